@@ -1,0 +1,12 @@
+# Writes a C++ source holding every migration script as a raw string, in file-name order.
+file(GLOB files "${MIGRATIONS_DIR}/*.sql")
+list(SORT files)
+set(body "// Generated from src/db/migrations/*.sql; do not edit.\n#include \"db/database.hpp\"\n\nnamespace quorvane {\n\nconst std::vector<Migration>& migrations() {\n    static const std::vector<Migration> list = {\n")
+foreach(f IN LISTS files)
+    get_filename_component(name "${f}" NAME_WE)
+    file(READ "${f}" sql)
+    string(APPEND body "        {\"${name}\", R\"quorvane_sql(${sql})quorvane_sql\"},\n")
+endforeach()
+string(APPEND body "    };\n    return list;\n}\n\n}  // namespace quorvane\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "core/fair_mutex.hpp"
+#include "db/sqlite.hpp"
+
+namespace quorvane {
+
+using DbMutex = FairMutex<db::Connection>;
+using DbGuard = DbMutex::Guard;
+
+// The state every command receives: the one connection behind the one fair lock. A command holds the
+// lock only for database and local file work, never across an HTTP exchange.
+struct AppState {
+    std::shared_ptr<DbMutex> db;
+};
+
+inline AppState make_app_state(db::Connection conn) {
+    return AppState{std::make_shared<DbMutex>(std::move(conn))};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "commands/common.hpp"
+
+namespace quorvane {
+
+std::string get_invoice_html(AppState& state, std::string xml_path);
+std::string read_pdf_base64(AppState& state, std::string pdf_path);
+DownloadResponse generate_pdf(AppState& state, std::int64_t id);
+UploadResponse upload_xml(AppState& state, std::int64_t invoice_id);
+ValidationResult validate_xml(AppState& state, std::string xml_path, OptInt firma_id);
+StatusResponse check_status(AppState& state, std::string index_incarcare, std::int64_t firma_id);
+std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, std::int32_t zile);
+std::vector<AnafMessage> fetch_messages_paginated(AppState& state, std::int64_t firma_id, std::string start_date,
+                                                  std::string end_date, std::string tip);
+std::vector<AnafMessage> get_saved_messages(AppState& state, std::int64_t firma_id);
+std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index_incarcare, std::int64_t firma_id);
+DownloadResponse download_invoice(AppState& state, std::int64_t id);
+DownloadResponse download_error(AppState& state, std::int64_t id);
+void delete_anaf_message(AppState& state, std::int64_t id);
+DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
+
+}  // namespace quorvane

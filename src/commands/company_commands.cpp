@@ -1,0 +1,176 @@
+#include "commands/company_commands.hpp"
+
+#include "core/crypto.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::string_view kPinPrefix = "sha256$";
+
+std::string with_suffix(std::string_view suffix) {
+    std::string sql(COMPANY_SELECT);
+    sql += suffix;
+    return sql;
+}
+
+}  // namespace
+
+Company map_company_row(const db::Statement& row) {
+    Company c;
+    c.id = row.get_int64(0);
+    c.denumire = row.get_text(1);
+    c.cui = row.get_text(2);
+    c.cod_inregistrare = row.get_opt_text(3);
+    c.adresa = row.get_opt_text(4);
+    c.localitate = row.get_opt_text(5);
+    c.judet = row.get_opt_text(6);
+    c.tara = row.get_opt_text(7).value_or("RO");
+    c.telefon = row.get_opt_text(8);
+    c.email = row.get_opt_text(9);
+    c.iban = row.get_opt_text(10);
+    c.banca = row.get_opt_text(11);
+    c.iban2 = row.get_opt_text(12);
+    c.banca2 = row.get_opt_text(13);
+    c.tip_tva = row.get_opt_text(14).value_or("normal");
+    c.selectata = row.get_bool(15);
+    c.mod_test = row.get_bool(16);
+    c.pin = row.get_opt_text(17);
+    c.created_at = row.get_opt_text(18);
+    return c;
+}
+
+Company get_company_by_id(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare(with_suffix(" WHERE id = ?1"));
+    stmt.bind(1, id);
+    return db::query_row(stmt, map_company_row);
+}
+
+std::vector<Company> list_companies(AppState& state) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare(with_suffix(" ORDER BY denumire"));
+    std::vector<Company> out;
+    while (stmt.step()) out.push_back(map_company_row(stmt));
+    return out;
+}
+
+std::optional<Company> get_active_company(AppState& state) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare(with_suffix(" WHERE selectata = 1"));
+    if (!stmt.step()) return std::nullopt;
+    return map_company_row(stmt);
+}
+
+Company create_company(AppState& state, CreateCompany data) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare(
+        "INSERT INTO firme (denumire, cui, cod_inregistrare, adresa, localitate, judet, tara,\n"
+        "telefon, email, iban, banca, iban2, banca2, tip_tva)\n"
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    stmt.bind_all(data.denumire, data.cui, data.cod_inregistrare, data.adresa, data.localitate, data.judet,
+                  data.tara.value_or("RO"), data.telefon, data.email, data.iban, data.banca, data.iban2, data.banca2,
+                  data.tip_tva.value_or("normal"));
+    stmt.execute();
+    return get_company_by_id(*db, db->last_insert_rowid());
+}
+
+Company update_company(AppState& state, std::int64_t id, UpdateCompany data) {
+    auto db = state.db->lock();
+    Company cur = get_company_by_id(*db, id);
+    // A given value replaces; an absent or null one keeps what is stored.
+    auto pick = [](const OptText& given, const auto& current) -> OptText {
+        if (given) return given;
+        return current;
+    };
+    auto stmt = db->prepare(
+        "UPDATE firme SET denumire=?1, cui=?2, cod_inregistrare=?3, adresa=?4, localitate=?5,\n"
+        "judet=?6, tara=?7, telefon=?8, email=?9, iban=?10, banca=?11, iban2=?12, banca2=?13, tip_tva=?14\n"
+        "WHERE id=?15");
+    stmt.bind_all(pick(data.denumire, cur.denumire), pick(data.cui, cur.cui),
+                  pick(data.cod_inregistrare, cur.cod_inregistrare), pick(data.adresa, cur.adresa),
+                  pick(data.localitate, cur.localitate), pick(data.judet, cur.judet), pick(data.tara, cur.tara),
+                  pick(data.telefon, cur.telefon), pick(data.email, cur.email), pick(data.iban, cur.iban),
+                  pick(data.banca, cur.banca), pick(data.iban2, cur.iban2), pick(data.banca2, cur.banca2),
+                  pick(data.tip_tva, cur.tip_tva), id);
+    stmt.execute();
+    return get_company_by_id(*db, id);
+}
+
+void delete_company(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    db->prepare("DELETE FROM firme WHERE id = ?1").bind(1, id).execute();
+}
+
+Company select_company(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    db->prepare("UPDATE firme SET selectata = 0").execute();
+    db->prepare("UPDATE firme SET selectata = 1 WHERE id = ?1").bind(1, id).execute();
+    return get_company_by_id(*db, id);
+}
+
+Company toggle_test_mode(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    db->prepare("UPDATE firme SET mod_test = NOT mod_test WHERE id = ?1").bind(1, firma_id).execute();
+    return get_company_by_id(*db, firma_id);
+}
+
+std::string hex_lower(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+std::string hash_pin(std::string_view pin, std::string_view salt) {
+    std::string input(salt);
+    input += pin;
+    auto digest = sha256(input);
+    std::string out(kPinPrefix);
+    out += salt;
+    out += '$';
+    out += hex_lower(digest.data(), digest.size());
+    return out;
+}
+
+void set_pin(AppState& state, std::int64_t firma_id, OptText pin) {
+    auto db = state.db->lock();
+    OptText stored;
+    if (pin && !pin->empty()) stored = hash_pin(*pin, uuid_v4());
+    db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(stored, firma_id).execute();
+}
+
+bool has_pin(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare("SELECT pin IS NOT NULL AND pin != '' FROM firme WHERE id = ?1");
+    stmt.bind(1, firma_id);
+    return db::query_row(stmt, [](const db::Statement& row) { return row.get_bool(0); });
+}
+
+bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare("SELECT pin FROM firme WHERE id = ?1");
+    stmt.bind(1, firma_id);
+    OptText stored = db::query_row(stmt, [](const db::Statement& row) { return row.get_opt_text(0); });
+    if (!stored || stored->empty()) return false;
+    std::string_view text = *stored;
+    if (text.starts_with(kPinPrefix)) {
+        auto rest = text.substr(kPinPrefix.size());
+        auto dollar = rest.find('$');
+        if (dollar == std::string_view::npos) return false;
+        return hash_pin(pin, rest.substr(0, dollar)) == text;
+    }
+    if (text != pin) return false;
+    // A lock saved before PINs were hashed: upgrade it now that we know the PIN. Failing to do so
+    // must not turn a correct PIN into a refusal.
+    try {
+        db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(hash_pin(pin, uuid_v4()), firma_id).execute();
+    } catch (const AppError&) {
+    }
+    return true;
+}
+
+}  // namespace quorvane

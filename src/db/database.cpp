@@ -1,0 +1,81 @@
+#include "db/database.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace quorvane {
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || !valid_utf8(v)) return std::nullopt;
+    return std::string(v);
+}
+
+// Open flags: read-write, create, URI names, no per-connection mutex (our own lock serialises use).
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+std::optional<std::filesystem::path> app_data_base_dir() {
+    if (auto appdata = env_text("APPDATA")) return std::filesystem::path(*appdata);
+    if (auto home = env_text("HOME")) return std::filesystem::path(*home) / ".config";
+    return std::nullopt;
+}
+
+std::filesystem::path app_dir() { return app_data_base_dir().value_or(".") / "quorvane"; }
+
+void run_migrations(db::Connection& conn, const std::vector<Migration>& list) {
+    conn.execute_batch(
+        "CREATE TABLE IF NOT EXISTS _migrations (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+        "applied_at TEXT DEFAULT (datetime('now')))");
+    for (const auto& m : list) {
+        bool applied = false;
+        {
+            // Finalised before the script runs: an open statement would keep DROP TABLE from going through.
+            auto check = conn.prepare("SELECT COUNT(*) > 0 FROM _migrations WHERE name = ?1");
+            check.bind(1, m.name);
+            applied = check.step() && check.get_bool(0);
+        }
+        if (applied) continue;
+        db::Transaction tx(conn);
+        conn.execute_batch(std::string(m.sql));
+        conn.prepare("INSERT INTO _migrations (name) VALUES (?1)").bind(1, m.name).execute();
+        tx.commit();
+    }
+}
+
+db::Connection open_database_at(const std::filesystem::path& file, const std::vector<Migration>& list) {
+    std::error_code ec;
+    auto parent = file.parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent, ec);
+        if (ec) throw AppError::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    }
+    db::Connection conn(file.string(), kOpenFlags);
+    sqlite3_extended_result_codes(conn.handle(), 1);
+    sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs);
+    conn.execute_batch("PRAGMA journal_mode=WAL;\nPRAGMA foreign_keys=ON;");
+    run_migrations(conn, list);
+    return conn;
+}
+
+db::Connection open_database() { return open_database_at(app_dir() / "quorvane.db"); }
+
+}  // namespace quorvane

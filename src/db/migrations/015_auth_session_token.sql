@@ -1,0 +1,1 @@
+ALTER TABLE auth_tokens ADD COLUMN session_token TEXT;

@@ -1,0 +1,2 @@
+ALTER TABLE facturi ADD COLUMN stornata INTEGER DEFAULT 0;
+ALTER TABLE facturi ADD COLUMN storno_ref_id INTEGER REFERENCES facturi(id);

@@ -1,0 +1,1 @@
+ALTER TABLE facturi ADD COLUMN mod_plata TEXT DEFAULT 'transfer';

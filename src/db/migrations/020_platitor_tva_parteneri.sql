@@ -1,0 +1,1 @@
+ALTER TABLE parteneri ADD COLUMN platitor_tva INTEGER DEFAULT 1;

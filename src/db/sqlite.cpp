@@ -1,0 +1,167 @@
+#include "db/sqlite.hpp"
+
+#include <limits>
+
+namespace quorvane::db {
+
+void throw_sqlite(sqlite3* handle, int rc) {
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    int code = handle ? sqlite3_extended_errcode(handle) : rc;
+    throw AppError::database(code, std::move(message));
+}
+
+Connection::Connection(const std::string& path, int flags) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        int code = raw ? sqlite3_extended_errcode(raw) : rc;
+        db_.reset();
+        throw AppError::database(code, std::move(message));
+    }
+}
+
+void Connection::execute_batch(const std::string& sql) {
+    const char* tail = sql.c_str();
+    while (tail && *tail) {
+        sqlite3_stmt* raw = nullptr;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db_.get(), tail, -1, &raw, &next);
+        if (rc != SQLITE_OK) throw_sqlite(db_.get(), rc);
+        Statement stmt(db_.get(), raw);
+        tail = next;
+        if (raw == nullptr) continue;  // whitespace or a comment
+        while (stmt.step()) {
+        }
+    }
+}
+
+Statement Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    if (rc != SQLITE_OK) throw_sqlite(db_.get(), rc);
+    return Statement(db_.get(), raw);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+int Connection::changes() const { return sqlite3_changes(db_.get()); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    int rc = sqlite3_bind_int64(stmt_.get(), index, value);
+    if (rc != SQLITE_OK) throw_sqlite(db_, rc);
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    int rc = sqlite3_bind_double(stmt_.get(), index, value);
+    if (rc != SQLITE_OK) throw_sqlite(db_, rc);
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+    int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK) throw_sqlite(db_, rc);
+    return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+    int rc = sqlite3_bind_null(stmt_.get(), index);
+    if (rc != SQLITE_OK) throw_sqlite(db_, rc);
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw_sqlite(db_, rc);
+}
+
+void Statement::execute() {
+    while (step()) {
+    }
+}
+
+bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
+
+void Statement::conversion_error(int col, const char* wanted) const {
+    const char* name = sqlite3_column_name(stmt_.get(), col);
+    const char* type = "Null";
+    switch (sqlite3_column_type(stmt_.get(), col)) {
+        case SQLITE_INTEGER: type = "Integer"; break;
+        case SQLITE_FLOAT: type = "Real"; break;
+        case SQLITE_TEXT: type = "Text"; break;
+        case SQLITE_BLOB: type = "Blob"; break;
+        default: break;
+    }
+    throw AppError::database(SQLITE_MISMATCH, std::string("Invalid column type ") + type + " at index: " +
+                                                  std::to_string(col) + ", name: " + (name ? name : "") +
+                                                  " (expected " + wanted + ")");
+}
+
+std::int64_t Statement::get_int64(int col) const {
+    int type = sqlite3_column_type(stmt_.get(), col);
+    if (type != SQLITE_INTEGER) conversion_error(col, "integer");
+    return sqlite3_column_int64(stmt_.get(), col);
+}
+
+std::int32_t Statement::get_int32(int col) const {
+    std::int64_t v = get_int64(col);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        throw AppError::database(SQLITE_RANGE, "Integer " + std::to_string(v) + " out of range at index " +
+                                                   std::to_string(col));
+    return static_cast<std::int32_t>(v);
+}
+
+double Statement::get_double(int col) const {
+    int type = sqlite3_column_type(stmt_.get(), col);
+    if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_.get(), col);
+    if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_.get(), col));
+    conversion_error(col, "real");
+}
+
+std::string Statement::get_text(int col) const {
+    int type = sqlite3_column_type(stmt_.get(), col);
+    if (type != SQLITE_TEXT) conversion_error(col, "text");
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
+    int n = sqlite3_column_bytes(stmt_.get(), col);
+    return std::string(p ? p : "", static_cast<std::size_t>(n));
+}
+
+std::optional<std::int64_t> Statement::get_opt_int64(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return get_int64(col);
+}
+
+std::optional<double> Statement::get_opt_double(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return get_double(col);
+}
+
+std::optional<std::string> Statement::get_opt_text(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return get_text(col);
+}
+
+Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execute_batch("BEGIN DEFERRED"); }
+
+Transaction::~Transaction() {
+    if (!done_ && conn_.in_transaction()) {
+        try {
+            conn_.execute_batch("ROLLBACK");
+        } catch (...) {
+            // The rollback's own failure changes nothing for the caller: the first error is what it reports.
+        }
+    }
+}
+
+void Transaction::commit() {
+    conn_.execute_batch("COMMIT");
+    done_ = true;
+}
+
+}  // namespace quorvane::db

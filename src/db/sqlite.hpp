@@ -1,0 +1,123 @@
+#pragma once
+
+// RAII over SQLite's C API. Every failure becomes AppError::database with the engine's own message
+// and extended code, so callers classify by code and the user sees the engine's text unchanged.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.hpp"
+
+namespace quorvane::db {
+
+[[noreturn]] void throw_sqlite(sqlite3* handle, int rc);
+
+class Statement;
+
+class Connection {
+public:
+    // Opens with the given flags; throws AppError (Database) on failure.
+    Connection(const std::string& path, int flags);
+    Connection(Connection&&) noexcept = default;
+    Connection& operator=(Connection&&) noexcept = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs a batch of statements in order, each to the end, stopping at the first that fails.
+    void execute_batch(const std::string& sql);
+    // Prepares one statement; the text must hold exactly one statement.
+    Statement prepare(std::string_view sql);
+    std::int64_t last_insert_rowid() const;
+    int changes() const;
+    bool in_transaction() const;
+    sqlite3* handle() const { return db_.get(); }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+
+    // Parameters are 1-based, as in "?1".
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind_null(int index);
+    template <class T>
+    Statement& bind(int index, const std::optional<T>& value) {
+        if (value) return bind(index, *value);
+        return bind_null(index);
+    }
+
+    // Binds every argument in order, starting at ?1.
+    template <class... A>
+    Statement& bind_all(const A&... values) {
+        int index = 1;
+        (bind(index++, values), ...);
+        return *this;
+    }
+
+    // Advances to the next row; false when done.
+    bool step();
+    // Runs a statement that yields no rows (or whose rows do not matter).
+    void execute();
+
+    bool is_null(int col) const;
+    std::int64_t get_int64(int col) const;     // NULL is a conversion error
+    std::int32_t get_int32(int col) const;     // NULL or out of range is a conversion error
+    double get_double(int col) const;          // NULL is a conversion error
+    std::string get_text(int col) const;       // NULL is a conversion error
+    bool get_bool(int col) const { return get_int32(col) != 0; }
+    std::optional<std::int64_t> get_opt_int64(int col) const;
+    std::optional<double> get_opt_double(int col) const;
+    std::optional<std::string> get_opt_text(int col) const;
+
+    sqlite3_stmt* handle() const { return stmt_.get(); }
+
+private:
+    [[noreturn]] void conversion_error(int col, const char* wanted) const;
+    struct Finalizer {
+        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    };
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+// "BEGIN DEFERRED" ... "COMMIT"; rolls back in its destructor unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& conn_;
+    bool done_ = false;
+};
+
+// Runs a query that must yield a row and maps the first one; none gives "Query returned no rows".
+template <class F>
+auto query_row(Statement& stmt, F&& map) {
+    if (!stmt.step()) throw AppError::database(SQLITE_NOTFOUND, std::string(kQueryReturnedNoRows));
+    return map(stmt);
+}
+
+}  // namespace quorvane::db

@@ -1,0 +1,55 @@
+#pragma once
+
+// One writer for every result: records field by field in their own order, lists, optionals, and the
+// scalar results (null, boolean, text).
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/json_text.hpp"
+#include "models/result_records.hpp"
+
+namespace quorvane {
+
+struct Null {};
+
+template <class T>
+concept ResultRecord = requires(const T& r) { r.fields([](const char*, const auto&) {}); };
+
+template <class T>
+void write_value(JsonWriter& w, const T& v) {
+    if constexpr (std::is_same_v<T, Null>) {
+        w.null();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        w.value(v);
+    } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
+                         std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
+        w.value(v);
+    } else if constexpr (requires { v.has_value(); *v; }) {
+        if (v) write_value(w, *v);
+        else w.null();
+    } else if constexpr (requires { v.begin(); v.end(); }) {
+        w.begin_array();
+        for (const auto& element : v) write_value(w, element);
+        w.end_array();
+    } else {
+        static_assert(ResultRecord<T>, "no JSON form for this result");
+        w.begin_object();
+        v.fields([&](const char* key, const auto& member) {
+            w.key(key);
+            write_value(w, member);
+        });
+        w.end_object();
+    }
+}
+
+template <class T>
+std::string to_json(const T& v) {
+    JsonWriter w;
+    write_value(w, v);
+    return std::move(w).str();
+}
+
+}  // namespace quorvane

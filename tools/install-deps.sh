@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program and its tests need (idempotent).
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config
+    libsqlite3-dev nlohmann-json3-dev libgtest-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
+    sqlite3 python3
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,15 @@
+export { invokeCommand, errorText } from './invoke';
+export { companyApi } from './company';
+export { authApi } from './auth';
+export { invoiceApi } from './invoice';
+export { anafApi } from './anaf';
+export { chitantaApi } from './chitanta';
+export { partnerApi } from './partner';
+export { articolApi } from './articol';
+export { unitateMasuraApi } from './unitateMasura';
+export { cotaTvaApi } from './cotaTva';
+export { proformaApi } from './proforma';
+export { queryKeys, isSet } from './queryKeys';
+export * from './queries';
+export * from './mutations';
+export type * from './types';

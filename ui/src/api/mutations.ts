@@ -1,0 +1,298 @@
+import { useMutation, useQueryClient, type QueryClient, type QueryKey } from '@tanstack/react-query';
+import { useAppStore } from '../shell/store';
+import { anafApi } from './anaf';
+import { articolApi } from './articol';
+import { chitantaApi } from './chitanta';
+import { companyApi } from './company';
+import { cotaTvaApi } from './cotaTva';
+import { invoiceApi } from './invoice';
+import { partnerApi } from './partner';
+import { proformaApi } from './proforma';
+import { queryKeys } from './queryKeys';
+import type {
+  CreateArticol,
+  CreateChitanta,
+  CreateCompany,
+  CreateCotaTva,
+  CreateInvoice,
+  CreatePartner,
+  CreateProforma,
+  CreateUnitateMasura,
+  UpdateArticol,
+  UpdateChitanta,
+  UpdateCompany,
+  UpdateCotaTva,
+  UpdateInvoice,
+  UpdatePartner,
+  UpdateProforma,
+  UpdateUnitateMasura,
+} from './types';
+import { unitateMasuraApi } from './unitateMasura';
+
+// The change operations. The core never pushes anything, so after a change succeeds it marks exactly the cached
+// keys it affects (a key marks every key that begins with it); screens using them fetch again at once. A failed
+// change marks nothing. Each hook gives `mutateAsync` (the result, for screens that report it), `mutate` and
+// `isPending`.
+
+function markStale(queryClient: QueryClient, keys: readonly QueryKey[]): Promise<void> {
+  return Promise.all(keys.map((queryKey) => queryClient.invalidateQueries({ queryKey }))).then(() => undefined);
+}
+
+interface ChangeOptions<TVars, TResult> {
+  /** Keys to mark once the command has answered. */
+  marks: (vars: TVars, result: TResult) => readonly QueryKey[];
+  /** Runs before the marking, with the command's answer. */
+  first?: (result: TResult) => void;
+  /** Resolve the change only after the marked keys in use have been fetched again. */
+  awaitRefetch?: boolean;
+}
+
+function useChange<TVars, TResult>(run: (vars: TVars) => Promise<TResult>, options: ChangeOptions<TVars, TResult>) {
+  const queryClient = useQueryClient();
+  return useMutation<TResult, string, TVars>({
+    mutationFn: run,
+    onSuccess: (result, vars) => {
+      options.first?.(result);
+      // invalidateQueries marks synchronously; only the refetch it starts is asynchronous.
+      const refetched = markStale(queryClient, options.marks(vars, result));
+      return options.awaitRefetch ? refetched : undefined;
+    },
+  });
+}
+
+// ---- companies --------------------------------------------------------------------------------------------------
+
+export const useCreateCompany = () =>
+  useChange((data: CreateCompany) => companyApi.create(data), { marks: () => [queryKeys.companies()] });
+
+export const useUpdateCompany = () =>
+  useChange((v: { id: number; data: UpdateCompany }) => companyApi.update(v.id, v.data), {
+    marks: () => [queryKeys.companies(), queryKeys.activeCompany()],
+  });
+
+export const useDeleteCompany = () =>
+  useChange((id: number) => companyApi.delete(id), {
+    marks: () => [queryKeys.companies(), queryKeys.activeCompany()],
+  });
+
+/** A PIN sets or changes the lock, null removes it; ["hasPin", firmaId] is refetched so the gate follows at once. */
+export const useSetPin = () =>
+  useChange((v: { firmaId: number; pin: string | null }) => companyApi.setPin(v.firmaId, v.pin), {
+    marks: (v) => [queryKeys.companies(), queryKeys.activeCompany(), queryKeys.hasPin(v.firmaId)],
+  });
+
+export const useSelectCompany = () =>
+  useChange((id: number) => companyApi.select(id), {
+    first: (company) => useAppStore.getState().setActiveCompany(company),
+    marks: () => [queryKeys.companies(), queryKeys.activeCompany(), queryKeys.invoices(), queryKeys.partners()],
+  });
+
+export const useToggleTestMode = () =>
+  useChange((firmaId: number) => companyApi.toggleTestMode(firmaId), {
+    first: (company) => useAppStore.getState().setActiveCompany(company),
+    marks: () => [queryKeys.companies(), queryKeys.activeCompany()],
+  });
+
+// ---- invoices and their series ----------------------------------------------------------------------------------
+
+/** Marks only this company's invoice list, but the invoice series of every company. */
+export const useCreateInvoice = () =>
+  useChange((data: CreateInvoice) => invoiceApi.create(data), {
+    marks: (data) => [queryKeys.invoices(data.firma_id), queryKeys.seriiFacturi()],
+  });
+
+export const useUpdateInvoice = () =>
+  useChange((v: { id: number; data: UpdateInvoice }) => invoiceApi.update(v.id, v.data), {
+    marks: () => [queryKeys.invoices(), queryKeys.invoice()],
+  });
+
+export const useGenerateXml = () =>
+  useChange((id: number) => invoiceApi.generateXml(id), { marks: () => [queryKeys.invoices(), queryKeys.invoice()] });
+
+export const useDeleteInvoice = () =>
+  useChange((id: number) => invoiceApi.delete(id), { marks: () => [queryKeys.invoices()] });
+
+export const useAnulareFactura = () =>
+  useChange((v: { id: number; motiv: string }) => invoiceApi.anulare(v.id, v.motiv), {
+    marks: () => [queryKeys.invoices()],
+  });
+
+export const useStornareFactura = () =>
+  useChange((id: number) => invoiceApi.stornare(id), { marks: () => [queryKeys.invoices()] });
+
+export const useCreateSerieFactura = () =>
+  useChange(
+    (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
+      invoiceApi.createSerie(v.firmaId, v.serie, v.numarStart),
+    { marks: () => [queryKeys.seriiFacturi()] },
+  );
+
+export const useDeleteSerieFactura = () =>
+  useChange((id: number) => invoiceApi.deleteSerie(id), { marks: () => [queryKeys.seriiFacturi()] });
+
+export const useSetSerieFacturaImplicita = () =>
+  useChange((v: { firmaId: number; serieId: number }) => invoiceApi.setSerieImplicita(v.firmaId, v.serieId), {
+    marks: () => [queryKeys.seriiFacturi()],
+  });
+
+// ---- tax authority ----------------------------------------------------------------------------------------------
+
+/** Upload and status check mark the invoice lists, not the open invoice's own key. */
+export const useUploadXml = () =>
+  useChange((invoiceId: number) => anafApi.uploadXml(invoiceId), { marks: () => [queryKeys.invoices()] });
+
+export const useCheckStatus = () =>
+  useChange((v: { indexIncarcare: string; firmaId: number }) => anafApi.checkStatus(v.indexIncarcare, v.firmaId), {
+    marks: () => [queryKeys.invoices()],
+  });
+
+/** Takes the XML path alone: the company is never sent, and the core reads it as absent. */
+export const useValidateXml = () => useChange((xmlPath: string) => anafApi.validateXml(xmlPath), { marks: () => [] });
+
+export const useFetchMessages = () =>
+  useChange((v: { firmaId: number; zile: number }) => anafApi.fetchMessages(v.firmaId, v.zile), {
+    marks: () => [queryKeys.anafMessages(), queryKeys.invoices()],
+  });
+
+export const useDownloadError = () =>
+  useChange((id: number) => anafApi.downloadError(id), { marks: () => [queryKeys.anafMessages()] });
+
+/** The errors screen's delete: marks the saved messages of the active company only. */
+export const useDeleteAnafMessage = () =>
+  useChange((id: number) => anafApi.deleteMessage(id), {
+    marks: () => [queryKeys.anafMessages(useAppStore.getState().activeCompany?.id)],
+  });
+
+// ---- receipts and their series ----------------------------------------------------------------------------------
+
+export const useCreateChitanta = () =>
+  useChange((data: CreateChitanta) => chitantaApi.create(data), {
+    marks: (data) => [queryKeys.chitante(data.firma_id), queryKeys.facturiNeplatite(data.firma_id)],
+  });
+
+export const useUpdateChitanta = () =>
+  useChange((v: { id: number; data: UpdateChitanta }) => chitantaApi.update(v.id, v.data), {
+    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
+  });
+
+export const useAnuleazaChitanta = () =>
+  useChange((v: { id: number; motiv: string }) => chitantaApi.anuleaza(v.id, v.motiv), {
+    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
+  });
+
+export const useReactiveazaChitanta = () =>
+  useChange((id: number) => chitantaApi.reactiveaza(id), {
+    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
+  });
+
+export const useDeleteChitanta = () =>
+  useChange((id: number) => chitantaApi.delete(id), {
+    marks: () => [queryKeys.chitante(), queryKeys.facturiNeplatite()],
+  });
+
+export const useCreateSerieChitanta = () =>
+  useChange(
+    (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
+      chitantaApi.createSerie(v.firmaId, v.serie, v.numarStart),
+    { marks: () => [queryKeys.seriiChitante()] },
+  );
+
+export const useDeleteSerieChitanta = () =>
+  useChange((id: number) => chitantaApi.deleteSerie(id), { marks: () => [queryKeys.seriiChitante()] });
+
+export const useSetSerieChitantaImplicita = () =>
+  useChange((v: { firmaId: number; serieId: number }) => chitantaApi.setSerieImplicita(v.firmaId, v.serieId), {
+    marks: () => [queryKeys.seriiChitante()],
+  });
+
+// ---- partners and nomenclatures ---------------------------------------------------------------------------------
+
+export const useCreatePartner = () =>
+  useChange((data: CreatePartner) => partnerApi.create(data), { marks: (data) => [queryKeys.partners(data.firma_id)] });
+
+export const useUpdatePartner = () =>
+  useChange((v: { id: number; data: UpdatePartner }) => partnerApi.update(v.id, v.data), {
+    marks: () => [queryKeys.partners()],
+  });
+
+export const useDeletePartner = () =>
+  useChange((id: number) => partnerApi.delete(id), { marks: () => [queryKeys.partners()] });
+
+export const useCreateArticol = () =>
+  useChange((data: CreateArticol) => articolApi.create(data), { marks: (data) => [queryKeys.articole(data.firma_id)] });
+
+export const useUpdateArticol = () =>
+  useChange((v: { id: number; data: UpdateArticol }) => articolApi.update(v.id, v.data), {
+    marks: () => [queryKeys.articole()],
+  });
+
+export const useDeleteArticol = () =>
+  useChange((id: number) => articolApi.delete(id), { marks: () => [queryKeys.articole()] });
+
+// The unit changes alone resolve after the shared unit list has been fetched again, so the editor that added a unit
+// can pick it from the list straight away.
+export const useCreateUnitateMasura = () =>
+  useChange((data: CreateUnitateMasura) => unitateMasuraApi.create(data), {
+    marks: () => [queryKeys.unitatiMasura()],
+    awaitRefetch: true,
+  });
+
+export const useUpdateUnitateMasura = () =>
+  useChange((v: { id: number; data: UpdateUnitateMasura }) => unitateMasuraApi.update(v.id, v.data), {
+    marks: () => [queryKeys.unitatiMasura()],
+    awaitRefetch: true,
+  });
+
+export const useDeleteUnitateMasura = () =>
+  useChange((id: number) => unitateMasuraApi.delete(id), {
+    marks: () => [queryKeys.unitatiMasura()],
+    awaitRefetch: true,
+  });
+
+export const useCreateCotaTva = () =>
+  useChange((data: CreateCotaTva) => cotaTvaApi.create(data), { marks: (data) => [queryKeys.coteTva(data.firma_id)] });
+
+export const useUpdateCotaTva = () =>
+  useChange((v: { id: number; data: UpdateCotaTva }) => cotaTvaApi.update(v.id, v.data), {
+    marks: () => [queryKeys.coteTva()],
+  });
+
+export const useDeleteCotaTva = () =>
+  useChange((id: number) => cotaTvaApi.delete(id), { marks: () => [queryKeys.coteTva()] });
+
+// ---- proformas and their series ---------------------------------------------------------------------------------
+
+export const useCreateProforma = () =>
+  useChange((data: CreateProforma) => proformaApi.create(data), {
+    marks: (data) => [queryKeys.proforme(data.firma_id), queryKeys.seriiProforme()],
+  });
+
+export const useUpdateProforma = () =>
+  useChange((v: { id: number; data: UpdateProforma }) => proformaApi.update(v.id, v.data), {
+    marks: () => [queryKeys.proforme(), queryKeys.proforma()],
+  });
+
+export const useDeleteProforma = () =>
+  useChange((id: number) => proformaApi.delete(id), { marks: () => [queryKeys.proforme()] });
+
+export const useCreateFacturaDinProforma = () =>
+  useChange(
+    (v: { proformaId: number; seriaFactura: string; numarFactura: number }) =>
+      proformaApi.createFactura(v.proformaId, v.seriaFactura, v.numarFactura),
+    { marks: () => [queryKeys.proforme(), queryKeys.invoices()] },
+  );
+
+export const useCreateSerieProforma = () =>
+  useChange(
+    (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
+      proformaApi.createSerie(v.firmaId, v.serie, v.numarStart),
+    { marks: () => [queryKeys.seriiProforme()] },
+  );
+
+export const useDeleteSerieProforma = () =>
+  useChange((id: number) => proformaApi.deleteSerie(id), { marks: () => [queryKeys.seriiProforme()] });
+
+export const useSetSerieProformaImplicita = () =>
+  useChange((v: { firmaId: number; serieId: number }) => proformaApi.setSerieImplicita(v.firmaId, v.serieId), {
+    marks: () => [queryKeys.seriiProforme()],
+  });

@@ -1,0 +1,19 @@
+import { invokeCommand } from './invoke';
+import type { CreateProforma, Invoice, Proforma, ProformaWithLines, Serie, UpdateProforma } from './types';
+
+export const proformaApi = {
+  list: (firmaId: number) => invokeCommand<Proforma[]>('list_proforme', { firmaId }),
+  get: (id: number) => invokeCommand<ProformaWithLines>('get_proforma', { id }),
+  create: (data: CreateProforma) => invokeCommand<Proforma>('create_proforma', { data }),
+  update: (id: number, data: UpdateProforma) => invokeCommand<Proforma>('update_proforma', { id, data }),
+  delete: (id: number) => invokeCommand<null>('delete_proforma', { id }),
+  anulare: (id: number, motiv: string) => invokeCommand<null>('anulare_proforma', { id, motiv }),
+  createFactura: (proformaId: number, seriaFactura: string, numarFactura: number) =>
+    invokeCommand<Invoice>('create_factura_din_proforma', { proformaId, seriaFactura, numarFactura }),
+  listSerii: (firmaId: number) => invokeCommand<Serie[]>('list_serii_proforme', { firmaId }),
+  createSerie: (firmaId: number, serie: string, numarStart: number | null | undefined) =>
+    invokeCommand<Serie>('create_serie_proforma', { firmaId, serie, numarStart }),
+  deleteSerie: (id: number) => invokeCommand<null>('delete_serie_proforma', { id }),
+  setSerieImplicita: (firmaId: number, serieId: number) =>
+    invokeCommand<Serie>('set_serie_proforma_implicita', { firmaId, serieId }),
+} as const;

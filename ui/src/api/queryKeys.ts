@@ -1,0 +1,34 @@
+// Every cache key of the interface is built here. A key is a fixed word followed by the read's arguments; called
+// with fewer arguments, a builder gives the prefix that marks every key beginning with it (["invoices"] covers the
+// invoice lists of all companies, ["invoices", 7] only that of company 7).
+
+/** A key element: an id, a company id or an upload index; null or undefined while it is not known yet. */
+export type KeyPart = number | string | null | undefined;
+
+export const queryKeys = {
+  companies: () => ['companies'] as const,
+  activeCompany: () => ['activeCompany'] as const,
+  hasPin: (...args: [firmaId?: KeyPart]) => ['hasPin', ...args] as const,
+  invoices: (...args: [firmaId?: KeyPart]) => ['invoices', ...args] as const,
+  invoice: (...args: [id?: KeyPart]) => ['invoice', ...args] as const,
+  seriiFacturi: (...args: [firmaId?: KeyPart]) => ['serii_facturi', ...args] as const,
+  invoiceMessages: (...args: [indexIncarcare?: KeyPart, firmaId?: KeyPart]) => ['invoice_messages', ...args] as const,
+  chitante: (...args: [firmaId?: KeyPart]) => ['chitante', ...args] as const,
+  chitanta: (...args: [id?: KeyPart]) => ['chitanta', ...args] as const,
+  facturiNeplatite: (...args: [firmaId?: KeyPart]) => ['facturi_neplatite', ...args] as const,
+  incasariFactura: (...args: [chitantaId?: KeyPart]) => ['incasari_factura', ...args] as const,
+  seriiChitante: (...args: [firmaId?: KeyPart]) => ['serii_chitante', ...args] as const,
+  partners: (...args: [firmaId?: KeyPart]) => ['partners', ...args] as const,
+  articole: (...args: [firmaId?: KeyPart]) => ['articole', ...args] as const,
+  unitatiMasura: () => ['unitatiMasura'] as const,
+  anafMessages: (...args: [firmaId?: KeyPart]) => ['anafMessages', ...args] as const,
+  coteTva: (...args: [firmaId?: KeyPart]) => ['cote_tva', ...args] as const,
+  proforme: (...args: [firmaId?: KeyPart]) => ['proforme', ...args] as const,
+  proforma: (...args: [id?: KeyPart]) => ['proforma', ...args] as const,
+  seriiProforme: (...args: [firmaId?: KeyPart]) => ['serii_proforme', ...args] as const,
+} as const;
+
+/** A key element counts as set when it is a non-zero number or a non-empty text; reads wait until theirs are set. */
+export function isSet(part: KeyPart): boolean {
+  return typeof part === 'number' ? part !== 0 && !Number.isNaN(part) : typeof part === 'string' && part !== '';
+}

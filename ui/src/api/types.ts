@@ -1,0 +1,530 @@
+// Records exchanged with the core. Input records keep the snake_case keys the core reads; an optional field may be
+// left out, undefined or null, which the core all reads as "not sent". Result records always carry every key, with
+// null where the core has no value.
+
+// ---------------------------------------------------------------------------------------------------------------
+// Input records (the `data` argument of create and update commands)
+// ---------------------------------------------------------------------------------------------------------------
+
+type Opt<T> = T | null | undefined;
+
+export interface CreateCompany {
+  denumire: string;
+  cui: string;
+  cod_inregistrare?: Opt<string>;
+  adresa?: Opt<string>;
+  localitate?: Opt<string>;
+  judet?: Opt<string>;
+  tara?: Opt<string>;
+  telefon?: Opt<string>;
+  email?: Opt<string>;
+  iban?: Opt<string>;
+  banca?: Opt<string>;
+  iban2?: Opt<string>;
+  banca2?: Opt<string>;
+  tip_tva?: Opt<string>;
+}
+
+export interface UpdateCompany {
+  denumire?: Opt<string>;
+  cui?: Opt<string>;
+  cod_inregistrare?: Opt<string>;
+  adresa?: Opt<string>;
+  localitate?: Opt<string>;
+  judet?: Opt<string>;
+  tara?: Opt<string>;
+  telefon?: Opt<string>;
+  email?: Opt<string>;
+  iban?: Opt<string>;
+  banca?: Opt<string>;
+  iban2?: Opt<string>;
+  banca2?: Opt<string>;
+  tip_tva?: Opt<string>;
+}
+
+export interface CreatePartner {
+  firma_id: number;
+  denumire: string;
+  cui?: Opt<string>;
+  cod_tara?: Opt<string>;
+  adresa?: Opt<string>;
+  localitate?: Opt<string>;
+  judet?: Opt<string>;
+  tara?: Opt<string>;
+  cod_inregistrare?: Opt<string>;
+  email?: Opt<string>;
+  telefon?: Opt<string>;
+  platitor_tva?: Opt<boolean>;
+}
+
+export interface UpdatePartner {
+  denumire?: Opt<string>;
+  cui?: Opt<string>;
+  cod_tara?: Opt<string>;
+  adresa?: Opt<string>;
+  localitate?: Opt<string>;
+  judet?: Opt<string>;
+  tara?: Opt<string>;
+  cod_inregistrare?: Opt<string>;
+  email?: Opt<string>;
+  telefon?: Opt<string>;
+  platitor_tva?: Opt<boolean>;
+}
+
+export interface CreateArticol {
+  firma_id: number;
+  cod?: Opt<string>;
+  denumire: string;
+  um?: Opt<string>;
+  pret?: Opt<number>;
+  /** A percentage (19, 19.5), unlike the VAT code text of document lines. */
+  cota_tva?: Opt<number>;
+  tip?: Opt<string>;
+  descriere?: Opt<string>;
+}
+
+export interface UpdateArticol {
+  cod?: Opt<string>;
+  denumire?: Opt<string>;
+  um?: Opt<string>;
+  pret?: Opt<number>;
+  cota_tva?: Opt<number>;
+  tip?: Opt<string>;
+  descriere?: Opt<string>;
+  activ?: Opt<boolean>;
+}
+
+export interface CreateCotaTva {
+  firma_id: number;
+  cod: string;
+  denumire: string;
+  procent: number;
+  cod_ubl?: Opt<string>;
+  ordine?: Opt<number>;
+}
+
+export interface UpdateCotaTva {
+  denumire?: Opt<string>;
+  procent?: Opt<number>;
+  cod_ubl?: Opt<string>;
+  activa?: Opt<boolean>;
+  ordine?: Opt<number>;
+}
+
+export interface CreateUnitateMasura {
+  cod: string;
+  denumire: string;
+}
+
+export interface UpdateUnitateMasura {
+  cod?: Opt<string>;
+  denumire?: Opt<string>;
+  activa?: Opt<boolean>;
+}
+
+/** One document line; `cota_tva` is the VAT code as text ("21", "9", "0", "E", "AE", ...), never a number. */
+export interface CreateInvoiceLine {
+  denumire: string;
+  um?: Opt<string>;
+  um_ubl?: Opt<string>;
+  cantitate: number;
+  pret_unitar: number;
+  cota_tva?: Opt<string>;
+}
+
+export interface CreateInvoice {
+  firma_id: number;
+  partener_id?: Opt<number>;
+  seria: string;
+  numar: number;
+  data_emitere: string;
+  data_scadenta?: Opt<string>;
+  moneda?: Opt<string>;
+  mod_plata?: Opt<string>;
+  observatii?: Opt<string>;
+  linii: CreateInvoiceLine[];
+}
+
+/** An absent `linii` keeps the stored lines; an empty array removes them all. */
+export interface UpdateInvoice {
+  partener_id?: Opt<number>;
+  seria?: Opt<string>;
+  numar?: Opt<number>;
+  data_emitere?: Opt<string>;
+  data_scadenta?: Opt<string>;
+  moneda?: Opt<string>;
+  mod_plata?: Opt<string>;
+  observatii?: Opt<string>;
+  linii?: Opt<CreateInvoiceLine[]>;
+}
+
+export type CreateProformaLine = CreateInvoiceLine;
+
+export interface CreateProforma {
+  firma_id: number;
+  partener_id?: Opt<number>;
+  seria: string;
+  numar: number;
+  data_emitere: string;
+  data_scadenta?: Opt<string>;
+  moneda?: Opt<string>;
+  observatii?: Opt<string>;
+  linii: CreateProformaLine[];
+}
+
+export interface UpdateProforma {
+  partener_id?: Opt<number>;
+  seria?: Opt<string>;
+  numar?: Opt<number>;
+  data_emitere?: Opt<string>;
+  data_scadenta?: Opt<string>;
+  moneda?: Opt<string>;
+  observatii?: Opt<string>;
+  linii?: Opt<CreateProformaLine[]>;
+}
+
+export interface AlocareFactura {
+  factura_id: number;
+  suma_alocata: number;
+}
+
+export interface CreateChitanta {
+  firma_id: number;
+  factura_id?: Opt<number>;
+  /** The receipt series to number from (a row of the receipt series). */
+  serie_id?: Opt<number>;
+  data_emitere: string;
+  platitor: string;
+  cui_platitor?: Opt<string>;
+  suma: number;
+  moneda?: Opt<string>;
+  mod_plata?: Opt<string>;
+  reprezentand?: Opt<string>;
+  numar_document?: Opt<string>;
+  data_document?: Opt<string>;
+  alocari?: Opt<AlocareFactura[]>;
+}
+
+export interface UpdateChitanta {
+  factura_id?: Opt<number>;
+  data_emitere?: Opt<string>;
+  platitor?: Opt<string>;
+  cui_platitor?: Opt<string>;
+  suma?: Opt<number>;
+  moneda?: Opt<string>;
+  mod_plata?: Opt<string>;
+  reprezentand?: Opt<string>;
+  numar_document?: Opt<string>;
+  data_document?: Opt<string>;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Result records
+// ---------------------------------------------------------------------------------------------------------------
+
+export interface Company {
+  id: number;
+  denumire: string;
+  cui: string;
+  cod_inregistrare: string | null;
+  adresa: string | null;
+  localitate: string | null;
+  judet: string | null;
+  tara: string;
+  telefon: string | null;
+  email: string | null;
+  iban: string | null;
+  banca: string | null;
+  iban2: string | null;
+  banca2: string | null;
+  tip_tva: string;
+  selectata: boolean;
+  mod_test: boolean;
+  pin: string | null;
+  created_at: string | null;
+}
+
+export interface AuthUrlResponse {
+  url: string;
+  session_token: string;
+}
+
+export interface TokenStatus {
+  authenticated: boolean;
+  expires_at: string | null;
+  has_refresh_token: boolean;
+}
+
+/** `success` false is an answer, not a failure: the promise resolves and `message` says why. */
+export interface ApiResponse {
+  success: boolean;
+  message: string;
+}
+
+export interface Partner {
+  id: number;
+  firma_id: number;
+  denumire: string;
+  cui: string | null;
+  cod_tara: string;
+  adresa: string | null;
+  localitate: string | null;
+  judet: string | null;
+  tara: string;
+  cod_inregistrare: string | null;
+  email: string | null;
+  telefon: string | null;
+  platitor_tva: boolean;
+  created_at: string | null;
+}
+
+export interface Articol {
+  id: number;
+  firma_id: number;
+  cod: string | null;
+  denumire: string;
+  um: string;
+  pret: number;
+  cota_tva: number;
+  tip: string;
+  descriere: string | null;
+  activ: boolean;
+  created_at: string | null;
+}
+
+export interface CotaTva {
+  id: number;
+  firma_id: number;
+  cod: string;
+  denumire: string;
+  procent: number;
+  cod_ubl: string;
+  activa: boolean;
+  ordine: number;
+  created_at: string | null;
+}
+
+export interface UnitateMasura {
+  id: number;
+  cod: string;
+  denumire: string;
+  activa: boolean;
+  created_at: string | null;
+}
+
+/** The registry never leaves a value out: a missing one is an empty text. */
+export interface CuiLookupResult {
+  cui: string;
+  denumire: string;
+  adresa: string;
+  cod_inregistrare: string;
+  telefon: string;
+  localitate: string;
+  judet: string;
+  platitor_tva: boolean;
+  stare_inregistrare: string;
+}
+
+export interface Invoice {
+  id: number;
+  firma_id: number;
+  partener_id: number | null;
+  seria: string;
+  numar: number;
+  data_emitere: string;
+  data_scadenta: string | null;
+  moneda: string;
+  mod_plata: string;
+  observatii: string | null;
+  total_fara_tva: number;
+  total_tva: number;
+  total: number;
+  index_incarcare: string | null;
+  execution_status: string | null;
+  status_depunere: string | null;
+  date_response: string | null;
+  xml_path: string | null;
+  created_at: string | null;
+  /** 0 or 1, an integer unlike the boolean flags of other records. */
+  anulata: number;
+  motiv_anulare: string | null;
+  data_anulare: string | null;
+  /** 0 or 1. */
+  stornata: number;
+  storno_ref_id: number | null;
+  partener_denumire: string | null;
+  suma_incasata: number;
+}
+
+export interface InvoiceLine {
+  id: number;
+  factura_id: number;
+  nr_linie: number;
+  denumire: string;
+  um: string;
+  um_ubl: string;
+  cantitate: number;
+  pret_unitar: number;
+  cota_tva: string;
+  valoare_linie: number;
+  valoare_tva: number;
+}
+
+export interface InvoiceWithLines {
+  invoice: Invoice;
+  lines: InvoiceLine[];
+}
+
+/** A numbering series of invoices, proformas or receipts: the same shape for all three. */
+export interface Serie {
+  id: number;
+  firma_id: number;
+  serie: string;
+  numar_curent: number;
+  numar_start: number;
+  implicita: boolean;
+  created_at: string | null;
+}
+
+export interface AnafMessage {
+  id: number;
+  firma_id: number;
+  tip: string;
+  id_factura: string | null;
+  id_solicitare: string | null;
+  cui_emitent: string | null;
+  cui_beneficiar: string | null;
+  detalii: string | null;
+  numar_factura: string | null;
+  data_factura: string | null;
+  emitent: string | null;
+  beneficiar: string | null;
+  valoare: number | null;
+  pdf_path: string | null;
+  xml_path: string | null;
+  zip_path: string | null;
+  mesaj_eroare: string | null;
+  data_creare: string | null;
+  created_at: string | null;
+  /** 0 or 1. */
+  rezolvata: number;
+}
+
+export interface UploadResponse {
+  success: boolean;
+  index_incarcare: string | null;
+  message: string;
+}
+
+export interface ValidationResult {
+  valid: boolean;
+  message: string;
+}
+
+export interface StatusResponse {
+  execution_status: string;
+  download_id: string | null;
+  message: string;
+}
+
+export interface DashboardStats {
+  total_primite: number;
+  nedescarcate: number;
+  cu_pdf: number;
+  total_depuse: number;
+  total_erori: number;
+  facturi_emise: number;
+  recente: number;
+  valoare_primite: number;
+  has_token: boolean;
+}
+
+export interface DownloadResponse {
+  success: boolean;
+  pdf_path: string | null;
+  xml_path: string | null;
+  message: string;
+}
+
+export interface Proforma {
+  id: number;
+  firma_id: number;
+  partener_id: number | null;
+  seria: string;
+  numar: number;
+  data_emitere: string;
+  data_scadenta: string | null;
+  moneda: string;
+  observatii: string | null;
+  total_fara_tva: number;
+  total_tva: number;
+  total: number;
+  factura_id: number | null;
+  created_at: string | null;
+  partener_denumire: string | null;
+}
+
+export interface ProformaLine {
+  id: number;
+  proforma_id: number;
+  nr_linie: number;
+  denumire: string;
+  um: string;
+  um_ubl: string;
+  cantitate: number;
+  pret_unitar: number;
+  cota_tva: string;
+  valoare_linie: number;
+  valoare_tva: number;
+}
+
+export interface ProformaWithLines {
+  proforma: Proforma;
+  lines: ProformaLine[];
+}
+
+export interface Chitanta {
+  id: number;
+  firma_id: number;
+  factura_id: number | null;
+  serie: string;
+  numar: number;
+  data_emitere: string;
+  platitor: string;
+  cui_platitor: string | null;
+  suma: number;
+  moneda: string;
+  mod_plata: string;
+  reprezentand: string | null;
+  numar_document: string | null;
+  data_document: string | null;
+  status: string;
+  motiv_anulare: string | null;
+  data_anulare: string | null;
+  created_at: string | null;
+  factura_serie: string | null;
+  factura_numar: number | null;
+}
+
+export interface FacturaNeplatita {
+  id: number;
+  seria: string;
+  numar: number;
+  data_emitere: string;
+  partener_id: number | null;
+  partener_denumire: string | null;
+  cui_partener: string | null;
+  total: number;
+  moneda: string;
+  suma_incasata: number;
+  rest_de_plata: number;
+}
+
+export interface IncasareFactura {
+  id: number;
+  chitanta_id: number;
+  factura_id: number;
+  suma_alocata: number;
+  factura_serie: string | null;
+  factura_numar: number | null;
+}

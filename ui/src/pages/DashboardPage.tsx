@@ -1,0 +1,5 @@
+import { PagePlaceholder } from './PagePlaceholder';
+
+export function DashboardPage() {
+  return <PagePlaceholder screen="DashboardPage" title="Acasă" />;
+}

@@ -1,0 +1,5 @@
+import { PagePlaceholder } from './PagePlaceholder';
+
+export function InvoiceListPage() {
+  return <PagePlaceholder screen="InvoiceListPage" title="Facturi" />;
+}

@@ -1,0 +1,5 @@
+import { PagePlaceholder } from './PagePlaceholder';
+
+export function ReceiptsPage() {
+  return <PagePlaceholder screen="ReceiptsPage" title="Încasări" />;
+}

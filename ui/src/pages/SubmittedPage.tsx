@@ -1,0 +1,5 @@
+import { PagePlaceholder } from './PagePlaceholder';
+
+export function SubmittedPage() {
+  return <PagePlaceholder screen="SubmittedPage" title="Depuse" />;
+}

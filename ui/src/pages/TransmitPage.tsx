@@ -1,0 +1,5 @@
+import { PagePlaceholder } from './PagePlaceholder';
+
+export function TransmitPage() {
+  return <PagePlaceholder screen="TransmitPage" title="Transmitere" />;
+}

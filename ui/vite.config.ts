@@ -1,0 +1,32 @@
+import { defineConfig } from 'vitest/config';
+
+// The shell embeds dist/ and puts the SHA-256 of the script into the page's content security policy, which admits no
+// inline script: the build must therefore give exactly one script file and no inline module-preload helper.
+export default defineConfig({
+  base: '/',
+  // No Babel plugin: esbuild's own JSX transform is all a build for an embedded page needs.
+  esbuild: { jsx: 'automatic' },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    modulePreload: false,
+    cssCodeSplit: false,
+    // Pictures stay files: the policy is written for files of our own origin, not for inlined data.
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // The libraries' "use client" markers mean nothing outside a server-rendering setup.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
+      output: {
+        inlineDynamicImports: true,
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/test/setup.ts'],
+  },
+});
