@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commands/company_commands.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::TestApp;
+
+Json create(TestApp& app, const std::string& data) { return app.ok("create_company", R"({"data":)" + data + "}"); }
+
+TEST(Companies, CreateAppliesDefaultsAndIgnoresForeignKeys) {
+    TestApp app;
+    auto c = create(app, R"({"denumire":"Alfa","cui":"RO1","selectata":true,"pin":"1234","tara":null})");
+    const char* keys[] = {"id",    "denumire", "cui",    "cod_inregistrare", "adresa",    "localitate", "judet",
+                          "tara",  "telefon",  "email",  "iban",             "banca",     "iban2",      "banca2",
+                          "tip_tva", "selectata", "mod_test", "pin",         "created_at"};
+    auto raw = nlohmann::ordered_json::parse(app.call("get_active_company").second);
+    EXPECT_TRUE(raw.is_null());
+    auto ordered = nlohmann::ordered_json::parse(app.call("list_companies").second)[0];
+    ASSERT_EQ(ordered.size(), 19u);
+    int i = 0;
+    for (auto it = ordered.begin(); it != ordered.end(); ++it, ++i) EXPECT_EQ(it.key(), keys[i]);
+    EXPECT_EQ(c["tara"], "RO");
+    EXPECT_EQ(c["tip_tva"], "normal");
+    EXPECT_EQ(c["selectata"], false);
+    EXPECT_EQ(c["mod_test"], false);
+    EXPECT_TRUE(c["pin"].is_null());
+    EXPECT_TRUE(c["judet"].is_null());
+    EXPECT_TRUE(std::regex_match(c["created_at"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+
+    EXPECT_EQ(create(app, R"({"denumire":"","cui":"","tara":""})")["tara"], "");
+    EXPECT_EQ(app.err("create_company", R"({"data":{"denumire":"X","cui":""}})"),
+              "Database error: UNIQUE constraint failed: firme.cui");
+    // Tax ids compare as exact text.
+    create(app, R"({"denumire":"B","cui":"1"})");
+    create(app, R"({"denumire":"C","cui":"RO1 "})");
+    EXPECT_EQ(app.scalar("SELECT COUNT(*) FROM firme"), "4");
+}
+
+TEST(Companies, ListIsInByteOrderOfNames) {
+    TestApp app;
+    EXPECT_EQ(app.ok("list_companies"), Json::array());
+    create(app, R"({"denumire":"alfa","cui":"1"})");
+    create(app, R"({"denumire":"Ștefan","cui":"2"})");
+    create(app, R"({"denumire":"Zeta","cui":"3"})");
+    auto list = app.ok("list_companies");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["denumire"], "Zeta");
+    EXPECT_EQ(list[1]["denumire"], "alfa");
+    EXPECT_EQ(list[2]["denumire"], "Ștefan");
+}
+
+TEST(Companies, UpdateMergesGivenKeysOnly) {
+    TestApp app;
+    create(app, R"({"denumire":"Alfa","cui":"1","email":"a@b.ro","judet":"Cluj"})");
+    app.exec("UPDATE firme SET selectata = 1, mod_test = 1, pin = 'x', tara = NULL");
+    auto same = app.ok("update_company", R"({"id":1,"data":{}})");
+    EXPECT_EQ(same["email"], "a@b.ro");
+    EXPECT_EQ(same["tara"], "RO");
+    EXPECT_EQ(app.scalar("SELECT tara FROM firme"), "RO");  // the mapped default is written back
+
+    auto u = app.ok("update_company", R"({"id":1,"data":{"email":null,"judet":"","denumire":"Alfa 2"}})");
+    EXPECT_EQ(u["email"], "a@b.ro");
+    EXPECT_EQ(u["judet"], "");
+    EXPECT_EQ(u["denumire"], "Alfa 2");
+    EXPECT_EQ(u["selectata"], true);
+    EXPECT_EQ(u["mod_test"], true);
+    EXPECT_EQ(u["pin"], "x");
+
+    create(app, R"({"denumire":"Beta","cui":"2"})");
+    EXPECT_EQ(app.err("update_company", R"({"id":2,"data":{"cui":"1"}})"),
+              "Database error: UNIQUE constraint failed: firme.cui");
+    EXPECT_EQ(app.scalar("SELECT cui FROM firme WHERE id = 2"), "2");
+    EXPECT_EQ(app.err("update_company", R"({"id":99,"data":{}})"), "Database error: Query returned no rows");
+}
+
+TEST(Companies, DeleteRefusesWhileReferencedAndIsQuietForMissingIds) {
+    TestApp app;
+    create(app, R"({"denumire":"Alfa","cui":"1"})");
+    const char* referrers[] = {
+        "INSERT INTO parteneri (firma_id, denumire) VALUES (1, 'P')",
+        "INSERT INTO cote_tva (firma_id, cod, denumire, procent) VALUES (1, '21', 'TVA', 21)",
+        "INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'F')",
+        "INSERT INTO auth_tokens (firma_id, access_token) VALUES (1, 'dpapi:x')",
+    };
+    for (const char* sql : referrers) {
+        app.exec(sql);
+        EXPECT_EQ(app.err("delete_company", R"({"id":1})"), "Database error: FOREIGN KEY constraint failed") << sql;
+        EXPECT_EQ(app.scalar("SELECT COUNT(*) FROM firme"), "1");
+        std::string table = std::string(sql).substr(12, std::string(sql).find(' ', 12) - 12);
+        app.exec("DELETE FROM " + table);
+    }
+    EXPECT_TRUE(app.ok("delete_company", R"({"id":1})").is_null());
+    EXPECT_TRUE(app.ok("delete_company", R"({"id":1})").is_null());
+    EXPECT_EQ(create(app, R"({"denumire":"Next","cui":"1"})")["id"], 2);  // ids are never given again
+}
+
+TEST(ActiveCompany, SelectAndToggle) {
+    TestApp app;
+    EXPECT_TRUE(app.ok("get_active_company").is_null());
+    create(app, R"({"denumire":"A","cui":"1"})");
+    create(app, R"({"denumire":"B","cui":"2"})");
+    EXPECT_EQ(app.ok("select_company", R"({"id":1})")["selectata"], true);
+    EXPECT_EQ(app.ok("select_company", R"({"id":2})")["selectata"], true);
+    EXPECT_EQ(app.scalar("SELECT group_concat(selectata) FROM (SELECT selectata FROM firme ORDER BY id)"), "0,1");
+    EXPECT_EQ(app.ok("get_active_company")["id"], 2);
+    EXPECT_EQ(app.ok("select_company", R"({"id":2})")["id"], 2);
+
+    EXPECT_EQ(app.ok("toggle_test_mode", R"({"firmaId":1})")["mod_test"], true);
+    EXPECT_EQ(app.ok("toggle_test_mode", R"({"firmaId":1})")["mod_test"], false);
+    app.ok("toggle_test_mode", R"({"firmaId":1})");
+    EXPECT_EQ(app.scalar("SELECT group_concat(mod_test) FROM (SELECT mod_test FROM firme ORDER BY id)"), "1,0");
+    EXPECT_EQ(app.err("toggle_test_mode", R"({"firmaId":9})"), "Database error: Query returned no rows");
+
+    EXPECT_EQ(app.err("select_company", R"({"id":9})"), "Database error: Query returned no rows");
+    EXPECT_TRUE(app.ok("get_active_company").is_null());
+    app.ok("select_company", R"({"id":1})");
+    app.ok("delete_company", R"({"id":1})");
+    EXPECT_TRUE(app.ok("get_active_company").is_null());
+}
+
+TEST(PinLock, StoredFormAndVerification) {
+    TestApp app;
+    create(app, R"({"denumire":"A","cui":"1"})");
+    EXPECT_EQ(app.ok("has_pin", R"({"firmaId":1})"), false);
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":""})"), false);
+
+    app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");
+    std::string first = app.scalar("SELECT pin FROM firme");
+    ASSERT_EQ(first.size(), 108u);
+    EXPECT_TRUE(std::regex_match(
+        first, std::regex("sha256\\$[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\$[0-9a-f]{64}")));
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1234"})"), true);
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"12345"})"), false);
+    app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");
+    EXPECT_NE(app.scalar("SELECT pin FROM firme"), first);  // fresh salt every time
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1234"})"), true);
+    EXPECT_EQ(app.ok("has_pin", R"({"firmaId":1})"), true);
+
+    for (const char* removal : {R"({"firmaId":1,"pin":""})", R"({"firmaId":1,"pin":null})", R"({"firmaId":1})"}) {
+        app.ok("set_pin", R"({"firmaId":1,"pin":"9"})");
+        EXPECT_TRUE(app.ok("set_pin", removal).is_null());
+        EXPECT_EQ(app.scalar("SELECT pin FROM firme"), "NULL") << removal;
+        EXPECT_EQ(app.ok("has_pin", R"({"firmaId":1})"), false);
+    }
+    EXPECT_TRUE(app.ok("set_pin", R"({"firmaId":7,"pin":"1"})").is_null());
+    EXPECT_EQ(app.err("has_pin", R"({"firmaId":7})"), "Database error: Query returned no rows");
+    EXPECT_EQ(app.err("verify_pin", R"({"firmaId":7,"pin":"1"})"), "Database error: Query returned no rows");
+}
+
+TEST(PinLock, StoredTextCases) {
+    TestApp app;
+    create(app, R"({"denumire":"A","cui":"1"})");
+    struct Case {
+        std::string stored;
+        const char* entered;
+        bool answer;
+    };
+    const Case cases[] = {
+        {hash_pin("abc-Ș", "salt"), "abc-Ș", true},
+        {"sha256$$" + hash_pin("77", "").substr(8), "77", true},  // empty salt: digest of the PIN alone
+        {"sha256$nodollar", "nodollar", false},
+        {"sha256$s$" + std::string(64, 'A'), "x", false},
+        {hash_pin("5", "s") + "tail", "5", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        app.exec("UPDATE firme SET pin = '" + c.stored + "'");
+        EXPECT_EQ(app.ok("verify_pin", Json{{"firmaId", 1}, {"pin", c.entered}}.dump()), c.answer) << c.stored;
+        EXPECT_EQ(app.scalar("SELECT pin FROM firme"), c.stored.empty() ? "" : c.stored);
+    }
+}
+
+TEST(PinLock, LegacyPlainPinIsUpgradedOnFirstMatch) {
+    TestApp app;
+    create(app, R"({"denumire":"A","cui":"1"})");
+    app.exec("UPDATE firme SET pin = '2468'");
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1111"})"), false);
+    EXPECT_EQ(app.scalar("SELECT pin FROM firme"), "2468");
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"2468"})"), true);
+    auto stored = app.scalar("SELECT pin FROM firme");
+    EXPECT_EQ(stored.rfind("sha256$", 0), 0u);
+    EXPECT_EQ(stored.size(), 108u);
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"2468"})"), true);
+}
+
+TEST(PinLock, HexLower) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa0, 0xff};
+    EXPECT_EQ(hex_lower(bytes, 4), "000fa0ff");
+    EXPECT_EQ(hex_lower(bytes, 0), "");
+}
+
+}  // namespace
+}  // namespace quorvane

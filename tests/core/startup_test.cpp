@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/process.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::run_process;
+
+TEST(Startup, FolderThatCannotBeMadeEndsWithExitCode101) {
+    test::TempDir dir;
+    std::ofstream(dir.path() / "blocker") << "a file where the folder should be";
+    for (const char* exe : {QUORVANE_EXE, QUORVANE_CLI}) {
+        auto r = run_process({exe}, {"APPDATA=" + (dir.path() / "blocker").string()}, "");
+        EXPECT_EQ(r.exit_code, 101) << exe;
+        EXPECT_EQ(r.err.rfind("Failed to initialize database: Io(", 0), 0u) << r.err;
+    }
+}
+
+TEST(Startup, FileThatIsNotADatabaseEndsWithExitCode101) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "quorvane");
+    std::ofstream(dir.path() / "quorvane" / "quorvane.db") << std::string(4096, 'x');
+    auto r = run_process({QUORVANE_CLI}, {"APPDATA=" + dir.path().string()}, "");
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.err.rfind("Failed to initialize database: Database(", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("file is not a database"), std::string::npos) << r.err;
+}
+
+TEST(Startup, HomeFallbackCreatesTheConfigFolder) {
+    test::TempDir dir;
+    auto r = run_process({"/usr/bin/env", "-u", "APPDATA", QUORVANE_CLI}, {"HOME=" + dir.path().string()},
+                         "{\"cmd\":\"list_companies\"}\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"ok\":true,\"value\":[]}\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / ".config" / "quorvane" / "quorvane.db"));
+}
+
+// The companies road through the command-line runner, as a script would drive it.
+TEST(CommandLine, CompaniesRoad) {
+    test::TempDir dir;
+    const std::string input = R"({"cmd":"create_company","args":{"data":{"denumire":"Beta SRL","cui":"RO2"}}}
+{"cmd":"create_company","args":{"data":{"denumire":"Alfa SRL","cui":"RO1","judet":"Cluj"}}}
+{"cmd":"list_companies"}
+{"cmd":"select_company","args":{"id":2}}
+{"cmd":"get_active_company"}
+{"cmd":"toggle_test_mode","args":{"firmaId":2}}
+{"cmd":"set_pin","args":{"firmaId":2,"pin":"4321"}}
+{"cmd":"verify_pin","args":{"firmaId":2,"pin":"4321"}}
+{"cmd":"verify_pin","args":{"firmaId":2,"pin":"1111"}}
+{"cmd":"has_pin","args":{"firmaId":2}}
+{"cmd":"delete_company","args":{"id":1}}
+not json
+{"cmd":"nope"}
+{"cmd":"list_companies"}
+)";
+    auto r = run_process({QUORVANE_CLI}, {"APPDATA=" + dir.path().string()}, input);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<Json> lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 14u) << r.out;
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}) EXPECT_TRUE(lines[i]["ok"].get<bool>()) << i << r.out;
+    EXPECT_EQ(lines[2]["value"][0]["denumire"], "Alfa SRL");
+    EXPECT_EQ(lines[4]["value"]["id"], 2);
+    EXPECT_EQ(lines[5]["value"]["mod_test"], true);
+    EXPECT_EQ(lines[7]["value"], true);
+    EXPECT_EQ(lines[8]["value"], false);
+    EXPECT_EQ(lines[9]["value"], true);
+    EXPECT_FALSE(lines[11]["ok"].get<bool>());
+    EXPECT_EQ(lines[12]["error"], "Command nope not found");
+    ASSERT_EQ(lines[13]["value"].size(), 1u);
+    EXPECT_EQ(lines[13]["value"][0]["denumire"], "Alfa SRL");
+}
+
+TEST(CommandLine, PrintsTheCommandTable) {
+    auto r = run_process({QUORVANE_CLI, "--print-command-table"}, {}, "");
+    ASSERT_EQ(r.exit_code, 0);
+    auto table = Json::parse(r.out);
+    ASSERT_EQ(table.size(), 87u);
+    EXPECT_EQ(table[0]["name"], "list_companies");
+    EXPECT_EQ(table[13]["args"], Json::parse(R"(["firmaId","accessToken","refreshToken","expiresIn"])"));
+}
+
+}  // namespace
+}  // namespace quorvane
