@@ -1,25 +1,96 @@
 #include "commands/partner_commands.hpp"
 
+#include <type_traits>
+
 namespace quorvane {
 
-std::vector<Partner> list_partners(AppState& /*state*/, std::int64_t firma_id) {
-    not_built("list_partners");
+namespace {
+
+constexpr std::string_view kDefaultCodTara = "RO";
+constexpr std::string_view kDefaultTara = "Romania";
+
+std::string partner_select(std::string_view suffix) {
+    std::string sql(PARTNER_SELECT);
+    sql += suffix;
+    return sql;
 }
 
-Partner create_partner(AppState& /*state*/, CreatePartner data) {
-    not_built("create_partner");
+}  // namespace
+
+Partner map_partner_row(const db::Statement& row) {
+    Partner p;
+    p.id = row.get_int64(0);
+    p.firma_id = row.get_int64(1);
+    p.denumire = row.get_text(2);
+    p.cui = row.get_opt_text(3);
+    p.cod_tara = row.get_opt_text(4).value_or(std::string(kDefaultCodTara));
+    p.adresa = row.get_opt_text(5);
+    p.localitate = row.get_opt_text(6);
+    p.judet = row.get_opt_text(7);
+    p.tara = row.get_opt_text(8).value_or(std::string(kDefaultTara));
+    p.cod_inregistrare = row.get_opt_text(9);
+    p.email = row.get_opt_text(10);
+    p.telefon = row.get_opt_text(11);
+    // Rows older than the column read NULL; only an explicit 0 marks a partner outside VAT.
+    p.platitor_tva = !(sqlite3_column_type(row.handle(), 12) == SQLITE_INTEGER && row.get_int64(12) == 0);
+    p.created_at = row.get_opt_text(13);
+    return p;
 }
 
-Partner update_partner(AppState& /*state*/, std::int64_t id, UpdatePartner data) {
-    not_built("update_partner");
+Partner get_partner_by_id(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare(partner_select(" WHERE id = ?1"));
+    stmt.bind(1, id);
+    return db::query_row(stmt, map_partner_row);
 }
 
-void delete_partner(AppState& /*state*/, std::int64_t id) {
-    not_built("delete_partner");
+std::vector<Partner> list_partners(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare(partner_select(" WHERE firma_id = ?1 ORDER BY denumire"));
+    stmt.bind(1, firma_id);
+    std::vector<Partner> out;
+    while (stmt.step()) out.push_back(map_partner_row(stmt));
+    return out;
 }
 
-CuiLookupResult lookup_cui(AppState& /*state*/, std::string cui) {
-    not_built("lookup_cui");
+Partner create_partner(AppState& state, CreatePartner data) {
+    auto db = state.db->lock();
+    auto stmt = db->prepare(
+        "INSERT INTO parteneri (firma_id, denumire, cui, cod_tara, adresa, localitate, judet, tara,\n"
+        "cod_inregistrare, email, telefon, platitor_tva)\n"
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    stmt.bind_all(data.firma_id, data.denumire, data.cui, data.cod_tara.value_or(std::string(kDefaultCodTara)),
+                  data.adresa, data.localitate, data.judet, data.tara.value_or(std::string(kDefaultTara)),
+                  data.cod_inregistrare, data.email, data.telefon, data.platitor_tva.value_or(true));
+    stmt.execute();
+    return get_partner_by_id(*db, db->last_insert_rowid());
+}
+
+Partner update_partner(AppState& state, std::int64_t id, UpdatePartner data) {
+    auto db = state.db->lock();
+    Partner cur = get_partner_by_id(*db, id);
+    // A given value replaces; an absent or null one keeps what was read (defaults included, so a stored
+    // NULL country or VAT flag is written back in its mapped form).
+    auto pick = [](const auto& given, const auto& current) {
+        using T = std::decay_t<decltype(current)>;
+        if (given) return T(*given);
+        return current;
+    };
+    auto stmt = db->prepare(
+        "UPDATE parteneri SET denumire=?1, cui=?2, cod_tara=?3, adresa=?4, localitate=?5,\n"
+        "judet=?6, tara=?7, cod_inregistrare=?8, email=?9, telefon=?10, platitor_tva=?11\n"
+        "WHERE id=?12");
+    stmt.bind_all(pick(data.denumire, cur.denumire), pick(data.cui, cur.cui), pick(data.cod_tara, cur.cod_tara),
+                  pick(data.adresa, cur.adresa), pick(data.localitate, cur.localitate), pick(data.judet, cur.judet),
+                  pick(data.tara, cur.tara), pick(data.cod_inregistrare, cur.cod_inregistrare),
+                  pick(data.email, cur.email), pick(data.telefon, cur.telefon),
+                  pick(data.platitor_tva, cur.platitor_tva), id);
+    stmt.execute();
+    return get_partner_by_id(*db, id);
+}
+
+void delete_partner(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    db->prepare("DELETE FROM parteneri WHERE id = ?1").bind(1, id).execute();
 }
 
 }  // namespace quorvane
