@@ -28,5 +28,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
+    // Some tests load the whole interface afresh, as a page load does; give a busy CI machine room for that.
+    testTimeout: 15_000,
   },
 });

@@ -1,5 +1,12 @@
 import { invokeCommand } from './invoke';
-import type { AnafMessage, DashboardStats, DownloadResponse, StatusResponse, UploadResponse, ValidationResult } from './types';
+import type {
+  AnafMessage,
+  DashboardStats,
+  DownloadResponse,
+  StatusResponse,
+  UploadResponse,
+  ValidationResult,
+} from './types';
 
 export const anafApi = {
   validateXml: (xmlPath: string, firmaId?: number | null) =>

@@ -1,0 +1,82 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeIpc } from '../test/fakeIpc';
+import { renderAt } from '../test/renderApp';
+import { routeTable, screenRoutes } from './routes';
+
+beforeEach(() => {
+  installFakeIpc(() => null);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+describe('route table', () => {
+  it('holds the 21 screens as children of one layout route without a path', () => {
+    expect(routeTable).toHaveLength(1);
+    expect(routeTable[0]!.path).toBeUndefined();
+    expect(routeTable[0]!.children).toBe(screenRoutes);
+    expect(screenRoutes.map((route) => route.path)).toEqual([
+      '/',
+      '/facturi',
+      '/clienti',
+      '/articole',
+      '/serii',
+      '/proforme',
+      '/depunere',
+      '/factura/noua',
+      '/factura/:id',
+      '/factura/:id/editare',
+      '/import',
+      '/primite',
+      '/depuse',
+      '/erori',
+      '/incasari',
+      '/incasari/:id',
+      '/formulare',
+      '/autorizare',
+      '/setari',
+      '/documentatie',
+      '/despre',
+    ]);
+  });
+
+  it.each([
+    ['/', 'DashboardPage', 'Acasă'],
+    ['/facturi', 'InvoiceListPage', 'Facturi'],
+    ['/clienti', 'ClientsPage', 'Clienți'],
+    ['/articole', 'ArticlesPage', 'Articole'],
+    ['/serii', 'SeriesPage', 'Serii'],
+    ['/proforme', 'ProformasPage', 'Proforme'],
+    ['/depunere', 'TransmitPage', 'Transmitere'],
+    ['/factura/noua', 'InvoiceEditorPage', 'Factură nouă'],
+    ['/factura/12', 'InvoiceDetailPage', 'Factura 12'],
+    ['/factura/12/editare', 'InvoiceEditorPage', 'Factura 12'],
+    ['/import', 'ImportPage', 'Import'],
+    ['/primite', 'ReceivedPage', 'Primite'],
+    ['/depuse', 'SubmittedPage', 'Depuse'],
+    ['/erori', 'ErrorsPage', 'Erori'],
+    ['/incasari', 'ReceiptsPage', 'Încasări'],
+    ['/incasari/5', 'ReceiptDetailPage', 'Încasare 5'],
+    ['/formulare', 'FormsPage', 'Formulare'],
+    ['/autorizare?firma=3', 'AuthorizationPage', 'Autorizare'],
+    ['/setari', 'SettingsPage', 'Setări generale'],
+    ['/documentatie', 'DocumentationPage', 'Documentație'],
+    ['/despre', 'AboutPage', 'Despre'],
+  ])('%s draws %s inside the layout', async (path, screen, title) => {
+    const { container } = await renderAt(path);
+    const drawn = container.querySelectorAll('[data-testid="app-layout"] [data-screen]');
+    expect(drawn).toHaveLength(1);
+    expect(drawn[0]!.getAttribute('data-screen')).toBe(screen);
+    expect(drawn[0]!.querySelector('h1')?.textContent).toBe(title);
+  });
+
+  it.each(['/nu-exista', '/factura', '/factura/12/altceva', '/incasari/5/x', '/reclama'])(
+    '%s matches no route and draws nothing, not even the layout',
+    async (path) => {
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      const { container } = await renderAt(path);
+      expect(container.innerHTML).toBe('');
+    },
+  );
+});
