@@ -4,6 +4,15 @@
 
 namespace quorvane {
 
+// The 11 columns of an article in record order; users append " WHERE ..." and " ORDER BY ...".
+inline constexpr std::string_view ARTICOL_SELECT =
+    "SELECT id, firma_id, cod, denumire, um, pret, cota_tva, tip, descriere, activ, created_at\n"
+    "FROM articole";
+
+// A NULL unit, price, rate or kind reads as its column default; a NULL or out-of-range `activ`, or a value of
+// another storage class, fails with the database layer's conversion error.
+Articol map_articol_row(const db::Statement& row);
+
 std::vector<Articol> list_articole(AppState& state, std::int64_t firma_id);
 Articol get_articol(AppState& state, std::int64_t id);
 Articol create_articol(AppState& state, CreateArticol data);
