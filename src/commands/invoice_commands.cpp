@@ -1,33 +1,324 @@
 #include "commands/invoice_commands.hpp"
 
+#include <ctime>
+#include <limits>
+
 namespace quorvane {
 
-std::vector<Invoice> list_invoices(AppState& /*state*/, std::int64_t firma_id) {
-    not_built("list_invoices");
+namespace {
+
+std::string with_suffix(std::string_view select, std::string_view suffix) {
+    std::string sql(select);
+    sql += suffix;
+    return sql;
 }
 
-InvoiceWithLines get_invoice(AppState& /*state*/, std::int64_t id) {
-    not_built("get_invoice");
+// The two marks read leniently: anything but a 32-bit integer counts as "not set".
+std::int32_t lenient_int32(const db::Statement& row, int col) {
+    if (sqlite3_column_type(row.handle(), col) != SQLITE_INTEGER) return 0;
+    const std::int64_t v = sqlite3_column_int64(row.handle(), col);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return 0;
+    return static_cast<std::int32_t>(v);
 }
 
-Invoice create_invoice(AppState& /*state*/, CreateInvoice data) {
-    not_built("create_invoice");
+double lenient_double(const db::Statement& row, int col) {
+    const int type = sqlite3_column_type(row.handle(), col);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(row.handle(), col);
+    return 0.0;
 }
 
-Invoice update_invoice(AppState& /*state*/, std::int64_t id, UpdateInvoice data) {
-    not_built("update_invoice");
+// Reads the first column of a one-row integer query; any failure (statement, no row, not an integer) is 0.
+std::int64_t int_or_zero(db::Connection& conn, std::string_view sql, std::int64_t firma_id,
+                         const std::string& seria) {
+    try {
+        auto stmt = conn.prepare(sql);
+        stmt.bind_all(firma_id, seria);
+        if (!stmt.step()) return 0;
+        return stmt.get_int64(0);
+    } catch (const AppError&) {
+        return 0;
+    }
 }
 
-void delete_invoice(AppState& /*state*/, std::int64_t id) {
-    not_built("delete_invoice");
+// Today's date in the computer's local time zone, as the storno invoice's issue and due date.
+std::string today_local_date() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
 }
 
-void anulare_factura(AppState& /*state*/, std::int64_t id, std::string motiv) {
-    not_built("anulare_factura");
+// Negation that never yields -0, so a reversed zero amount reads 0 rather than -0.
+double negated(double x) { return x == 0.0 ? 0.0 : -x; }
+
+constexpr std::string_view kInsertInvoice =
+    "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
+    "mod_plata, observatii, total_fara_tva, total_tva, total)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+}  // namespace
+
+Invoice map_invoice_row(const db::Statement& row) {
+    Invoice f;
+    f.id = row.get_int64(0);
+    f.firma_id = row.get_int64(1);
+    f.partener_id = row.get_opt_int64(2);
+    f.seria = row.get_text(3);
+    f.numar = row.get_int64(4);
+    f.data_emitere = row.get_text(5);
+    f.data_scadenta = row.get_opt_text(6);
+    f.moneda = row.get_opt_text(7).value_or("RON");
+    f.mod_plata = row.get_opt_text(8).value_or("transfer");
+    f.observatii = row.get_opt_text(9);
+    f.total_fara_tva = row.get_double(10);
+    f.total_tva = row.get_double(11);
+    f.total = row.get_double(12);
+    f.index_incarcare = row.get_opt_text(13);
+    f.execution_status = row.get_opt_text(14);
+    f.status_depunere = row.get_opt_text(15);
+    f.date_response = row.get_opt_text(16);
+    f.xml_path = row.get_opt_text(17);
+    f.created_at = row.get_opt_text(18);
+    f.anulata = lenient_int32(row, 19);
+    f.motiv_anulare = row.get_opt_text(20);
+    f.data_anulare = row.get_opt_text(21);
+    f.stornata = lenient_int32(row, 22);
+    f.storno_ref_id = row.get_opt_int64(23);
+    f.partener_denumire = row.get_opt_text(24);
+    f.suma_incasata = lenient_double(row, 25);
+    return f;
 }
 
-Invoice stornare_factura(AppState& /*state*/, std::int64_t id) {
-    not_built("stornare_factura");
+InvoiceLine map_invoice_line_row(const db::Statement& row) {
+    InvoiceLine l;
+    l.id = row.get_int64(0);
+    l.factura_id = row.get_int64(1);
+    l.nr_linie = row.get_int64(2);
+    l.denumire = row.get_text(3);
+    l.um = row.get_opt_text(4).value_or(std::string(kDefaultUm));
+    l.um_ubl = row.get_opt_text(5).value_or(std::string(kDefaultUmUbl));
+    l.cantitate = row.get_double(6);
+    l.pret_unitar = row.get_double(7);
+    l.cota_tva = row.get_opt_text(8).value_or(std::string(kDefaultVatCode));
+    l.valoare_linie = row.get_double(9);
+    l.valoare_tva = row.get_double(10);
+    return l;
+}
+
+Invoice get_invoice_by_id(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare(with_suffix(INVOICE_SELECT, "\nWHERE f.id = ?1"));
+    stmt.bind(1, id);
+    if (!stmt.step()) throw AppError::not_found("Invoice " + std::to_string(id) + " not found");
+    return map_invoice_row(stmt);
+}
+
+std::vector<InvoiceLine> get_invoice_lines(db::Connection& conn, std::int64_t factura_id) {
+    auto stmt = conn.prepare(with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie"));
+    stmt.bind(1, factura_id);
+    std::vector<InvoiceLine> out;
+    while (stmt.step()) out.push_back(map_invoice_line_row(stmt));
+    return out;
+}
+
+void check_no_negative_lines(const std::vector<CreateInvoiceLine>& lines) {
+    for (const auto& line : lines) {
+        if (line.cantitate < 0 || line.pret_unitar < 0) throw AppError::custom(std::string(kNegativeLineMessage));
+    }
+}
+
+std::vector<InvoiceLine> price_invoice_lines(const std::vector<CreateInvoiceLine>& lines) {
+    std::vector<InvoiceLine> out;
+    out.reserve(lines.size());
+    std::int64_t nr = 0;
+    for (const auto& in : lines) {
+        InvoiceLine l;
+        l.nr_linie = ++nr;
+        l.denumire = in.denumire;
+        l.um = in.um.value_or(std::string(kDefaultUm));
+        l.um_ubl = in.um_ubl.value_or(std::string(kDefaultUmUbl));
+        l.cantitate = in.cantitate;
+        l.pret_unitar = in.pret_unitar;
+        l.cota_tva = in.cota_tva.value_or(std::string(kDefaultVatCode));
+        // An absent code is taxed as "21", which is also what gets stored for it.
+        auto amounts = invoice_line_amounts(in.cantitate, in.pret_unitar, l.cota_tva);
+        l.valoare_linie = amounts.valoare_linie;
+        l.valoare_tva = amounts.valoare_tva;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+InvoiceTotals totals_of_lines(const std::vector<InvoiceLine>& lines) {
+    std::vector<LineAmounts> amounts;
+    amounts.reserve(lines.size());
+    for (const auto& l : lines) amounts.push_back({l.valoare_linie, l.valoare_tva});
+    return invoice_totals(amounts);
+}
+
+void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const InvoiceLine& line) {
+    auto stmt = conn.prepare(
+        "INSERT INTO linii_factura (factura_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar,\n"
+        "cota_tva, valoare_linie, valoare_tva)\n"
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    stmt.bind_all(factura_id, line.nr_linie, line.denumire, line.um, line.um_ubl, line.cantitate, line.pret_unitar,
+                  line.cota_tva, line.valoare_linie, line.valoare_tva);
+    stmt.execute();
+}
+
+std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
+                                 std::int64_t requested) {
+    const std::int64_t highest =
+        int_or_zero(conn, "SELECT COALESCE(MAX(numar), 0) FROM facturi WHERE firma_id = ?1 AND seria = ?2",
+                    firma_id, seria);
+    const std::int64_t counter = int_or_zero(
+        conn, "SELECT COALESCE(numar_curent, 0) FROM serii_facturi WHERE firma_id = ?1 AND serie = ?2", firma_id,
+        seria);
+    return std::max(std::max(highest + 1, requested), counter + 1);
+}
+
+std::vector<Invoice> list_invoices(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    auto stmt =
+        db->prepare(with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC"));
+    stmt.bind(1, firma_id);
+    std::vector<Invoice> out;
+    while (stmt.step()) out.push_back(map_invoice_row(stmt));
+    return out;
+}
+
+InvoiceWithLines get_invoice(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    InvoiceWithLines out;
+    out.invoice = get_invoice_by_id(*db, id);
+    out.lines = get_invoice_lines(*db, id);
+    return out;
+}
+
+Invoice create_invoice(AppState& state, CreateInvoice data) {
+    // Refused before the lock: a bad request costs no database work.
+    check_no_negative_lines(data.linii);
+    const auto lines = price_invoice_lines(data.linii);
+    const auto totals = totals_of_lines(lines);
+
+    auto db = state.db->lock();
+    std::int64_t new_id = 0;
+    {
+        // Numbering, the counter and the lines are one unit: either the whole invoice lands or nothing does,
+        // and no other command can take the same number in between (the lock is held throughout).
+        db::Transaction tx(*db);
+        const std::int64_t numar = next_invoice_number(*db, data.firma_id, data.seria, data.numar);
+        auto insert = db->prepare(kInsertInvoice);
+        insert.bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
+                        data.moneda.value_or("RON"), data.mod_plata.value_or("transfer"), data.observatii,
+                        totals.total_fara_tva, totals.total_tva, totals.total);
+        insert.execute();
+        new_id = db->last_insert_rowid();
+        db->prepare("UPDATE serii_facturi SET numar_curent = ?1 WHERE firma_id = ?2 AND serie = ?3")
+            .bind_all(numar, data.firma_id, data.seria)
+            .execute();
+        for (const auto& line : lines) insert_invoice_line(*db, new_id, line);
+        tx.commit();
+    }
+    return get_invoice_by_id(*db, new_id);
+}
+
+Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
+    if (data.linii) check_no_negative_lines(*data.linii);
+
+    auto db = state.db->lock();
+    const Invoice cur = get_invoice_by_id(*db, id);
+
+    std::optional<std::vector<InvoiceLine>> lines;
+    InvoiceTotals totals{cur.total_fara_tva, cur.total_tva, cur.total};
+    if (data.linii) {
+        lines = price_invoice_lines(*data.linii);
+        totals = totals_of_lines(*lines);
+    }
+    // A key not given (absent or null) keeps the stored value.
+    auto given_or = [](const auto& given, const auto& stored) {
+        using T = std::decay_t<decltype(stored)>;
+        return given ? T(*given) : stored;
+    };
+
+    {
+        db::Transaction tx(*db);
+        auto stmt = db->prepare(
+            "UPDATE facturi SET partener_id = ?1, seria = ?2, numar = ?3, data_emitere = ?4, data_scadenta = ?5,\n"
+            "moneda = ?6, mod_plata = ?7, observatii = ?8, total_fara_tva = ?9, total_tva = ?10, total = ?11\n"
+            "WHERE id = ?12");
+        stmt.bind_all(given_or(data.partener_id, cur.partener_id), given_or(data.seria, cur.seria),
+                      given_or(data.numar, cur.numar), given_or(data.data_emitere, cur.data_emitere),
+                      given_or(data.data_scadenta, cur.data_scadenta), given_or(data.moneda, cur.moneda),
+                      given_or(data.mod_plata, cur.mod_plata), given_or(data.observatii, cur.observatii),
+                      totals.total_fara_tva, totals.total_tva, totals.total, id);
+        stmt.execute();
+        if (lines) {
+            db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
+            for (const auto& line : *lines) insert_invoice_line(*db, id, line);
+        }
+        tx.commit();
+    }
+    return get_invoice_by_id(*db, id);
+}
+
+void delete_invoice(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    // One unit: a refused deletion (a proforma or storno invoice still names the row) leaves the
+    // allocations, the receipts' links and the lines exactly as they were.
+    db::Transaction tx(*db);
+    db->prepare("DELETE FROM incasari_facturi WHERE factura_id = ?1").bind(1, id).execute();
+    db->prepare("UPDATE chitante SET factura_id = NULL WHERE factura_id = ?1").bind(1, id).execute();
+    db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
+    db->prepare("DELETE FROM facturi WHERE id = ?1").bind(1, id).execute();
+    tx.commit();
+}
+
+void anulare_factura(AppState& state, std::int64_t id, std::string motiv) {
+    auto db = state.db->lock();
+    db->prepare("UPDATE facturi SET anulata = 1, motiv_anulare = ?1, data_anulare = datetime('now') WHERE id = ?2")
+        .bind_all(motiv, id)
+        .execute();
+}
+
+Invoice stornare_factura(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    const Invoice r = get_invoice_by_id(*db, id);
+    const auto lines = get_invoice_lines(*db, id);
+
+    std::int64_t new_id = 0;
+    {
+        db::Transaction tx(*db);
+        // A storno takes the next free number of the series text and leaves the series counter alone.
+        auto number = db->prepare("SELECT COALESCE(MAX(numar), 0) + 1 FROM facturi WHERE firma_id = ?1 AND seria = ?2");
+        number.bind_all(r.firma_id, r.seria);
+        const std::int64_t numar = db::query_row(number, [](const db::Statement& row) { return row.get_int64(0); });
+
+        const std::string today = today_local_date();
+        const std::string notes =
+            "Storno factura " + r.seria + "-" + std::to_string(r.numar) + " din " + r.data_emitere;
+        auto insert = db->prepare(
+            "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
+            "mod_plata, observatii, total_fara_tva, total_tva, total, storno_ref_id)\n"
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+        insert.bind_all(r.firma_id, r.partener_id, r.seria, numar, today, today, r.moneda, r.mod_plata, notes,
+                        negated(r.total_fara_tva), negated(r.total_tva), negated(r.total), r.id);
+        insert.execute();
+        new_id = db->last_insert_rowid();
+
+        db->prepare("UPDATE facturi SET stornata = 1 WHERE id = ?1").bind(1, r.id).execute();
+
+        for (const auto& l : lines) {
+            InvoiceLine s = l;
+            s.cantitate = negated(l.cantitate);
+            s.valoare_linie = round_money(l.pret_unitar * s.cantitate);
+            s.valoare_tva = storno_line_vat(s.valoare_linie, s.cota_tva);
+            insert_invoice_line(*db, new_id, s);
+        }
+        tx.commit();
+    }
+    return get_invoice_by_id(*db, new_id);
 }
 
 std::string generate_xml(AppState& /*state*/, std::int64_t id) {

@@ -1,8 +1,65 @@
 #pragma once
 
 #include "commands/common.hpp"
+#include "services/amounts.hpp"
 
 namespace quorvane {
+
+// The 26 columns of an Invoice in record order: the invoice, its partner's name and its paid amount (the
+// allocations of active receipts only, unrounded and uncapped). Users append " WHERE ..." / " ORDER BY ...".
+inline constexpr std::string_view INVOICE_SELECT =
+    "SELECT f.id, f.firma_id, f.partener_id, f.seria, f.numar, f.data_emitere, f.data_scadenta,\n"
+    "       f.moneda, f.mod_plata, f.observatii, f.total_fara_tva, f.total_tva, f.total,\n"
+    "       f.index_incarcare, f.execution_status, f.status_depunere, f.date_response, f.xml_path,\n"
+    "       f.created_at, f.anulata, f.motiv_anulare, f.data_anulare, f.stornata, f.storno_ref_id,\n"
+    "       p.denumire,\n"
+    "       COALESCE((SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc\n"
+    "                 JOIN chitante c ON inc.chitanta_id = c.id\n"
+    "                 WHERE inc.factura_id = f.id AND c.status = 'activa'), 0) AS suma_incasata\n"
+    "FROM facturi f\n"
+    "LEFT JOIN parteneri p ON f.partener_id = p.id";
+
+// The 11 columns of an InvoiceLine in record order; users append " WHERE ...".
+inline constexpr std::string_view INVOICE_LINE_SELECT =
+    "SELECT id, factura_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva,\n"
+    "       valoare_linie, valoare_tva\n"
+    "FROM linii_factura";
+
+inline constexpr std::string_view kNegativeLineMessage =
+    "Cantitatea și prețul unitar nu pot fi negative pe o factură normală.";
+
+// Defaults of a stored line whose optional texts were not sent.
+inline constexpr std::string_view kDefaultUm = "BUC";
+inline constexpr std::string_view kDefaultUmUbl = "H87";
+
+// Strict for every field without a default (a read failure throws the database error); `anulata`,
+// `stornata` and `suma_incasata` never fail and fall back to 0.
+Invoice map_invoice_row(const db::Statement& row);
+InvoiceLine map_invoice_line_row(const db::Statement& row);
+
+// The shared loader. Caller holds the database lock. An id without a row gives
+// NotFound "Invoice {id} not found"; any other failure is the database error.
+Invoice get_invoice_by_id(db::Connection& conn, std::int64_t id);
+// The invoice's lines by ascending nr_linie (empty when none). Caller holds the lock.
+std::vector<InvoiceLine> get_invoice_lines(db::Connection& conn, std::int64_t factura_id);
+
+// Custom kNegativeLineMessage at the first line whose quantity or unit price is below zero.
+void check_no_negative_lines(const std::vector<CreateInvoiceLine>& lines);
+
+// The lines as they will be stored: defaults filled in, nr_linie 1..n in the given order, amounts by the
+// invoice money rules. id and factura_id are left 0.
+std::vector<InvoiceLine> price_invoice_lines(const std::vector<CreateInvoiceLine>& lines);
+InvoiceTotals totals_of_lines(const std::vector<InvoiceLine>& lines);
+
+// Inserts one line row for the invoice with the line's nr_linie, texts and amounts as given (its id and
+// factura_id fields are ignored). Caller holds the lock.
+void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const InvoiceLine& line);
+
+// The number a new invoice gets: the greatest of the requested number, the highest number of the
+// company's invoices with exactly this series text plus one, and that series' stored counter plus one.
+// A failing read counts as 0. Caller holds the lock (and normally the creating transaction).
+std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
+                                 std::int64_t requested);
 
 std::vector<Invoice> list_invoices(AppState& state, std::int64_t firma_id);
 InvoiceWithLines get_invoice(AppState& state, std::int64_t id);

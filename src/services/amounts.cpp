@@ -1,0 +1,54 @@
+#include "services/amounts.hpp"
+
+#include <cmath>
+
+namespace quorvane {
+
+double vat_rate_of_code(const std::optional<std::string>& code) {
+    if (!code) return 0.21;
+    const std::string_view c = *code;
+    if (c == "21") return 0.21;
+    if (c == "19") return 0.19;
+    if (c == "9") return 0.09;
+    if (c == "5") return 0.05;
+    if (c == "0" || c == "E" || c == "AE") return 0.0;
+    return 0.21;
+}
+
+double round_money(double x) {
+    // std::round rounds halves away from zero, which is the rule for money here.
+    const double product = x * 100.0;
+    const double rounded = std::round(product) / 100.0;
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+LineAmounts invoice_line_amounts(double cantitate, double pret_unitar, const std::optional<std::string>& code) {
+    LineAmounts out;
+    const double product = cantitate * pret_unitar;
+    out.valoare_linie = round_money(product);
+    const double rate = vat_rate_of_code(code);
+    const double vat = out.valoare_linie * rate;
+    out.valoare_tva = round_money(vat);
+    return out;
+}
+
+InvoiceTotals invoice_totals(const std::vector<LineAmounts>& lines) {
+    double values = 0.0;
+    double vat = 0.0;
+    for (const auto& line : lines) {
+        values += line.valoare_linie;
+        vat += line.valoare_tva;
+    }
+    InvoiceTotals out;
+    out.total_fara_tva = round_money(values);
+    out.total_tva = round_money(vat);
+    out.total = round_money(out.total_fara_tva + out.total_tva);
+    return out;
+}
+
+double storno_line_vat(double valoare_linie, const std::optional<std::string>& code) {
+    const double magnitude = round_money(std::fabs(valoare_linie) * vat_rate_of_code(code));
+    return (valoare_linie < 0.0 && magnitude != 0.0) ? -magnitude : magnitude;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,196 @@
+// The twelve series commands: one suite run for each document kind.
+
+#include "invoice_fixture.hpp"
+
+namespace quorvane::test {
+namespace {
+
+struct Kind {
+    const char* name;
+    const char* list;
+    const char* create;
+    const char* remove;
+    const char* set_default;
+    const char* table;
+    // Inserts a document of the kind: company, series text, number.
+    std::string (*document)(int firma, const std::string& text, int numar);
+};
+
+std::string invoice_doc(int f, const std::string& s, int n) {
+    return "INSERT INTO facturi (firma_id, seria, numar, data_emitere) VALUES (" + std::to_string(f) + ", '" + s +
+           "', " + std::to_string(n) + ", '2025-01-01')";
+}
+std::string proforma_doc(int f, const std::string& s, int n) {
+    return "INSERT INTO proforme (firma_id, seria, numar, data_emitere, anulata) VALUES (" + std::to_string(f) +
+           ", '" + s + "', " + std::to_string(n) + ", '2025-01-01', 1)";
+}
+std::string receipt_doc(int f, const std::string& s, int n) {
+    return "INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma, status) VALUES (" +
+           std::to_string(f) + ", '" + s + "', " + std::to_string(n) + ", '2025-01-01', 'X', 1, 'anulata')";
+}
+
+const Kind kKinds[] = {
+    {"invoices", "list_serii_facturi", "create_serie_factura", "delete_serie_factura", "set_serie_factura_implicita",
+     "serii_facturi", invoice_doc},
+    {"proformas", "list_serii_proforme", "create_serie_proforma", "delete_serie_proforma",
+     "set_serie_proforma_implicita", "serii_proforme", proforma_doc},
+    {"receipts", "list_serii_chitante", "create_serie_chitanta", "delete_serie_chitanta", "set_serie_implicita",
+     "serii_chitante", receipt_doc},
+};
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
+
+class SerieTest : public InvoiceTest, public ::testing::WithParamInterface<Kind> {
+protected:
+    const Kind& k() const { return GetParam(); }
+    Json list(int firma = 1) { return ok(k().list, {{"firmaId", firma}}); }
+    Json make(const std::string& text, Json start = nullptr, int firma = 1) {
+        Json args = {{"firmaId", firma}, {"serie", text}};
+        if (!start.is_discarded()) args["numarStart"] = start;
+        return ok(k().create, args);
+    }
+    Json set_default(int firma, const Json& serie_id) {
+        return ok(k().set_default, {{"firmaId", firma}, {"serieId", serie_id}});
+    }
+    std::string flags() {
+        return app.scalar(std::string("SELECT group_concat(firma_id || ':' || serie || '=' || implicita, ' ') FROM "
+                                      "(SELECT * FROM ") +
+                          k().table + " ORDER BY id)");
+    }
+};
+
+TEST_P(SerieTest, CreateStoresTextAsReceivedWithItsFirstNumber) {
+    EXPECT_EQ(list(), Json::array());
+    struct Case {
+        const char* text;
+        Json start;
+        std::int64_t stored_start;
+    };
+    const Case cases[] = {{"FCT", Json(Json::value_t::discarded), 1},
+                          {"N", nullptr, 1},
+                          {"Z", 0, 0},
+                          {" lower ", -3, -3},
+                          {"", 100, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = make(c.text, c.start);
+        EXPECT_EQ(s["serie"], c.text);
+        EXPECT_EQ(s["numar_start"], c.stored_start);
+        EXPECT_EQ(s["numar_curent"], 0);
+        EXPECT_EQ(s["implicita"], false);
+        EXPECT_EQ(s["firma_id"], 1);
+        EXPECT_TRUE(s["created_at"].is_string());
+    }
+    auto [ok_, raw] = app.call(k().create, R"({"firmaId":1,"serie":"K"})");
+    ASSERT_TRUE(ok_);
+    EXPECT_EQ(raw.find("\"id\":"), 1u);
+    EXPECT_LT(raw.find("\"numar_curent\""), raw.find("\"numar_start\""));
+    EXPECT_LT(raw.find("\"implicita\""), raw.find("\"created_at\""));
+}
+
+TEST_P(SerieTest, CreateRefusals) {
+    EXPECT_EQ(err(k().create, {{"firmaId", 99}, {"serie", "X"}}), "Database error: FOREIGN KEY constraint failed");
+    EXPECT_NE(err(k().create, {{"firmaId", 1}, {"serie", "X"}, {"numarStart", 1.5}}).find(k().create),
+              std::string::npos);
+    EXPECT_NE(err(k().create, {{"firmaId", 1}}).find("serie"), std::string::npos);
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + k().table), 0);
+}
+
+TEST_P(SerieTest, ListOrdersByTextBytesAndShowsTheEffectiveCounter) {
+    for (const char* text : {"a", "B", "A2", "A10", "A10"}) make(text);
+    app.exec(std::string("UPDATE ") + k().table + " SET numar_curent = 5 WHERE serie = 'B'");
+    for (int n : {3, 12}) app.exec(k().document(1, "B", n));
+    app.exec(k().document(1, "a", 4));
+    app.exec(k().document(1, "A2 ", 30));  // blanks count: not "A2"
+    app.exec(k().document(2, "A10", 99));  // another company's documents do not count
+
+    auto got = list();
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> counters;
+    for (const auto& s : got) {
+        texts.push_back(s["serie"]);
+        counters.push_back(s["numar_curent"]);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A10", "A10", "A2", "B", "a"}));
+    EXPECT_EQ(counters, (std::vector<std::int64_t>{0, 0, 0, 12, 4}));
+    EXPECT_NE(got[0]["id"], got[1]["id"]);
+
+    // The set-default answer carries the stored counter, not the effective one.
+    const auto b = got[3]["id"];
+    EXPECT_EQ(set_default(1, b)["numar_curent"], 5);
+    EXPECT_EQ(list(2), Json::array());
+}
+
+TEST_P(SerieTest, NullCounterAndStartReadAsDefaultsAndABadFlagFailsTheList) {
+    make("S");
+    app.exec(std::string("UPDATE ") + k().table + " SET numar_curent = NULL, numar_start = NULL");
+    auto s = list()[0];
+    EXPECT_EQ(s["numar_curent"], 0);
+    EXPECT_EQ(s["numar_start"], 1);
+    app.exec(std::string("UPDATE ") + k().table + " SET implicita = 'da'");
+    EXPECT_EQ(err(k().list, {{"firmaId", 1}}).rfind("Database error: ", 0), 0u);
+}
+
+TEST_P(SerieTest, SetDefaultMovesTheFlagWithinTheCompanyAndKind) {
+    auto a = make("A")["id"];
+    auto b = make("B")["id"];
+    auto other = make("O", nullptr, 2)["id"];
+    set_default(2, other);
+    EXPECT_EQ(set_default(1, a)["implicita"], true);
+    auto answer = set_default(1, b);
+    EXPECT_EQ(answer["implicita"], true);
+    EXPECT_EQ(answer["id"], b);
+    EXPECT_EQ(set_default(1, b), answer);
+    EXPECT_EQ(flags(), "1:A=0 1:B=1 2:O=1");
+
+    // The other kinds' defaults are untouched.
+    for (const auto& kind : kKinds) {
+        if (std::string(kind.table) == k().table) continue;
+        EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + kind.table), 0);
+    }
+
+    // Deleting the default leaves the company without one; an unknown id changes nothing.
+    EXPECT_TRUE(ok(k().remove, {{"id", 424242}}).is_null());
+    EXPECT_TRUE(ok(k().remove, {{"id", b}}).is_null());
+    EXPECT_EQ(flags(), "1:A=0 2:O=1");
+}
+
+// Mend: another company's series id (or an unknown one) is refused before any flag moves.
+TEST_P(SerieTest, SetDefaultWithAForeignOrUnknownIdChangesNothing) {
+    auto mine = make("M")["id"];
+    auto theirs = make("T", nullptr, 2)["id"];
+    set_default(1, mine);
+    const auto before = flags();
+    for (const Json& id : {theirs, Json(424242)}) {
+        EXPECT_EQ(err(k().set_default, {{"firmaId", 1}, {"serieId", id}}), "Database error: Query returned no rows");
+        EXPECT_EQ(flags(), before);
+    }
+    EXPECT_EQ(before, "1:M=1 2:T=0");
+}
+
+TEST_P(SerieTest, DeletingASeriesKeepsItsDocumentsAndTheirNumbersCount) {
+    auto s = make("D");
+    for (int n : {1, 2, 3}) app.exec(k().document(1, "D", n));
+    ok(k().remove, {{"id", s["id"]}});
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + k().table), 0);
+    auto again = make("D");
+    EXPECT_EQ(again["numar_curent"], 0);
+    EXPECT_EQ(list()[0]["numar_curent"], 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SerieTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Invoice creation advances the invoice series its text names, and storno leaves it where it is.
+TEST_F(InvoiceTest, InvoiceNumberingMovesTheSeriesCounter) {
+    auto id = ok("create_serie_factura", {{"firmaId", 1}, {"serie", "F"}, {"numarStart", 1}})["id"];
+    auto inv = create(invoice_json(1, "F", 1));
+    create(invoice_json(1, "F", 1));
+    ok("stornare_factura", {{"id", inv["id"]}});
+    auto s = ok("set_serie_factura_implicita", {{"firmaId", 1}, {"serieId", id}});
+    EXPECT_EQ(s["numar_curent"], 2);
+    EXPECT_EQ(ok("list_serii_facturi", {{"firmaId", 1}})[0]["numar_curent"], 3);
+}
+
+}  // namespace
+}  // namespace quorvane::test
