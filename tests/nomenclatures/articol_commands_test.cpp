@@ -5,16 +5,16 @@ namespace {
 
 #define APA_ROW "INSERT INTO articole (firma_id, denumire) VALUES (1, 'Apa');"
 // Written by hand with NULL where the table has defaults.
-#define NULLS_ROW                                                                            \
+#define NULLS_ROW                                                                           \
     "INSERT INTO articole (firma_id, denumire, um, pret, cota_tva, tip) VALUES (1, 'Apa', " \
     "NULL, NULL, NULL, NULL);"
-#define APA_ANSWER                                                                                        \
+#define APA_ANSWER                                                                               \
     R"({"id":1,"firma_id":1,"cod":null,"denumire":"Apa","um":"buc","pret":0.0,"cota_tva":19.0,)" \
     R"("tip":"serviciu","descriere":null,"activ":true,"created_at":"<now>"})"
-#define FULL_ROW                                                                                        \
+#define FULL_ROW                                                                                           \
     "INSERT INTO articole (firma_id, cod, denumire, um, pret, cota_tva, tip, descriere) VALUES (1, 'A1', " \
     "'Apa', 'l', 2.5, 9, 'produs', 'plata');"
-#define FULL_ANSWER                                                                                      \
+#define FULL_ANSWER                                                                           \
     R"({"id":1,"firma_id":1,"cod":"A1","denumire":"Apa","um":"l","pret":2.5,"cota_tva":9.0,)" \
     R"("tip":"produs","descriere":"plata","activ":true,"created_at":"<now>"})"
 #define CHECK_MESSAGE "Database error: CHECK constraint failed: tip IN ('produs', 'serviciu')"
@@ -22,7 +22,10 @@ namespace {
 const CommandCase kCases[] = {
     // list_articole
     {.name = "list_empty", .cmd = "list_articole", .args = R"({"firmaId":1})", .answer = "[]"},
-    {.name = "list_whole_record", .setup = FULL_ROW, .cmd = "list_articole", .args = R"({"firmaId":1})",
+    {.name = "list_whole_record",
+     .setup = FULL_ROW,
+     .cmd = "list_articole",
+     .args = R"({"firmaId":1})",
      .answer = "[" FULL_ANSWER "]"},
     {.name = "list_byte_order_of_names",
      .setup = "INSERT INTO articole (firma_id, denumire) VALUES (1, 'apa'), (1, 'Zahar'), (1, 'Ceai'), (1, 'Bere');"
@@ -39,7 +42,10 @@ const CommandCase kCases[] = {
      .args = R"({"firmaId":1})",
      .keys = "id,denumire",
      .answer = R"([{"id":2,"denumire":"Apa"}])"},
-    {.name = "list_null_defaults", .setup = NULLS_ROW, .cmd = "list_articole", .args = R"({"firmaId":1})",
+    {.name = "list_null_defaults",
+     .setup = NULLS_ROW,
+     .cmd = "list_articole",
+     .args = R"({"firmaId":1})",
      .answer = "[" APA_ANSWER "]"},
     {.name = "list_null_active_flag_fails",
      .setup = "INSERT INTO articole (firma_id, denumire, activ) VALUES (1, 'Apa', NULL);",
@@ -49,13 +55,21 @@ const CommandCase kCases[] = {
 
     // get_articol
     {.name = "get_by_id", .setup = FULL_ROW, .cmd = "get_articol", .args = R"({"id":1})", .answer = FULL_ANSWER},
-    {.name = "get_null_defaults", .setup = NULLS_ROW, .cmd = "get_articol", .args = R"({"id":1})",
+    {.name = "get_null_defaults",
+     .setup = NULLS_ROW,
+     .cmd = "get_articol",
+     .args = R"({"id":1})",
      .answer = APA_ANSWER},
-    {.name = "get_missing_row_refused", .setup = APA_ROW, .cmd = "get_articol", .args = R"({"id":2})",
+    {.name = "get_missing_row_refused",
+     .setup = APA_ROW,
+     .cmd = "get_articol",
+     .args = R"({"id":2})",
      .error = "Database error: Query returned no rows"},
 
     // create_articol
-    {.name = "create_defaults", .cmd = "create_articol", .args = R"({"data":{"firma_id":1,"denumire":"Apa"}})",
+    {.name = "create_defaults",
+     .cmd = "create_articol",
+     .args = R"({"data":{"firma_id":1,"denumire":"Apa"}})",
      .answer = APA_ANSWER,
      .check_sql = "SELECT um || '|' || pret || '|' || cota_tva || '|' || tip || '|' || activ FROM articole",
      .check_value = "buc|0.0|19.0|serviciu|1"},
@@ -169,8 +183,13 @@ const CommandCase kCases[] = {
      .answer = "null",
      .check_sql = "SELECT COUNT(*) FROM articole",
      .check_value = "0"},
-    {.name = "delete_missing_row_answers_null", .setup = APA_ROW, .cmd = "delete_articol", .args = R"({"id":2})",
-     .answer = "null", .check_sql = "SELECT COUNT(*) FROM articole", .check_value = "1"},
+    {.name = "delete_missing_row_answers_null",
+     .setup = APA_ROW,
+     .cmd = "delete_articol",
+     .args = R"({"id":2})",
+     .answer = "null",
+     .check_sql = "SELECT COUNT(*) FROM articole",
+     .check_value = "1"},
 };
 
 class ArticolCommands : public ::testing::TestWithParam<CommandCase> {};

@@ -20,17 +20,16 @@ struct CommandCase {
     const char* setup = "";  // SQL run before the command
     const char* cmd = "";
     const char* args = "{}";
-    const char* keys = nullptr;    // comma-separated keys kept from each answered object; nullptr keeps all
-    const char* answer = nullptr;  // expected JSON with every timestamp written as "<now>"; nullptr when it fails
-    const char* error = nullptr;   // exact error text; nullptr when the call must succeed
+    const char* keys = nullptr;         // comma-separated keys kept from each answered object; nullptr keeps all
+    const char* answer = nullptr;       // expected JSON with every timestamp written as "<now>"; nullptr when it fails
+    const char* error = nullptr;        // exact error text; nullptr when the call must succeed
     const char* check_sql = nullptr;    // read after the call, to show what was or was not stored
     const char* check_value = nullptr;  // its expected text ("NULL" for none)
 };
 
 inline void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
-inline constexpr const char* kOneCompany =
-    "INSERT INTO firme (denumire, cui) VALUES ('Firma Test SRL', 'RO100');";
+inline constexpr const char* kOneCompany = "INSERT INTO firme (denumire, cui) VALUES ('Firma Test SRL', 'RO100');";
 
 // Timestamps come from the database clock: check their form, then hide the value.
 inline void mask_timestamps(nlohmann::ordered_json& v) {

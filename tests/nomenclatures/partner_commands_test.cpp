@@ -8,25 +8,31 @@ namespace {
 // The same partner written before the VAT flag existed, or by hand: NULL where the table has defaults.
 #define CLIENT_ROW_NULLS \
     "INSERT INTO parteneri (firma_id, denumire, cod_tara, tara, platitor_tva) VALUES (1, 'Client', NULL, NULL, NULL);"
-#define CLIENT_ANSWER                                                                                              \
-    R"({"id":1,"firma_id":1,"denumire":"Client","cui":null,"cod_tara":"RO","adresa":null,"localitate":null,)" \
-    R"("judet":null,"tara":"Romania","cod_inregistrare":null,"email":null,"telefon":null,"platitor_tva":true,)"  \
+#define CLIENT_ANSWER                                                                                           \
+    R"({"id":1,"firma_id":1,"denumire":"Client","cui":null,"cod_tara":"RO","adresa":null,"localitate":null,)"   \
+    R"("judet":null,"tara":"Romania","cod_inregistrare":null,"email":null,"telefon":null,"platitor_tva":true,)" \
     R"("created_at":"<now>"})"
-#define FULL_DATA                                                                                         \
-    R"({"firma_id":1,"denumire":"Alfa SRL","cui":"RO123","cod_tara":"DE","adresa":"Str. Mare 1",)"     \
+#define FULL_DATA                                                                                          \
+    R"({"firma_id":1,"denumire":"Alfa SRL","cui":"RO123","cod_tara":"DE","adresa":"Str. Mare 1",)"         \
     R"("localitate":"Berlin","judet":"BE","tara":"Germania","cod_inregistrare":"HRB 1","email":"a@b.de",)" \
     R"("telefon":"+49 1","platitor_tva":false})"
-#define FULL_ANSWER                                                                                                 \
-    R"({"id":1,"firma_id":1,"denumire":"Alfa SRL","cui":"RO123","cod_tara":"DE","adresa":"Str. Mare 1",)"         \
-    R"("localitate":"Berlin","judet":"BE","tara":"Germania","cod_inregistrare":"HRB 1","email":"a@b.de",)"         \
+#define FULL_ANSWER                                                                                        \
+    R"({"id":1,"firma_id":1,"denumire":"Alfa SRL","cui":"RO123","cod_tara":"DE","adresa":"Str. Mare 1",)"  \
+    R"("localitate":"Berlin","judet":"BE","tara":"Germania","cod_inregistrare":"HRB 1","email":"a@b.de",)" \
     R"("telefon":"+49 1","platitor_tva":false,"created_at":"<now>"})"
 
 const CommandCase kCases[] = {
     // list_partners
     {.name = "list_empty", .cmd = "list_partners", .args = R"({"firmaId":1})", .answer = "[]"},
-    {.name = "list_unknown_company", .setup = CLIENT_ROW, .cmd = "list_partners", .args = R"({"firmaId":99})",
+    {.name = "list_unknown_company",
+     .setup = CLIENT_ROW,
+     .cmd = "list_partners",
+     .args = R"({"firmaId":99})",
      .answer = "[]"},
-    {.name = "list_whole_record", .setup = CLIENT_ROW, .cmd = "list_partners", .args = R"({"firmaId":1})",
+    {.name = "list_whole_record",
+     .setup = CLIENT_ROW,
+     .cmd = "list_partners",
+     .args = R"({"firmaId":1})",
      .answer = "[" CLIENT_ANSWER "]"},
     {.name = "list_only_own_company",
      .setup = "INSERT INTO firme (denumire, cui) VALUES ('Alta', 'RO200');"
@@ -72,7 +78,8 @@ const CommandCase kCases[] = {
      .check_value = "RO|Romania|1"},
     {.name = "create_null_defaulted_keys_as_absent",
      .cmd = "create_partner",
-     .args = R"({"data":{"firma_id":1,"denumire":"Client","cod_tara":null,"tara":null,"platitor_tva":null,"cui":null}})",
+     .args =
+         R"({"data":{"firma_id":1,"denumire":"Client","cod_tara":null,"tara":null,"platitor_tva":null,"cui":null}})",
      .answer = CLIENT_ANSWER},
     {.name = "create_every_key",
      .cmd = "create_partner",

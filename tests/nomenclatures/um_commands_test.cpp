@@ -4,20 +4,22 @@ namespace quorvane::test {
 namespace {
 
 // The 18 standard units as a fresh database holds them, by name in byte order.
-#define STANDARD_UNITS                                                                                       \
-    R"({"cod":"ANN","denumire":"An"},{"cod":"H87","denumire":"Bucată"},{"cod":"CLT","denumire":"Centilitru"},)" \
-    R"({"cod":"GRM","denumire":"Gram"},{"cod":"KGM","denumire":"Kilogram"},{"cod":"KMT","denumire":"Kilometru"},)" \
+#define STANDARD_UNITS                                                                                              \
+    R"({"cod":"ANN","denumire":"An"},{"cod":"H87","denumire":"Bucată"},{"cod":"CLT","denumire":"Centilitru"},)"    \
+    R"({"cod":"GRM","denumire":"Gram"},{"cod":"KGM","denumire":"Kilogram"},{"cod":"KMT","denumire":"Kilometru"},)"  \
     R"({"cod":"LTR","denumire":"Litru"},{"cod":"MON","denumire":"Lună"},{"cod":"MTR","denumire":"Metru"},)"        \
-    R"({"cod":"MTQ","denumire":"Metru cub"},{"cod":"MTK","denumire":"Metru pătrat"},)"                              \
-    R"({"cod":"MLT","denumire":"Mililitru"},{"cod":"MMT","denumire":"Milimetru"},{"cod":"HUR","denumire":"Oră"},)"  \
-    R"({"cod":"XPK","denumire":"Pachet"},{"cod":"SET","denumire":"Set"},{"cod":"TNE","denumire":"Tonă"},)"          \
+    R"({"cod":"MTQ","denumire":"Metru cub"},{"cod":"MTK","denumire":"Metru pătrat"},)"                             \
+    R"({"cod":"MLT","denumire":"Mililitru"},{"cod":"MMT","denumire":"Milimetru"},{"cod":"HUR","denumire":"Oră"},)" \
+    R"({"cod":"XPK","denumire":"Pachet"},{"cod":"SET","denumire":"Set"},{"cod":"TNE","denumire":"Tonă"},)"         \
     R"({"cod":"DAY","denumire":"Zi"})"
 #define PIECE R"({"id":1,"cod":"H87","denumire":"Bucată","activa":true,"created_at":"<now>"})"
 #define PIECE_STATE "SELECT cod || '|' || denumire || '|' || activa FROM unitati_masura WHERE id = 1"
 
 const CommandCase kCases[] = {
     // list_unitati_masura
-    {.name = "list_fresh_database", .cmd = "list_unitati_masura", .keys = "cod,denumire",
+    {.name = "list_fresh_database",
+     .cmd = "list_unitati_masura",
+     .keys = "cod,denumire",
      .answer = "[" STANDARD_UNITS "]"},
     {.name = "list_small_initial_after_capitals",
      .setup = "INSERT INTO unitati_masura (cod, denumire, activa) VALUES ('BUC', 'buc', 0);",
@@ -75,14 +77,18 @@ const CommandCase kCases[] = {
      .cmd = "update_unitate_masura",
      .args = R"({"id":1,"data":{"cod":"C62","denumire":"Unitate","activa":false}})",
      .answer = R"({"id":1,"cod":"C62","denumire":"Unitate","activa":false,"created_at":"<now>"})"},
-    {.name = "update_empty_data_unchanged", .cmd = "update_unitate_masura", .args = R"({"id":1,"data":{}})",
+    {.name = "update_empty_data_unchanged",
+     .cmd = "update_unitate_masura",
+     .args = R"({"id":1,"data":{}})",
      .answer = PIECE},
     {.name = "update_nulls_unchanged",
      .cmd = "update_unitate_masura",
      .args = R"({"id":1,"data":{"cod":null,"denumire":null,"activa":null}})",
      .answer = PIECE},
-    {.name = "update_own_code_accepted", .cmd = "update_unitate_masura",
-     .args = R"({"id":1,"data":{"cod":"H87"}})", .answer = PIECE},
+    {.name = "update_own_code_accepted",
+     .cmd = "update_unitate_masura",
+     .args = R"({"id":1,"data":{"cod":"H87"}})",
+     .answer = PIECE},
     {.name = "update_reactivates",
      .setup = "UPDATE unitati_masura SET activa = 0 WHERE id = 1;",
      .cmd = "update_unitate_masura",
