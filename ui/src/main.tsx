@@ -4,11 +4,15 @@ import './index.css';
 import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
 import { Root } from './shell/Root';
+import { setupPdfBuilder } from './documents/pdf';
 
 // Applied before the first drawing so the interface never shows at the wrong size. At 16 the root is left alone:
 // that is the web view's own default.
 const fontSize = readStoredFontSize();
 if (fontSize !== DEFAULT_FONT_SIZE) applyRootFontSize(fontSize);
+
+// The documents' fonts go into the PDF builder once, as the interface loads.
+setupPdfBuilder();
 
 const queryClient = createQueryClient();
 

@@ -1,17 +1,38 @@
 import { Outlet } from 'react-router-dom';
-import { useActiveCompany } from '../api/queries';
+import { useActiveCompany, useHasPin } from '../api/queries';
+import { Header } from './Header';
+import { PinGate } from './PinGate';
+import { Sidebar } from './Sidebar';
+import { SubmissionDeadlineBanner } from './SubmissionDeadlineBanner';
+import { useAppStore } from './store';
 
 /**
- * The frame every screen is drawn in. For now only the content area; the sidebar, header and banners come with the
- * navigation work. It already keeps the store's active company in step with the core, which every screen relies on.
+ * The frame every screen is drawn in: sidebar, header, banners and the content area. It keeps the store's active
+ * company in step with the core (every fetch of it locks the PIN gate again) and decides when the gate covers all.
  */
 export function AppLayout() {
   useActiveCompany();
+  const company = useAppStore((s) => s.activeCompany);
+  const unlocked = useAppStore((s) => s.isPinUnlocked);
+  const hasPin = useHasPin(company?.id);
+  const locked = company !== null && hasPin.data === true && !unlocked;
+
   return (
     <div data-testid="app-layout" className="flex h-screen overflow-hidden bg-gray-50 text-gray-900">
-      <main className="flex-1 overflow-auto p-6">
-        <Outlet />
-      </main>
+      <Sidebar />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <Header />
+        {company?.mod_test && (
+          <div className="bg-orange-500 px-4 py-1 text-center text-xs text-white">
+            Mod TEST activ - facturi trimise către mediul de testare ANAF
+          </div>
+        )}
+        {company && <SubmissionDeadlineBanner firmaId={company.id} />}
+        <main className="flex-1 overflow-auto p-6">
+          <Outlet />
+        </main>
+      </div>
+      {locked && <PinGate key={company.id} firmaId={company.id} firmaDenumire={company.denumire} />}
     </div>
   );
 }

@@ -4,6 +4,8 @@
 
 export interface QuorvaneIpc {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** The shell's own facilities (dialogs, file writes, opening addresses); reached only through facilities.ts. */
+  shell?(op: string, args: Record<string, unknown>): Promise<unknown>;
 }
 
 declare global {

@@ -58,10 +58,10 @@ describe('route table', () => {
     ['/erori', 'ErrorsPage', 'Erori'],
     ['/incasari', 'ReceiptsPage', 'Încasări'],
     ['/incasari/5', 'ReceiptDetailPage', 'Încasare 5'],
-    ['/formulare', 'FormsPage', 'Formulare'],
+    ['/formulare', 'FormsPage', 'Formulare ANAF'],
     ['/autorizare?firma=3', 'AuthorizationPage', 'Autorizare'],
     ['/setari', 'SettingsPage', 'Setări generale'],
-    ['/documentatie', 'DocumentationPage', 'Documentație'],
+    ['/documentatie', 'DocumentationPage', 'Ghid de utilizare'],
     ['/despre', 'AboutPage', 'Despre'],
   ])('%s draws %s inside the layout', async (path, screen, title) => {
     const { container } = await renderAt(path);

@@ -1,0 +1,204 @@
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import type { Articol, UnitateMasura } from '../api/types';
+import { formatMoney } from './money';
+import { vatCodeOptions } from './vat';
+
+interface SuggestFieldProps<T> {
+  value: string;
+  onChange: (text: string) => void;
+  onSelect: (item: T) => void;
+  suggest: (filter: string) => T[];
+  itemKey: (item: T) => string | number;
+  renderItem: (item: T) => ReactNode;
+  /** Tailwind max-height class of the list. */
+  maxHeightClass: string;
+  minWidthPx?: number;
+  placeholder?: string;
+  className?: string;
+  ariaLabel?: string;
+}
+
+interface Box {
+  top: number;
+  left: number;
+  width: number;
+}
+
+/**
+ * A text field with a floating list of suggestions. Every keystroke reaches the caller at once; the list filters by
+ * what was typed and follows the field when the page scrolls. The mouse picks a suggestion; the keyboard does not.
+ */
+function SuggestField<T>(props: SuggestFieldProps<T>) {
+  const { value, onChange, onSelect, suggest, itemKey, renderItem, maxHeightClass, minWidthPx } = props;
+  const [filter, setFilter] = useState('');
+  const [open, setOpen] = useState(false);
+  const [box, setBox] = useState<Box | null>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLUListElement>(null);
+
+  const items = open ? suggest(filter) : [];
+  const shown = items.length > 0;
+
+  useLayoutEffect(() => {
+    if (!shown) return;
+    const place = () => {
+      const rect = inputRef.current?.getBoundingClientRect();
+      if (rect) setBox({ top: rect.bottom + 2, left: rect.left, width: Math.max(rect.width, minWidthPx ?? 0) });
+    };
+    place();
+    window.addEventListener('scroll', place, true);
+    window.addEventListener('resize', place);
+    return () => {
+      window.removeEventListener('scroll', place, true);
+      window.removeEventListener('resize', place);
+    };
+  }, [shown, minWidthPx]);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOutside = (event: MouseEvent) => {
+      const target = event.target as Node | null;
+      if (inputRef.current?.contains(target) || listRef.current?.contains(target)) return;
+      setOpen(false);
+    };
+    document.addEventListener('mousedown', closeOutside);
+    return () => document.removeEventListener('mousedown', closeOutside);
+  }, [open]);
+
+  const choose = (item: T) => {
+    onSelect(item);
+    setOpen(false);
+    setFilter('');
+  };
+
+  return (
+    <>
+      <input
+        ref={inputRef}
+        type="text"
+        value={value}
+        placeholder={props.placeholder}
+        aria-label={props.ariaLabel}
+        autoComplete="off"
+        className={props.className ?? 'w-full rounded border border-gray-300 px-2 py-1 text-sm'}
+        onFocus={() => {
+          setFilter(value);
+          setOpen(true);
+        }}
+        onChange={(event) => {
+          const text = event.target.value;
+          onChange(text);
+          setFilter(text);
+          setOpen(text !== '');
+        }}
+      />
+      {shown &&
+        createPortal(
+          <ul
+            ref={listRef}
+            role="listbox"
+            className={`fixed z-50 overflow-y-auto rounded border border-gray-200 bg-white shadow-lg ${maxHeightClass}`}
+            style={box ? { top: box.top, left: box.left, width: box.width } : { visibility: 'hidden' }}
+          >
+            {items.map((item) => (
+              <li
+                key={itemKey(item)}
+                role="option"
+                aria-selected={false}
+                className="flex cursor-pointer items-center justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50"
+                onMouseDown={(event) => {
+                  // The field keeps the focus.
+                  event.preventDefault();
+                  choose(item);
+                }}
+              >
+                {renderItem(item)}
+              </li>
+            ))}
+          </ul>,
+          document.body,
+        )}
+    </>
+  );
+}
+
+const MAX_ARTICLE_SUGGESTIONS = 20;
+
+/** Active articles whose name or code contains the filter, in any letter case; at most 20. */
+export function suggestArticles(articles: readonly Articol[], filter: string): Articol[] {
+  const needle = filter.toLowerCase();
+  const blank = filter.trim() === '';
+  const matches = articles.filter(
+    (a) =>
+      a.activ &&
+      (blank || a.denumire.toLowerCase().includes(needle) || (a.cod ? a.cod.toLowerCase().includes(needle) : false)),
+  );
+  return matches.slice(0, MAX_ARTICLE_SUGGESTIONS);
+}
+
+/** Active units whose code or name contains the filter, in any letter case; no limit. */
+export function suggestUnits(units: readonly UnitateMasura[], filter: string): UnitateMasura[] {
+  const needle = filter.toLowerCase();
+  const blank = filter.trim() === '';
+  return units.filter(
+    (u) => u.activa && (blank || u.cod.toLowerCase().includes(needle) || u.denumire.toLowerCase().includes(needle)),
+  );
+}
+
+/** The line's VAT code an article brings, or null when its rate is none of the line choices. */
+export function articleVatCode(article: Pick<Articol, 'cota_tva'>): string | null {
+  const code = String(article.cota_tva);
+  return vatCodeOptions.some((o) => o.value === code) ? code : null;
+}
+
+interface AutocompleteProps<T> {
+  value: string;
+  onChange: (text: string) => void;
+  onSelect: (item: T) => void;
+  placeholder?: string;
+  className?: string;
+  ariaLabel?: string;
+}
+
+export function ArticleAutocomplete(props: AutocompleteProps<Articol> & { articles: readonly Articol[] }) {
+  const { articles, ...rest } = props;
+  return (
+    <SuggestField<Articol>
+      {...rest}
+      suggest={(filter) => suggestArticles(articles, filter)}
+      itemKey={(a) => a.id}
+      maxHeightClass="max-h-[13rem]"
+      renderItem={(a) => (
+        <>
+          <span className="truncate">
+            {a.cod ? <span className="mr-1 text-gray-400">[{a.cod}]</span> : null}
+            {a.denumire}
+          </span>
+          <span className="whitespace-nowrap text-xs text-gray-500">
+            {formatMoney(a.pret)} / {a.um}
+          </span>
+        </>
+      )}
+    />
+  );
+}
+
+export function UnitAutocomplete(props: AutocompleteProps<UnitateMasura> & { units: readonly UnitateMasura[] }) {
+  const { units, ...rest } = props;
+  return (
+    <SuggestField<UnitateMasura>
+      {...rest}
+      suggest={(filter) => suggestUnits(units, filter)}
+      itemKey={(u) => u.id}
+      maxHeightClass="max-h-[12rem]"
+      minWidthPx={200}
+      renderItem={(u) => (
+        <>
+          <span className="truncate">{u.denumire}</span>
+          <span className="text-xs text-gray-400">{u.cod}</span>
+        </>
+      )}
+    />
+  );
+}

@@ -1,0 +1,102 @@
+import { describe, expect, it } from 'vitest';
+import { computeVatBreakdown, lineValue, lineVat, vatCodeOptions, vatLabel, vatRateOf } from './vat';
+
+describe('VAT codes', () => {
+  it.each([
+    ['21', 0.21, 'TVA 21%'],
+    ['19', 0.19, 'TVA 19%'],
+    ['9', 0.09, 'TVA 9%'],
+    ['5', 0.05, 'TVA 5%'],
+    ['0', 0, 'TVA 0%'],
+    ['E', 0, 'Scutit TVA'],
+    ['AE', 0, 'Taxare inversă'],
+    ['24', 0.21, 'TVA 24%'],
+    ['toString', 0.21, 'TVA toString%'],
+  ])('%s has the rate %s and the label %s', (code, rate, label) => {
+    expect(vatRateOf(code)).toBe(rate);
+    expect(vatLabel(code)).toBe(label);
+  });
+
+  it('offers the seven line choices in order, with the same rates', () => {
+    expect(vatCodeOptions.map((o) => [o.value, o.label])).toEqual([
+      ['21', '21%'],
+      ['19', '19%'],
+      ['9', '9%'],
+      ['5', '5%'],
+      ['0', '0%'],
+      ['E', 'Scutit (E)'],
+      ['AE', 'Taxare inversă (AE)'],
+    ]);
+    for (const option of vatCodeOptions) expect(vatRateOf(option.value)).toBe(option.rate);
+  });
+});
+
+describe('line amounts', () => {
+  it.each([
+    [1, 2.675, 2.68, 'the product is exactly a half: up'],
+    [1, 1.005, 1, 'the product lies just below the half'],
+    [2, 0.0125, 0.03, 'a half of a hundredth'],
+    [1, 0.125, 0.13, 'a half'],
+    [2, 0.615, 1.23, 'no half at all'],
+    [-1, 0.125, -0.12, 'a negative half goes up, towards zero'],
+    [-1, 2.675, -2.67, 'a storno line'],
+    [3, 33.333, 100, 'rounded down'],
+    [0, 99.99, 0, 'nothing'],
+  ])('%s x %s gives %s (%s)', (quantity, price, value) => {
+    expect(lineValue(quantity, price)).toBe(value);
+  });
+
+  it.each([
+    [100, 'E', 0],
+    [100, '24', 21],
+    [100, '9', 9],
+    [10.05, '19', 1.91],
+    [0.5, '9', 0.05],
+  ])('the VAT of %s at %s is %s', (value, code, vat) => {
+    expect(lineVat(value, code)).toBe(vat);
+  });
+});
+
+describe('VAT breakdown', () => {
+  const line = (cantitate: number, pret_unitar: number, cota_tva: string) => ({ cantitate, pret_unitar, cota_tva });
+
+  it('is empty for no lines', () => {
+    expect(computeVatBreakdown([])).toEqual([]);
+  });
+
+  it.each([
+    [
+      ['21', 'E', '9'],
+      ['9', '21', 'E'],
+    ],
+    [
+      ['21', '9', 'E', '21', '0'],
+      ['0', '9', '21', 'E'],
+    ],
+    [
+      ['AE', '5', 'E', '19'],
+      ['5', '19', 'AE', 'E'],
+    ],
+    [
+      ['E', 'AE', '24', '021'],
+      ['24', 'E', 'AE', '021'],
+    ],
+  ])('orders the groups of %j as %j', (codes, order) => {
+    const groups = computeVatBreakdown(codes.map((c) => line(1, 10, c)));
+    expect(groups.map((g) => g.cota)).toEqual(order);
+  });
+
+  it('sums the rounded line amounts of each code', () => {
+    const groups = computeVatBreakdown([
+      line(2, 10.005, '21'),
+      line(1, 100, 'E'),
+      line(3, 1.5, '21'),
+      line(1, 50, '24'),
+    ]);
+    expect(groups).toEqual([
+      { cota: '21', label: 'TVA 21%', bazaImpozabila: 20.01 + 4.5, valoareTva: 4.2 + 0.95 },
+      { cota: '24', label: 'TVA 24%', bazaImpozabila: 50, valoareTva: 10.5 },
+      { cota: 'E', label: 'Scutit TVA', bazaImpozabila: 100, valoareTva: 0 },
+    ]);
+  });
+});
