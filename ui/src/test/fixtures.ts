@@ -1,4 +1,4 @@
-import type { Company } from '../api/types';
+import type { Company, Invoice } from '../api/types';
 
 export function company(overrides: Partial<Company> = {}): Company {
   return {
@@ -21,6 +21,38 @@ export function company(overrides: Partial<Company> = {}): Company {
     mod_test: false,
     pin: null,
     created_at: '2025-01-01 10:00:00',
+    ...overrides,
+  };
+}
+
+export function invoice(overrides: Partial<Invoice> = {}): Invoice {
+  return {
+    id: 1,
+    firma_id: 7,
+    partener_id: 3,
+    seria: 'FCT',
+    numar: 1,
+    data_emitere: '2025-01-10',
+    data_scadenta: null,
+    moneda: 'RON',
+    mod_plata: 'transfer',
+    observatii: null,
+    total_fara_tva: 100,
+    total_tva: 21,
+    total: 121,
+    index_incarcare: null,
+    execution_status: null,
+    status_depunere: null,
+    date_response: null,
+    xml_path: null,
+    created_at: '2025-01-10 10:00:00',
+    anulata: 0,
+    motiv_anulare: null,
+    data_anulare: null,
+    stornata: 0,
+    storno_ref_id: null,
+    partener_denumire: 'Client SRL',
+    suma_incasata: 0,
     ...overrides,
   };
 }

@@ -1,0 +1,73 @@
+import type { Company, Invoice, TokenStatus } from '../api/types';
+import { useAppStore } from '../shell/store';
+import { company } from './fixtures';
+import { installFakeIpc } from './fakeIpc';
+
+/** A small stand-in for the core's company, PIN and token commands, with the state a real core would keep. */
+export interface FakeCoreState {
+  companies: Company[];
+  activeId: number | null;
+  pins: Record<number, string>;
+  /** Per company; absent means the command fails, as it does before the token commands exist. */
+  tokens: Record<number, TokenStatus>;
+  invoices: Record<number, Invoice[]>;
+  /** Commands that fail with this text. */
+  failing: Record<string, string>;
+}
+
+export function installFakeCore(initial: Partial<FakeCoreState> = {}) {
+  const state: FakeCoreState = {
+    companies: [
+      company({ id: 7, denumire: 'Alfa Construct SRL', cui: 'RO12345678' }),
+      company({ id: 9, denumire: 'Beta Trans SRL', cui: 'RO87654321', selectata: false }),
+    ],
+    activeId: 7,
+    pins: {},
+    tokens: {},
+    invoices: {},
+    failing: {},
+    ...initial,
+  };
+  const find = (id: unknown) => {
+    const found = state.companies.find((c) => c.id === id);
+    if (!found) throw new Error('Not found: firma');
+    return found;
+  };
+  const invoke = installFakeIpc((name, args) => {
+    if (state.failing[name]) throw new Error(state.failing[name]);
+    switch (name) {
+      case 'list_companies':
+        return state.companies;
+      case 'get_active_company':
+        return state.companies.find((c) => c.id === state.activeId) ?? null;
+      case 'select_company':
+        state.activeId = find(args.id).id;
+        return find(args.id);
+      case 'toggle_test_mode': {
+        const c = find(args.firmaId);
+        const updated = { ...c, mod_test: !c.mod_test };
+        state.companies = state.companies.map((x) => (x.id === c.id ? updated : x));
+        return updated;
+      }
+      case 'has_pin':
+        return Boolean(state.pins[args.firmaId as number]);
+      case 'verify_pin':
+        return state.pins[args.firmaId as number] === args.pin;
+      case 'get_token_status': {
+        const status = state.tokens[args.firmaId as number];
+        if (!status) throw new Error('Command get_token_status not found');
+        return status;
+      }
+      case 'list_invoices':
+        return state.invoices[args.firmaId as number] ?? [];
+      default:
+        return null;
+    }
+  });
+  return { state, invoke };
+}
+
+/** The store is one per page load; tests start each "page load" from its initial state. */
+export function resetStore() {
+  useAppStore.setState({ activeCompany: null, isPinUnlocked: false, sidebarOpen: true });
+}
