@@ -1,0 +1,12 @@
+# Writes a C++ source holding every config/*.json file as a raw string, looked up by file name.
+file(GLOB files "${CONFIG_DIR}/*.json")
+list(SORT files)
+set(body "// Generated from config/*.json; do not edit.\n#include \"shell/config.hpp\"\n\nnamespace quorvane::shell {\n\nstd::string_view embedded_config_text(std::string_view name) {\n")
+foreach(f IN LISTS files)
+    get_filename_component(name "${f}" NAME)
+    file(READ "${f}" text)
+    string(APPEND body "    if (name == \"${name}\") return R\"quorvane_json(${text})quorvane_json\";\n")
+endforeach()
+string(APPEND body "    return {};\n}\n\n}  // namespace quorvane::shell\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,25 @@
+#include "shell/dialog_script.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "shell/shell_error.hpp"
+
+namespace quorvane::shell {
+
+nlohmann::json DialogScript::next(std::string_view operation) {
+    std::lock_guard lk(mu_);
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) throw ShellError("test dialog script " + file_.string() + " is not a JSON array");
+    if (used_ >= doc.size()) throw ShellError("test dialog script has no answer left for " + std::string(operation));
+    const auto& entry = doc[used_];
+    if (!entry.is_object() || entry.value("op", "") != operation)
+        throw ShellError("test dialog script expected " + entry.value("op", std::string("?")) + ", not " + std::string(operation));
+    ++used_;
+    return entry.contains("answer") ? entry.at("answer") : nlohmann::json();
+}
+
+}  // namespace quorvane::shell

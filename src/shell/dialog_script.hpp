@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane::shell {
+
+// Test mode: native dialogs are invisible to WebDriver, so under test the dialogs answer from a script file
+// instead: a JSON array of {"op": "dialog:save", "answer": ...}, taken in order. The file is read again at
+// every dialog, so a test may write it while the program runs.
+class DialogScript {
+public:
+    explicit DialogScript(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // The next answer, which must be meant for this operation; throws ShellError otherwise.
+    nlohmann::json next(std::string_view operation);
+
+private:
+    std::filesystem::path file_;
+    std::mutex mu_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace quorvane::shell

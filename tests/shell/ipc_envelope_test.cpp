@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "shell/dialog_script.hpp"
+#include "shell/ipc_envelope.hpp"
+#include "shell/shell_error.hpp"
+#include "support/test_db.hpp"
+
+#include <fstream>
+
+namespace quorvane::shell {
+namespace {
+
+TEST(IpcEnvelopeTest, ReadsCommandsAndFacilityCalls) {
+    auto c = parse_ipc_message(R"({"kind":"command","name":"list_partners","args":{"firmaId":3}})");
+    EXPECT_EQ(c.kind, IpcRequest::Kind::command);
+    EXPECT_EQ(c.name, "list_partners");
+    EXPECT_EQ(c.args, nlohmann::json({{"firmaId", 3}}));
+    auto f = parse_ipc_message(R"({"kind":"shell","name":"dialog:save","args":{"defaultPath":"a.pdf"}})");
+    EXPECT_EQ(f.kind, IpcRequest::Kind::facility);
+    EXPECT_EQ(f.name, "dialog:save");
+    // No arguments, or null, is an empty object.
+    EXPECT_EQ(parse_ipc_message(R"({"kind":"command","name":"x"})").args, nlohmann::json::object());
+    EXPECT_EQ(parse_ipc_message(R"({"kind":"command","name":"x","args":null})").args, nlohmann::json::object());
+}
+
+TEST(IpcEnvelopeTest, RefusesWhatIsNotAnEnvelope) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"not json", "malformed IPC message: not a JSON object"},
+        {"[1,2]", "malformed IPC message: not a JSON object"},
+        {R"({"name":"x"})", "malformed IPC message: no kind"},
+        {R"({"kind":"command","name":5})", "malformed IPC message: no name"},
+        {R"({"kind":"plugin","name":"x"})", "malformed IPC message: unknown kind plugin"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_ipc_message(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const ShellError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
+TEST(IpcEnvelopeTest, Base64) {
+    struct Case {
+        std::string plain;
+        const char* encoded;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                 {std::string("\0\xff\xfe", 3), "AP/+"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(base64_encode(c.plain), c.encoded);
+        EXPECT_EQ(base64_decode(c.encoded), c.plain);
+    }
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "Zm 9v"}) EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
+}
+
+TEST(DialogScriptTest, AnswersInOrderAndRereadsTheFile) {
+    test::TempDir dir;
+    auto file = dir.path() / "dialogs.json";
+    std::ofstream(file) << R"([{"op":"dialog:ask","answer":true}])";
+    DialogScript script(file);
+    EXPECT_EQ(script.next("dialog:ask"), nlohmann::json(true));
+    EXPECT_THROW(script.next("dialog:ask"), ShellError);
+    std::ofstream(file) << R"([{"op":"dialog:ask","answer":true},{"op":"dialog:save","answer":"/tmp/x.pdf"}])";
+    EXPECT_THROW(script.next("dialog:open"), ShellError);
+    EXPECT_EQ(script.next("dialog:save"), nlohmann::json("/tmp/x.pdf"));
+}
+
+}  // namespace
+}  // namespace quorvane::shell
