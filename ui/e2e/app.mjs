@@ -1,0 +1,117 @@
+// Starts the real program under WebKitWebDriver and hands the test a WebDriver session on its window.
+// The program is started by the driver; its environment (a fresh data folder, the Xvfb settings) goes on the
+// driver's process, and its test switches (automation, scripted dialogs, the log of opened addresses) on the
+// capabilities' argument list.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Builder, Capabilities } from 'selenium-webdriver';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const EXE = process.env.QUORVANE_EXE ?? resolve(here, '../../build/ci/quorvane');
+const DRIVER = process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver';
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', fail);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => ok(port));
+    });
+  });
+}
+
+async function waitForDriver(port, child) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/status`);
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/** A data folder that outlives one program run, so that a test can start the program again on it. */
+export class Profile {
+  constructor() {
+    this.dir = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
+    this.appdata = join(this.dir, 'appdata');
+    this.dialogScript = join(this.dir, 'dialogs.json');
+    this.openLog = join(this.dir, 'opened.txt');
+    writeFileSync(this.dialogScript, '[]');
+  }
+  /** The answers the next native dialogs give, in order: [{op: 'dialog:save', answer: '/path'}]. */
+  scriptDialogs(answers) {
+    writeFileSync(this.dialogScript, JSON.stringify(answers));
+  }
+  remove() {
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+/** Starts the program on the profile; resolves with {driver, stop}. */
+export async function startApp(profile) {
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    APPDATA: profile.appdata,
+    HOME: profile.dir,
+    XDG_CONFIG_HOME: join(profile.dir, 'xdg-config'),
+    GDK_GL: 'disable',
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    NO_AT_BRIDGE: '1',
+    // The program may be a sanitizer build; the libraries of the web view leak by design at exit.
+    ASAN_OPTIONS: 'detect_leaks=0',
+  };
+  const child = spawn(DRIVER, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  child.stderr.on('data', (d) => {
+    driverLog += d;
+  });
+  try {
+    await waitForDriver(port, child);
+    const caps = new Capabilities();
+    caps.set('browserName', 'quorvane');
+    caps.set('webkitgtk:browserOptions', {
+      binary: EXE,
+      args: ['--automation', `--dialog-script=${profile.dialogScript}`, `--open-log=${profile.openLog}`],
+    });
+    const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    const stop = async () => {
+      try {
+        await driver.quit();
+      } catch {
+        // the program may already be gone
+      }
+      child.kill('SIGTERM');
+      await new Promise((ok) => (child.exitCode !== null ? ok() : child.once('exit', ok)));
+    };
+    return { driver, stop };
+  } catch (e) {
+    child.kill('SIGKILL');
+    throw new Error(`${e.message}\n${driverLog}`);
+  }
+}
+
+/** Calls the shell's IPC bridge from the page; resolves with {ok, value} or {ok: false, error}. */
+export function ipc(driver, method, name, args) {
+  return driver.executeAsyncScript(
+    `const [method, name, args, done] = arguments;
+     window.__QUORVANE_IPC__[method](name, args).then(
+       (value) => done({ ok: true, value }),
+       (e) => done({ ok: false, error: e instanceof Error ? e.message : 'not an Error: ' + String(e) }));`,
+    method,
+    name,
+    args,
+  );
+}
