@@ -18,7 +18,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-TestDb::TestDb() : state(make_app_state(open_database_at(dir.path() / "quorvane.db"))) {}
+TestDb::TestDb() : state(make_app_state(open_database_at(dir.path() / "quorvane.db"))) {
+    // Tokens saved by a test are sealed with a key of this test's own, never one in the user's home.
+    ::setenv("QUORVANE_KEY_DIR", (dir.path() / "keys").c_str(), 1);
+}
 
 std::pair<bool, std::string> TestApp::call(std::string_view name, std::string_view args_json) {
     Payload payload;

@@ -21,7 +21,8 @@ private:
     std::filesystem::path path_;
 };
 
-// A migrated database in a temporary folder.
+// A migrated database in a temporary folder. Also points QUORVANE_KEY_DIR (the token key's folder)
+// into that folder, so protected tokens never touch the user's home.
 struct TestDb {
     TempDir dir;
     AppState state;

@@ -1,0 +1,367 @@
+#include "services/http.hpp"
+
+#include <curl/curl.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+namespace quorvane::http {
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlString {
+    char* p = nullptr;
+    ~CurlString() { curl_free(p); }
+};
+
+// libcurl's global set-up is not thread-safe; it must run once before the first handle.
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trim_ascii(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+UrlParts parse_url(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        throw TransportError("invalid request: the address is not a valid URL");
+    CurlString scheme, host;
+    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme.p, 0) != CURLUE_OK ||
+        curl_url_get(u.get(), CURLUPART_HOST, &host.p, 0) != CURLUE_OK)
+        throw TransportError("invalid request: the address has no scheme or host");
+    return {lower(scheme.p), lower(host.p)};
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+struct IconvDeleter {
+    iconv_t cd;
+    ~IconvDeleter() { iconv_close(cd); }
+};
+
+// Labels that browsers (and the usual decoders) read as windows-1252.
+bool is_latin1_label(const std::string& label) {
+    static constexpr std::array<std::string_view, 8> labels = {
+        "iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii", "windows-1252", "cp1252"};
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+}  // namespace
+
+std::string_view reason_phrase(int status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 102: return "Processing";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 207: return "Multi-Status";
+        case 208: return "Already Reported";
+        case 226: return "IM Used";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return "<unknown status code>";
+    }
+}
+
+std::string Response::status_text() const {
+    return std::to_string(status) + " " + std::string(reason_phrase(status));
+}
+
+std::string Response::text() const { return decode_text(body, charset_of(content_type)); }
+
+std::string charset_of(std::string_view content_type) {
+    std::size_t pos = content_type.find(';');
+    while (pos != std::string_view::npos) {
+        std::string_view rest = content_type.substr(pos + 1);
+        std::size_t next = rest.find(';');
+        std::string_view param = trim_ascii(rest.substr(0, next));
+        std::size_t eq = param.find('=');
+        if (eq != std::string_view::npos && lower(trim_ascii(param.substr(0, eq))) == "charset") {
+            std::string_view value = trim_ascii(param.substr(eq + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            return std::string(value);
+        }
+        pos = next == std::string_view::npos ? next : pos + 1 + next;
+    }
+    return {};
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // Expected length and the range allowed for the second byte (no overlongs, no surrogates).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) len = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) len = 3;
+        else if (c == 0xED) len = 3, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF) len = 3;
+        else if (c == 0xF0) len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else if (c == 0xF4) len = 4, hi = 0x8F;
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        // Replace the longest valid prefix of a broken sequence by one U+FFFD.
+        std::size_t k = 1;
+        while (k < len && i + k < n) {
+            unsigned char b = s[i + k];
+            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+            if (b < min || b > max) break;
+            ++k;
+        }
+        if (k == len) {
+            out.append(bytes.substr(i, len));
+        } else {
+            out += kReplacement;
+        }
+        i += k;
+    }
+    return out;
+}
+
+std::string decode_text(std::string_view bytes, std::string_view charset) {
+    std::string label = lower(trim_ascii(charset));
+    if (label.empty() || label == "utf-8" || label == "utf8") return utf8_lossy(bytes);
+    const char* from = is_latin1_label(label) ? "WINDOWS-1252" : label.c_str();
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return utf8_lossy(bytes);
+    IconvDeleter closer{cd};
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    std::array<char, 4096> buf;
+    while (in_left > 0) {
+        char* o = buf.data();
+        std::size_t o_left = buf.size();
+        std::size_t rc = iconv(cd, &in, &in_left, &o, &o_left);
+        out.append(buf.data(), buf.size() - o_left);
+        if (rc == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // A byte the charset does not define, or a sequence cut at the end.
+            out += kReplacement;
+            ++in;
+            --in_left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    // Flush any shift state.
+    char* o = buf.data();
+    std::size_t o_left = buf.size();
+    iconv(cd, nullptr, nullptr, &o, &o_left);
+    out.append(buf.data(), buf.size() - o_left);
+    return out;
+}
+
+std::string json_fault(const std::exception& e) {
+    std::string_view text = e.what();
+    if (!text.empty() && text.front() == '[') {
+        auto close = text.find("] ");
+        if (close != std::string_view::npos) text.remove_prefix(close + 2);
+    }
+    return std::string(text);
+}
+
+bool is_loopback_host(std::string_view host) {
+    std::string h = lower(host);
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    if (h == "localhost" || h == "::1") return true;
+    // 127.0.0.0/8 in dotted-quad form only.
+    if (h.rfind("127.", 0) != 0) return false;
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= h.size()) {
+        std::size_t j = h.find('.', i);
+        if (j == std::string::npos) j = h.size();
+        std::string_view part(h.data() + i, j - i);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(std::string(part)) > 255)
+            return false;
+        ++parts;
+        i = j + 1;
+    }
+    return parts == 4;
+}
+
+Response send(const Request& request) {
+    global_init();
+    UrlParts parts = parse_url(request.url);
+    const bool loopback = is_loopback_host(parts.host);
+    if (parts.scheme != "https" && !(parts.scheme == "http" && loopback))
+        throw TransportError("invalid request: only https addresses are allowed (plain http only to this computer)");
+
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) throw TransportError("error building the HTTP client");
+    CURL* h = curl.get();
+    std::array<char, CURL_ERROR_SIZE> error{};
+    Response response;
+
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, parts.scheme == "http" ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy may never see what goes to this computer.
+    if (loopback) curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto add_header = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) throw TransportError("error building the request headers");
+        headers.release();
+        headers.reset(next);
+    };
+    bool has_content_type = false;
+    for (const auto& header : request.headers) {
+        if (header.name.find_first_of(":\r\n") != std::string::npos ||
+            header.value.find_first_of("\r\n") != std::string::npos)
+            throw TransportError("invalid request: a header holds a line break");
+        if (lower(header.name) == "content-type") has_content_type = true;
+        add_header(header.name + ": " + header.value);
+    }
+    if (request.bearer_token) {
+        if (request.bearer_token->find_first_of("\r\n") != std::string::npos)
+            throw TransportError("invalid request: the token holds a line break");
+        add_header("Authorization: Bearer " + *request.bearer_token);
+    }
+    if (request.method == "POST") {
+        // libcurl would otherwise label every POST as a form and hold back large bodies for a 100-continue.
+        if (!has_content_type) add_header("Content-Type:");
+        add_header("Expect:");
+        static const std::string kEmpty;
+        const std::string& body = request.body ? *request.body : kEmpty;
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    } else if (request.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        throw TransportError("invalid request: unsupported method");
+    }
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK) {
+        std::string detail = error[0] ? std::string(error.data()) : std::string(curl_easy_strerror(rc));
+        if (status != 0) throw TransportError("error reading the response body: " + detail, static_cast<int>(status));
+        throw TransportError("error sending request: " + detail);
+    }
+    response.status = static_cast<int>(status);
+    char* content_type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+        response.content_type = content_type;
+    return response;
+}
+
+}  // namespace quorvane::http

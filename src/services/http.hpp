@@ -1,0 +1,94 @@
+#pragma once
+
+// The one HTTP layer of the program (relay, VAT-payer registry, tax-authority API), on libcurl.
+//
+// Contract, the same for every caller:
+// - every call builds a fresh client and drops it at the end: no connection, cookie or state survives;
+// - the system's proxy settings apply (the usual *_proxy variables), except for loopback addresses,
+//   which are always reached directly;
+// - certificates are checked for https; plain http is refused unless the host is loopback
+//   (127.0.0.0/8, ::1, localhost), which only tests use;
+// - no time-out and no retry of our own: a service that never answers keeps the call waiting, so
+//   callers must run on threads that may wait (the dispatcher's network pool);
+// - nothing is logged: tokens and request bodies never leave this function except on the wire.
+//
+// A call returns once the whole answer is in, whatever its status; only a transport failure throws.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.hpp"
+
+namespace quorvane::http {
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+struct Request {
+    std::string method = "GET";  // "GET" or "POST"
+    std::string url;             // absolute, with the query already encoded
+    std::vector<Header> headers;
+    // POST only. Sent as given; a POST without body sends an empty one and no content type.
+    std::optional<std::string> body;
+    // Sends "Authorization: Bearer <token>" (also for the empty token, as the tax authority expects).
+    std::optional<std::string> bearer_token;
+};
+
+struct Response {
+    int status = 0;
+    std::string content_type;  // the answer's Content-Type header, empty when none
+    std::string body;          // the raw bytes
+
+    // "404 Not Found"; a code without a standard reason phrase gives "299 <unknown status code>".
+    std::string status_text() const;
+    bool success() const { return status >= 200 && status <= 299; }
+    // The body decoded by the charset its Content-Type names (UTF-8 when none or unknown); malformed
+    // sequences become U+FFFD.
+    std::string text() const;
+};
+
+// A failed exchange. `status_received` tells a failure before any answer (no connection, name
+// resolution, TLS, a refused address) from one while the body was being read; some callers word
+// the two differently. It is an Http AppError, so an unconverted failure still reads "HTTP error: ...".
+class TransportError : public AppError {
+public:
+    // `status`: the answer's status code when one had arrived, else 0.
+    TransportError(std::string description, int status = 0)
+        : AppError(ErrorKind::Http, description), description_(std::move(description)), status_(status) {}
+    const std::string& description() const noexcept { return description_; }
+    bool status_received() const noexcept { return status_ != 0; }
+    int status() const noexcept { return status_; }
+
+private:
+    std::string description_;
+    int status_;
+};
+
+// Performs one exchange. Throws TransportError.
+Response send(const Request& request);
+
+// The standard reason phrase of a status code, or "<unknown status code>".
+std::string_view reason_phrase(int status);
+
+// Decodes bytes in the named charset to UTF-8; unknown charsets are read as UTF-8. Never fails.
+std::string decode_text(std::string_view bytes, std::string_view charset);
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// The value of the charset parameter of a Content-Type header, or empty.
+std::string charset_of(std::string_view content_type);
+
+// The short description of a JSON reader's fault (without the library's bracketed tag), for the
+// messages that quote why an answer could not be read.
+std::string json_fault(const std::exception& e);
+
+// True for 127.0.0.0/8, ::1 and "localhost" (the host part of a URL, brackets allowed for IPv6).
+bool is_loopback_host(std::string_view host);
+
+}  // namespace quorvane::http

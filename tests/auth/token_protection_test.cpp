@@ -1,0 +1,151 @@
+#include "services/token_protection.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/scoped_env.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+class TokenProtection : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv key_dir{kTokenKeyDirEnv, (dir.path() / "keys").string()};
+
+    std::string protect(std::string_view token) {
+        auto stored = protect_token(token);
+        EXPECT_TRUE(stored.has_value());
+        return stored.value_or("");
+    }
+};
+
+TEST_F(TokenProtection, RoundTripKeepsTheStoredForm) {
+    const std::string tokens[] = {"", "a", "ab", "abc", "eyJhbGciOiJSUzI1NiJ9.payload.signature",
+                                  "ăîșț ĂÎȘȚ € 😀", std::string(5000, 'x')};
+    for (const auto& token : tokens) {
+        std::string stored = protect(token);
+        ASSERT_EQ(stored.rfind("dpapi:", 0), 0u) << stored;
+        EXPECT_EQ(stored.find('\n'), std::string::npos);
+        auto blob = base64_decode_strict(std::string_view(stored).substr(6));
+        ASSERT_TRUE(blob);
+        EXPECT_EQ(stored.size(), 6 + 4 * ((blob->size() + 2) / 3));
+        if (token.size() >= 8) {
+            EXPECT_EQ(stored.find(token.substr(0, 8)), std::string::npos) << stored;
+        }
+        EXPECT_EQ(unprotect_token(stored), token);
+    }
+    // A fresh nonce every time: the same token never gives the same text twice.
+    EXPECT_NE(protect("same"), protect("same"));
+}
+
+TEST_F(TokenProtection, TextsThatDoNotUnprotectComeBackUnchanged) {
+    const std::string valid = protect("secret-token");
+    const std::string rest = valid.substr(6);
+    const std::string cases[] = {
+        "",
+        "dpapi",
+        "dpapi:",
+        "plain-token-in-clear",
+        "DPAPI:" + rest,
+        " dpapi:" + rest,
+        "dpapi:" + rest.substr(0, rest.find('=')) + (rest.find('=') == std::string::npos ? "x" : ""),
+        "dpapi:" + rest.substr(0, 8) + "\n" + rest.substr(8),
+        "dpapi:" + rest.substr(0, 4) + "-_" + rest.substr(6),
+        "dpapi:AAAA",                            // valid Base64, not a blob of ours
+        "dpapi:" + std::string(64, 'A'),         // long enough, still not ours
+        "dpapi:QQ=A",                            // "=" inside
+        "dpapi:QR==",                            // non-zero trailing bits
+        "dpapi:" + rest + "=",                   // too long
+    };
+    for (const auto& stored : cases) EXPECT_EQ(unprotect_token(stored), stored) << stored;
+}
+
+TEST_F(TokenProtection, AChangedByteAnywhereInTheBlobIsRefused) {
+    const std::string stored = protect("secret-token");
+    const std::string blob = *base64_decode_strict(std::string_view(stored).substr(6));
+    for (std::size_t i = 0; i < blob.size(); ++i) {
+        std::string bad = blob;
+        bad[i] = static_cast<char>(bad[i] ^ 0x01);
+        std::string tampered = "dpapi:" + base64_encode(bad);
+        EXPECT_EQ(unprotect_token(tampered), tampered) << "byte " << i;
+    }
+    // Cut short or lengthened.
+    std::string shorter = "dpapi:" + base64_encode(blob.substr(0, blob.size() - 1));
+    EXPECT_EQ(unprotect_token(shorter), shorter);
+}
+
+TEST_F(TokenProtection, AnotherUsersKeyDoesNotOpenTheBlob) {
+    const std::string stored = protect("secret-token");
+    {
+        ScopedEnv other(kTokenKeyDirEnv, (dir.path() / "other-keys").string());
+        EXPECT_TRUE(protect_token("x").has_value());  // makes the other key
+        EXPECT_EQ(unprotect_token(stored), stored);
+    }
+    EXPECT_EQ(unprotect_token(stored), "secret-token");
+}
+
+TEST_F(TokenProtection, ClearBytesThatAreNotUtf8GetReplacementCharacters) {
+    const std::string stored = protect(std::string("ab\xff\xfe" "c\xe2\x82", 7));
+    EXPECT_EQ(unprotect_token(stored), "ab\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+}
+
+TEST_F(TokenProtection, KeyIsMadeOnFirstProtectWithPrivateModes) {
+    const auto key = dir.path() / "keys" / "token.key";
+    EXPECT_EQ(unprotect_token("dpapi:AAAA"), "dpapi:AAAA");
+    EXPECT_FALSE(std::filesystem::exists(key)) << "unprotect must not make a key";
+    protect("t");
+    struct stat st {};
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    ASSERT_EQ(::stat(key.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Later protects reuse the same key.
+    std::ifstream in(key, std::ios::binary);
+    std::string before((std::istreambuf_iterator<char>(in)), {});
+    protect("u");
+    std::ifstream again(key, std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(TokenProtection, NoUsableKeyMeansNoProtection) {
+    // The key's folder cannot be made: a file stands where it should be.
+    std::ofstream(dir.path() / "blocked") << "x";
+    ScopedEnv blocked(kTokenKeyDirEnv, (dir.path() / "blocked" / "keys").string());
+    EXPECT_FALSE(protect_token("t").has_value());
+
+    // A damaged key file (wrong size) is never used.
+    ScopedEnv damaged(kTokenKeyDirEnv, (dir.path() / "damaged").string());
+    std::filesystem::create_directory(dir.path() / "damaged");
+    std::ofstream(dir.path() / "damaged" / "token.key") << "short";
+    EXPECT_FALSE(protect_token("t").has_value());
+}
+
+TEST(Base64, StrictDecoderAcceptsOnlyTheCanonicalForm) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"", std::string()},      {"QQ==", "A"},        {"QUI=", "AB"},        {"QUJD", "ABC"},
+        {"QQ", std::nullopt},     {"QQ=", std::nullopt}, {"Q===", std::nullopt}, {"QR==", std::nullopt},
+        {"QUJ=", std::nullopt},   {"QU=D", std::nullopt}, {"QU\nJ", std::nullopt}, {"QU-_", std::nullopt},
+        {"QUJD QQ==", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base64_decode_strict(c.text), c.bytes) << c.text;
+    for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar"})
+        EXPECT_EQ(base64_decode_strict(base64_encode(s)), s);
+    EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(base64_encode("fooba"), "Zm9vYmE=");
+}
+
+}  // namespace
+}  // namespace quorvane
