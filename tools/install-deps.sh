@@ -5,6 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libsqlite3-dev nlohmann-json3-dev libgtest-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
     sqlite3 python3
+    libexpat1-dev libzip-dev libfreexl-dev
     libxml2-utils default-jre-headless libsaxonhe-java
 )
 missing=()
