@@ -30,8 +30,8 @@ function latin1(bytes: Uint8Array): string {
 function fakeShell(saveAnswer: string | null) {
   const written: { path: string; data: Uint8Array }[] = [];
   const shell = vi.fn(async (op: string, args: Record<string, unknown>) => {
-    if (op === 'dialog.save') return saveAnswer;
-    if (op === 'fs.writeFile') {
+    if (op === 'dialog:save') return saveAnswer;
+    if (op === 'fs:write_file') {
       written.push({ path: args.path as string, data: args.data as Uint8Array });
       return null;
     }
@@ -65,7 +65,7 @@ describe('save flow', () => {
   it('writes the rendered PDF whole to the path the dialog returns', async () => {
     const { shell, written } = fakeShell('/home/ana/Documente/Factura_FCT-12_2025.pdf');
     await expect(savePdf(doc, 'Factura_FCT-12_2025.pdf')).resolves.toBe(true);
-    expect(shell).toHaveBeenNthCalledWith(1, 'dialog.save', {
+    expect(shell).toHaveBeenNthCalledWith(1, 'dialog:save', {
       options: { defaultPath: 'Factura_FCT-12_2025.pdf', filters: [PDF_FILTER] },
     });
     expect(written).toHaveLength(1);
@@ -86,7 +86,7 @@ describe('save flow', () => {
     window.__QUORVANE_IPC__ = {
       invoke: vi.fn(),
       shell: vi.fn(async (op: string) => {
-        if (op === 'dialog.save') return '/mnt/altundeva/x.pdf';
+        if (op === 'dialog:save') return '/mnt/altundeva/x.pdf';
         throw new Error('forbidden path: /mnt/altundeva/x.pdf');
       }),
     };

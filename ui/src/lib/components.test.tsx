@@ -165,7 +165,7 @@ describe('confirmation and options', () => {
     const shell = vi.fn(async () => answer);
     window.__QUORVANE_IPC__ = { invoke: vi.fn(), shell };
     await expect(confirmAction('Ștergeți factura?', 'Confirmare ștergere')).resolves.toBe(goesOn);
-    expect(shell).toHaveBeenCalledWith('dialog.ask', {
+    expect(shell).toHaveBeenCalledWith('dialog:ask', {
       message: 'Ștergeți factura?',
       title: 'Confirmare ștergere',
       kind: 'warning',

@@ -106,7 +106,7 @@ describe('forms page', () => {
     expect(link.title).toBe('Deschide pe site-ul ANAF');
     const click = fireEvent.click(link);
     expect(click).toBe(false);
-    expect(shell).toHaveBeenCalledWith('shell.open', {
+    expect(shell).toHaveBeenCalledWith('shell-open:open', {
       path: 'https://static.anaf.ro/static/10/Anaf/Declaratii_R/300.html',
     });
     expect(container.querySelector('[data-screen]')?.getAttribute('data-screen')).toBe('FormsPage');

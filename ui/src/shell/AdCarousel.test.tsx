@@ -180,7 +180,7 @@ describe('slides', () => {
     );
     await show();
     fireEvent.click(screen.getByTestId('ad-slide'));
-    expect(shell).toHaveBeenCalledWith('shell.open', { path: 'https://brindavel.ro/noutati?x=1' });
+    expect(shell).toHaveBeenCalledWith('shell-open:open', { path: 'https://brindavel.ro/noutati?x=1' });
     expect(screen.getByTestId('ad-chip').textContent).toBe('Vezi');
 
     fireEvent.click(screen.getByRole('button', { name: 'Anunțul 2' }));

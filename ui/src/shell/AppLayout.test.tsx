@@ -181,6 +181,6 @@ describe('sidebar', () => {
     await renderAt('/');
     expect(screen.getByText('Desktop v1.0.1')).toBeTruthy();
     fireEvent.click(screen.getByRole('img', { name: 'Brindavel' }));
-    expect(shell).toHaveBeenCalledWith('shell.open', { path: 'https://brindavel.ro' });
+    expect(shell).toHaveBeenCalledWith('shell-open:open', { path: 'https://brindavel.ro' });
   });
 });

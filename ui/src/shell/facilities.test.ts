@@ -17,7 +17,7 @@ describe('shell facilities', () => {
     await expect(saveDialog({ defaultPath: 'a.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] })).resolves.toBe(
       path,
     );
-    expect(shell).toHaveBeenCalledWith('dialog.save', {
+    expect(shell).toHaveBeenCalledWith('dialog:save', {
       options: { defaultPath: 'a.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] },
     });
   });
@@ -25,7 +25,7 @@ describe('shell facilities', () => {
   it('asks the open dialog for one file', async () => {
     const shell = shellAnswering('/tmp/f.xml');
     await expect(openDialog({ filters: [{ name: 'XML UBL', extensions: ['xml'] }] })).resolves.toBe('/tmp/f.xml');
-    expect(shell).toHaveBeenCalledWith('dialog.open', {
+    expect(shell).toHaveBeenCalledWith('dialog:open', {
       options: { multiple: false, filters: [{ name: 'XML UBL', extensions: ['xml'] }] },
     });
   });
@@ -36,8 +36,8 @@ describe('shell facilities', () => {
     await writeFile('/tmp/a.pdf', bytes);
     await openExternal('https://static.anaf.ro/');
     expect(shell.mock.calls).toEqual([
-      ['fs.writeFile', { path: '/tmp/a.pdf', data: bytes }],
-      ['shell.open', { path: 'https://static.anaf.ro/' }],
+      ['fs:write_file', { path: '/tmp/a.pdf', data: bytes }],
+      ['shell-open:open', { path: 'https://static.anaf.ro/' }],
     ]);
   });
 

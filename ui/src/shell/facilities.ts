@@ -2,13 +2,13 @@
 // handler). Every call the interface makes to them goes through this module, so the names and argument shapes the
 // shell understands are written down once, here.
 
-/** Operation names as the shell's bridge takes them. */
+/** Operation names as the shell's bridge takes them: the facility, a colon, the operation of its grant. */
 export const SHELL_OPS = {
-  ask: 'dialog.ask',
-  open: 'dialog.open',
-  save: 'dialog.save',
-  writeFile: 'fs.writeFile',
-  openAddress: 'shell.open',
+  ask: 'dialog:ask',
+  open: 'dialog:open',
+  save: 'dialog:save',
+  writeFile: 'fs:write_file',
+  openAddress: 'shell-open:open',
 } as const;
 
 export const FACILITIES_UNAVAILABLE = 'Shell facilities unavailable: the page is not running inside Quorvane Desktop';
@@ -48,7 +48,7 @@ export async function saveDialog(options: { defaultPath: string; filters: FileFi
   return typeof answer === 'string' && answer !== '' ? answer : null;
 }
 
-/** Creates or replaces the whole file with exactly these bytes. */
+/** Creates or replaces the whole file with exactly these bytes (the bridge carries them to the shell as Base64). */
 export async function writeFile(path: string, bytes: Uint8Array): Promise<void> {
   await call(SHELL_OPS.writeFile, { path, data: bytes });
 }
