@@ -2,17 +2,7 @@
 
 namespace quorvane {
 
-std::string get_invoice_html(AppState& /*state*/, std::string xml_path) {
-    not_built("get_invoice_html");
-}
-
-std::string read_pdf_base64(AppState& /*state*/, std::string pdf_path) {
-    not_built("read_pdf_base64");
-}
-
-DownloadResponse generate_pdf(AppState& /*state*/, std::int64_t id) {
-    not_built("generate_pdf");
-}
+// The document commands (get_invoice_html, read_pdf_base64, generate_pdf) live in document_commands.cpp.
 
 UploadResponse upload_xml(AppState& /*state*/, std::int64_t invoice_id) {
     not_built("upload_xml");

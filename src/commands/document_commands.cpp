@@ -1,0 +1,93 @@
+#include "commands/document_commands.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/anaf_commands.hpp"
+#include "db/database.hpp"
+#include "services/anaf_transform.hpp"
+#include "services/atomic_write.hpp"
+#include "services/file_read.hpp"
+#include "services/invoice_html.hpp"
+#include "services/path_guard.hpp"
+#include "services/token_protection.hpp"
+
+namespace quorvane {
+
+AnafMessageXmlRow read_anaf_message_xml_row(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare("SELECT xml_path, firma_id FROM facturi_anaf WHERE id = ?1");
+    stmt.bind(1, id);
+    return db::query_row(stmt, [](const db::Statement& row) {
+        return AnafMessageXmlRow{row.get_opt_text(0), row.get_int64(1)};
+    });
+}
+
+std::string pdf_name_for_xml(const std::string& xml_path) {
+    std::string_view p = xml_path;
+    // Trailing separators and "." components name the folder before them, as the path's last name goes.
+    for (;;) {
+        while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+        if (p == "." || p.ends_with("/.")) {
+            p.remove_suffix(1);
+            continue;
+        }
+        break;
+    }
+    auto slash = p.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    if (name.empty() || name == "..") return "factura.pdf";
+    // A name whose only dot is its first character is its own stem (".xml" stays ".xml").
+    auto dot = name.rfind('.');
+    std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+    return std::string(stem) + ".pdf";
+}
+
+std::string get_invoice_html(AppState& /*state*/, std::string xml_path) {
+    auto resolved = resolve_path_in_app_dir(xml_path);
+    return render_invoice_html(resolved.string());
+}
+
+std::string read_pdf_base64(AppState& /*state*/, std::string pdf_path) {
+    auto resolved = resolve_path_in_app_dir(pdf_path);
+    std::string bytes;
+    try {
+        bytes = read_file_bytes(resolved);
+    } catch (const AppError& e) {
+        throw AppError::custom("Cannot read PDF file: " + e.message());
+    }
+    return base64_encode(bytes);
+}
+
+DownloadResponse generate_pdf(AppState& state, std::int64_t id) {
+    AnafMessageXmlRow row;
+    {
+        auto db = state.db->lock();
+        row = read_anaf_message_xml_row(*db, id);
+    }
+    if (!row.xml_path || row.xml_path->empty()) throw AppError::custom(std::string(kXmlNotDownloaded));
+
+    // No lock from here to the update: the file read and the conversion may take long.
+    const std::string xml = read_file_bytes(*row.xml_path);
+    const std::string pdf = transform_xml_to_pdf(xml);
+
+    const std::filesystem::path folder = app_dir() / "downloads";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw AppError::io(system_message(ec.value()));
+    const std::filesystem::path pdf_path = folder / pdf_name_for_xml(*row.xml_path);
+    write_file_atomically(pdf_path, pdf);
+    const std::string pdf_text = pdf_path.string();
+
+    {
+        auto db = state.db->lock();
+        db->prepare("UPDATE facturi_anaf SET pdf_path = ?1 WHERE id = ?2").bind_all(pdf_text, id).execute();
+    }
+    DownloadResponse out;
+    out.success = true;
+    out.pdf_path = pdf_text;
+    out.xml_path = row.xml_path;
+    out.message = std::string(kPdfGenerated);
+    return out;
+}
+
+}  // namespace quorvane

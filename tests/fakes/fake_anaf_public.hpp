@@ -1,0 +1,27 @@
+#pragma once
+
+// The tax authority's public web services (no token): the XML-to-PDF conversion
+// (POST /prod/FCTEL/rest/transformare/FACT1). By default it answers a small PDF; tests change the
+// answer with answer_pdf(), answer_nok() or on()/queue(). Point the program at it with
+// QUORVANE_ANAF_PUBLIC_URL = base_url().
+
+#include <string>
+#include <string_view>
+
+#include "fakes/fake_http_server.hpp"
+
+namespace quorvane::test {
+
+class FakeAnafPublic : public FakeHttpServer {
+public:
+    FakeAnafPublic();
+    static constexpr std::string_view kTransformPath = "/prod/FCTEL/rest/transformare/FACT1";
+    // A minimal one-page PDF, as the service sends it.
+    static std::string sample_pdf();
+    // Every conversion answers these bytes as application/pdf.
+    void answer_pdf(std::string bytes);
+    // Every conversion answers 200 with the service's refusal in JSON ({"stare":"nok", ...}).
+    void answer_nok(std::string_view message);
+};
+
+}  // namespace quorvane::test
