@@ -1,0 +1,190 @@
+#include "services/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_http_server.hpp"
+#include "services/service_hosts.hpp"
+#include "support/scoped_env.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::FakeHttpServer;
+using test::FakeReply;
+using test::ScopedEnv;
+
+TEST(Http, StatusTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {200, "200 OK"}, {401, "401 Unauthorized"}, {404, "404 Not Found"}, {500, "500 Internal Server Error"},
+        {503, "503 Service Unavailable"}, {299, "299 <unknown status code>"}, {599, "599 <unknown status code>"},
+    };
+    for (const auto& [code, text] : cases) {
+        http::Response response;
+        response.status = code;
+        EXPECT_EQ(response.status_text(), text);
+    }
+}
+
+TEST(Http, BodyDecodingByCharset) {
+    struct Case {
+        const char* content_type;
+        std::string body;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", "ș ok", "ș ok"},
+        {"application/json", "a\xFF" "b", "a\uFFFD" "b"},
+        {"text/plain; charset=utf-8", "\xE2\x82", "\uFFFD"},
+        {"text/plain; charset=\"UTF-8\"", "\xC3\xA9", "é"},
+        {"text/plain;charset=ISO-8859-1", "\xE9t\xE9", "été"},
+        {"text/plain; Charset=windows-1252", "\x80", "€"},
+        {"text/plain; charset=iso-8859-2", "\xBA", "ş"},
+        {"text/plain; charset=no-such-charset", "\xC3\xA9\xFF", "é\uFFFD"},
+        {"text/plain; charset=utf-16le", std::string("h\0i\0", 4), "hi"},
+        {"text/plain; charset=utf-16le", std::string("h\0i", 3), "h\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        http::Response response;
+        response.content_type = c.content_type;
+        response.body = c.body;
+        EXPECT_EQ(response.text(), c.text) << c.content_type;
+    }
+    // Overlong forms and surrogates are malformed too.
+    EXPECT_EQ(http::utf8_lossy("\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80"), "\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(Http, LoopbackHosts) {
+    for (const char* host : {"127.0.0.1", "127.1.2.3", "localhost", "LOCALHOST", "[::1]", "::1"})
+        EXPECT_TRUE(http::is_loopback_host(host)) << host;
+    for (const char* host : {"128.0.0.1", "127.0.0.1.example.com", "example.com", "127.0.0", "127.0.0.256", "[::2]"})
+        EXPECT_FALSE(http::is_loopback_host(host)) << host;
+}
+
+TEST(Http, ServiceAddressesAcceptOnlyHttpsOrLoopbackHttp) {
+    const std::pair<const char*, const char*> accepted[] = {
+        {"https://relay.example.ro", "https://relay.example.ro"},
+        {"https://relay.example.ro/", "https://relay.example.ro"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://localhost:1/", "http://localhost:1"},
+        {"http://[::1]:9", "http://[::1]:9"},
+    };
+    for (const auto& [in, out] : accepted) EXPECT_EQ(checked_base_url(in, "X"), out);
+    for (const char* refused : {"http://example.com", "http://127.0.0.1.evil.com", "ftp://127.0.0.1",
+                                "https://host/path", "https://host?q", "https://user@host", "relay.example.ro",
+                                "https://"}) {
+        EXPECT_THROW(checked_base_url(refused, "X"), AppError) << refused;
+    }
+    {
+        ScopedEnv env(kRelayUrlEnv, "http://example.com");
+        EXPECT_THROW(relay_base_url(), AppError);
+    }
+    ScopedEnv unset(kAnafPublicUrlEnv, "");
+    EXPECT_EQ(anaf_public_base_url(), kDefaultAnafPublicBaseUrl);
+    EXPECT_EQ(relay_base_url().rfind("https://", 0), 0u);
+    EXPECT_EQ(anaf_api_base_url().rfind("https://", 0), 0u);
+}
+
+TEST(Http, PlainHttpToAnotherHostIsRefusedBeforeAnyConnection) {
+    http::Request r;
+    r.url = "http://example.invalid/x";
+    try {
+        http::send(r);
+        FAIL() << "sent";
+    } catch (const http::TransportError& e) {
+        EXPECT_FALSE(e.status_received());
+        EXPECT_EQ(std::string(e.what()).rfind("HTTP error: ", 0), 0u);
+    }
+}
+
+TEST(Http, RequestsCarryOnlyWhatTheCallerGave) {
+    FakeHttpServer server;
+    server.on("POST", "/p", FakeReply::json(201, "{}"));
+    server.on("GET", "/g", FakeReply::text(200, "hello"));
+
+    http::Request post;
+    post.method = "POST";
+    post.url = server.base_url() + "/p?x=1";
+    post.bearer_token = "tok";
+    post.body = std::string(3 * 1024 * 1024, 'b');  // large enough that libcurl would otherwise wait for 100-continue
+    auto response = http::send(post);
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.content_type, "application/json");
+
+    http::Request empty_post;
+    empty_post.method = "POST";
+    empty_post.url = server.base_url() + "/p";
+    empty_post.bearer_token = "";
+    http::send(empty_post);
+
+    http::Request get;
+    get.url = server.base_url() + "/g";
+    get.headers.push_back({"X-Extra", "1"});
+    EXPECT_EQ(http::send(get).text(), "hello");
+
+    auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].target, "/p?x=1");
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok");
+    EXPECT_EQ(sent[0].body.size(), 3u * 1024 * 1024);
+    EXPECT_FALSE(sent[0].has_header("Content-Type"));
+    EXPECT_FALSE(sent[0].has_header("Expect"));
+    EXPECT_FALSE(sent[0].has_header("User-Agent"));
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer ");
+    EXPECT_EQ(sent[1].header("Content-Length"), "0");
+    EXPECT_EQ(sent[2].method, "GET");
+    EXPECT_EQ(sent[2].header("X-Extra"), "1");
+    EXPECT_FALSE(sent[2].has_header("Authorization"));
+
+    // A line break can never smuggle a header in.
+    http::Request bad = get;
+    bad.bearer_token = "a\r\nX-Injected: 1";
+    EXPECT_THROW(http::send(bad), http::TransportError);
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(Http, LoopbackIsNeverSentThroughAProxy) {
+    FakeHttpServer server;
+    server.on("GET", "/g", FakeReply::text(200, "direct"));
+    const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(FakeHttpServer::unused_port());
+    ScopedEnv a("http_proxy", dead_proxy), b("HTTPS_PROXY", dead_proxy), c("ALL_PROXY", dead_proxy);
+    http::Request get;
+    get.url = server.base_url() + "/g";
+    EXPECT_EQ(http::send(get).text(), "direct");
+}
+
+TEST(Http, FailuresTellWhetherAStatusHadArrived) {
+    FakeHttpServer server;
+    server.on("GET", "/drop", FakeReply::dropped());
+    FakeReply cut = FakeReply::text(404, "0123456789");
+    cut.truncate = true;
+    server.on("GET", "/cut", cut);
+
+    auto failure = [&](const std::string& path) -> http::TransportError {
+        http::Request r;
+        r.url = server.base_url() + path;
+        try {
+            http::send(r);
+        } catch (const http::TransportError& e) {
+            return e;
+        }
+        ADD_FAILURE() << path << " answered";
+        return http::TransportError("none");
+    };
+    auto dropped = failure("/drop");
+    EXPECT_FALSE(dropped.status_received()) << dropped.description();
+    auto truncated = failure("/cut");
+    EXPECT_EQ(truncated.status(), 404) << truncated.description();
+
+    http::Request nobody;
+    nobody.url = "http://127.0.0.1:" + std::to_string(FakeHttpServer::unused_port()) + "/";
+    try {
+        http::send(nobody);
+        ADD_FAILURE() << "connected";
+    } catch (const http::TransportError& e) {
+        EXPECT_FALSE(e.status_received());
+        EXPECT_EQ(e.display().rfind("HTTP error: error sending request: ", 0), 0u) << e.display();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
