@@ -26,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -168,8 +166,10 @@ std::size_t floor_list(sqlite3* db, Stmt& list) {
     static volatile std::size_t sink = 0;
     while (sqlite3_step(list.s) == SQLITE_ROW) {
         for (int col = 0; col < 26; ++col) {
-            if (sqlite3_column_type(list.s, col) == SQLITE_TEXT) sink = sink + sqlite3_column_bytes(list.s, col);
-            else sink = sink + static_cast<std::size_t>(sqlite3_column_double(list.s, col));
+            if (sqlite3_column_type(list.s, col) == SQLITE_TEXT)
+                sink = sink + sqlite3_column_bytes(list.s, col);
+            else
+                sink = sink + static_cast<std::size_t>(sqlite3_column_double(list.s, col));
         }
         ++rows;
     }
@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
         floor.push_back(seconds_since(t0));
     }
 
-    Stmt list(raw, (std::string(kListSql) + " WHERE f.firma_id = ?1 ORDER BY f.data_emitere DESC, f.numar DESC").c_str());
+    Stmt list(raw,
+              (std::string(kListSql) + " WHERE f.firma_id = ?1 ORDER BY f.data_emitere DESC, f.numar DESC").c_str());
     std::vector<double> list_ours, list_floor;
     std::size_t answer_bytes = 0, rows = 0;
     for (int i = 0; i < list_runs; ++i) {

@@ -28,8 +28,7 @@ double lenient_double(const db::Statement& row, int col) {
 }
 
 // Reads the first column of a one-row integer query; any failure (statement, no row, not an integer) is 0.
-std::int64_t int_or_zero(db::Connection& conn, std::string_view sql, std::int64_t firma_id,
-                         const std::string& seria) {
+std::int64_t int_or_zero(db::Connection& conn, std::string_view sql, std::int64_t firma_id, const std::string& seria) {
     try {
         auto stmt = conn.prepare(sql);
         stmt.bind_all(firma_id, seria);
@@ -169,13 +168,15 @@ void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const In
 
 std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                  std::int64_t requested) {
-    const std::int64_t highest =
-        int_or_zero(conn, "SELECT COALESCE(MAX(numar), 0) FROM facturi WHERE firma_id = ?1 AND seria = ?2",
+    const std::int64_t highest = int_or_zero(
+        conn, "SELECT COALESCE(MAX(numar), 0) FROM facturi WHERE firma_id = ?1 AND seria = ?2", firma_id, seria);
+    const std::int64_t counter =
+        int_or_zero(conn, "SELECT COALESCE(numar_curent, 0) FROM serii_facturi WHERE firma_id = ?1 AND serie = ?2",
                     firma_id, seria);
-    const std::int64_t counter = int_or_zero(
-        conn, "SELECT COALESCE(numar_curent, 0) FROM serii_facturi WHERE firma_id = ?1 AND serie = ?2", firma_id,
-        seria);
-    return std::max(std::max(highest + 1, requested), counter + 1);
+    // The largest number has no successor: it stays, so the insert meets the unique key and fails cleanly
+    // instead of wrapping around to a number from the start of the series.
+    auto successor = [](std::int64_t v) { return v == std::numeric_limits<std::int64_t>::max() ? v : v + 1; };
+    return std::max(std::max(successor(highest), requested), successor(counter));
 }
 
 std::vector<Invoice> list_invoices(AppState& state, std::int64_t firma_id) {
@@ -321,13 +322,9 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
     return get_invoice_by_id(*db, new_id);
 }
 
-std::string generate_xml(AppState& /*state*/, std::int64_t id) {
-    not_built("generate_xml");
-}
+std::string generate_xml(AppState& /*state*/, std::int64_t id) { not_built("generate_xml"); }
 
-Invoice import_xml(AppState& /*state*/, std::string file_path, std::int64_t firma_id) {
-    not_built("import_xml");
-}
+Invoice import_xml(AppState& /*state*/, std::string file_path, std::int64_t firma_id) { not_built("import_xml"); }
 
 std::vector<Invoice> import_csv(AppState& /*state*/, std::string file_path, std::int64_t firma_id) {
     not_built("import_csv");

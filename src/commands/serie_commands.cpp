@@ -13,8 +13,8 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 std::string serie_select(const SerieKind& kind) {
-    return concat({"SELECT id, firma_id, serie, numar_curent, numar_start, implicita, created_at\nFROM ",
-                   kind.series_table});
+    return concat(
+        {"SELECT id, firma_id, serie, numar_curent, numar_start, implicita, created_at\nFROM ", kind.series_table});
 }
 
 Serie map_serie_row(const db::Statement& row) {
@@ -35,8 +35,7 @@ Serie query_row_serie(db::Connection& conn, const SerieKind& kind, std::int64_t 
     return db::query_row(stmt, map_serie_row);
 }
 
-Serie query_row_serie_of_company(db::Connection& conn, const SerieKind& kind, std::int64_t id,
-                                 std::int64_t firma_id) {
+Serie query_row_serie_of_company(db::Connection& conn, const SerieKind& kind, std::int64_t id, std::int64_t firma_id) {
     auto stmt = conn.prepare(serie_select(kind) + " WHERE id = ?1 AND firma_id = ?2");
     stmt.bind_all(id, firma_id);
     return db::query_row(stmt, map_serie_row);
@@ -48,11 +47,16 @@ std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64
     const std::string sql = concat({
         "SELECT s.id, s.firma_id, s.serie,\n",
         "MAX(COALESCE(s.numar_curent, 0),\n",
-        "COALESCE((SELECT MAX(d.numar) FROM ", kind.document_table, " d WHERE d.firma_id = s.firma_id AND d.",
-        kind.document_series, " = s.serie), 0)\n",
+        "COALESCE((SELECT MAX(d.numar) FROM ",
+        kind.document_table,
+        " d WHERE d.firma_id = s.firma_id AND d.",
+        kind.document_series,
+        " = s.serie), 0)\n",
         ") as numar_curent_real,\n",
         "s.numar_start, s.implicita, s.created_at\n",
-        "FROM ", kind.series_table, " s WHERE s.firma_id = ?1 ORDER BY s.serie",
+        "FROM ",
+        kind.series_table,
+        " s WHERE s.firma_id = ?1 ORDER BY s.serie",
     });
     auto db = state.db->lock();
     auto stmt = db->prepare(sql);

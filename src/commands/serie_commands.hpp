@@ -7,8 +7,8 @@ namespace quorvane {
 // One document kind's numbering series: its series table and the documents it numbers. The three kinds
 // share every statement, with these names put in; the names are constants, never input.
 struct SerieKind {
-    std::string_view series_table;    // serii_facturi, serii_proforme, serii_chitante
-    std::string_view document_table;  // facturi, proforme, chitante
+    std::string_view series_table;     // serii_facturi, serii_proforme, serii_chitante
+    std::string_view document_table;   // facturi, proforme, chitante
     std::string_view document_series;  // the documents' series-text column: seria, or serie for receipts
 };
 
@@ -30,8 +30,7 @@ inline Serie map_serie_chitanta_row(const db::Statement& row) { return map_serie
 // The stored row of a series id; "Query returned no rows" when there is none. Caller holds the lock.
 Serie query_row_serie(db::Connection& conn, const SerieKind& kind, std::int64_t id);
 // The same, only when the series belongs to the company (receipt numbering reads its series this way).
-Serie query_row_serie_of_company(db::Connection& conn, const SerieKind& kind, std::int64_t id,
-                                 std::int64_t firma_id);
+Serie query_row_serie_of_company(db::Connection& conn, const SerieKind& kind, std::int64_t id, std::int64_t firma_id);
 
 // The four operations of every kind.
 std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64_t firma_id);

@@ -1,10 +1,11 @@
 // Money rules: rounding, line amounts and totals, as the functions compute them and as create_invoice
 // stores them.
 
+#include "services/amounts.hpp"
+
 #include <cmath>
 
 #include "invoice_fixture.hpp"
-#include "services/amounts.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -14,16 +15,12 @@ TEST(RoundMoney, HalvesGoAwayFromZeroOnTheDoubleTimesHundred) {
         double in, out;
     };
     const Case cases[] = {
-        {1.005, 1.00},   // 1.005 x 100 is 100.49999999999999 as a double: rounds down
-        {0.125, 0.13},   // an exact half goes up
-        {-0.125, -0.13}, // and away from zero when negative
-        {2.675, 2.68},   // 2.675 x 100 lands exactly on 267.5
-        {-2.675, -2.68},
-        {804.9999999999999 / 100, 8.05},
-        {0.30000000000000004, 0.3},
-        {12.344, 12.34},
-        {-12.345000001, -12.35},
-        {0.0, 0.0},
+        {1.005, 1.00},    // 1.005 x 100 is 100.49999999999999 as a double: rounds down
+        {0.125, 0.13},    // an exact half goes up
+        {-0.125, -0.13},  // and away from zero when negative
+        {2.675, 2.68},    // 2.675 x 100 lands exactly on 267.5
+        {-2.675, -2.68}, {804.9999999999999 / 100, 8.05}, {0.30000000000000004, 0.3},
+        {12.344, 12.34}, {-12.345000001, -12.35},         {0.0, 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(round_money(c.in), c.out) << c.in;
 }
@@ -41,8 +38,9 @@ TEST(VatRate, CodeComparedWholeAndExactly) {
         double rate;
     };
     const Case cases[] = {
-        {"21", 0.21}, {"19", 0.19}, {"9", 0.09}, {"5", 0.05}, {"0", 0.0},  {"E", 0.0},   {"AE", 0.0},
-        {std::nullopt, 0.21}, {"", 0.21}, {"24", 0.21}, {"e", 0.21}, {"ae", 0.21}, {"S", 0.21}, {"05", 0.21}, {" 21", 0.21},
+        {"21", 0.21}, {"19", 0.19}, {"9", 0.09},          {"5", 0.05},  {"0", 0.0},
+        {"E", 0.0},   {"AE", 0.0},  {std::nullopt, 0.21}, {"", 0.21},   {"24", 0.21},
+        {"e", 0.21},  {"ae", 0.21}, {"S", 0.21},          {"05", 0.21}, {" 21", 0.21},
     };
     for (const auto& c : cases) EXPECT_EQ(vat_rate_of_code(c.code), c.rate) << c.code.value_or("<none>");
 }
@@ -71,18 +69,12 @@ TEST_F(InvoiceTest, CreateStoresLineAmountsByTheMoneyRules) {
         std::string stored_code;
     };
     const Case cases[] = {
-        {1, 0.125, "21", 0.13, 0.03, "21"},
-        {1, 1.005, "21", 1.00, 0.21, "21"},
-        {3, 33.333, "19", 100.00, 19.00, "19"},
-        {7, 1.15, "5", 8.05, 0.40, "5"},
-        {1, 10.05, "19", 10.05, 1.91, "19"},
-        {1, 100, "E", 100, 0, "E"},
-        {1, 100, "AE", 100, 0, "AE"},
-        {1, 100, "0", 100, 0, "0"},
-        {1, 100, "24", 100, 21.00, "24"},
-        {1, 100, "e", 100, 21.00, "e"},
-        {1, 100, "", 100, 21.00, ""},
-        {1, 100, std::nullopt, 100, 21.00, "21"},
+        {1, 0.125, "21", 0.13, 0.03, "21"},     {1, 1.005, "21", 1.00, 0.21, "21"},
+        {3, 33.333, "19", 100.00, 19.00, "19"}, {7, 1.15, "5", 8.05, 0.40, "5"},
+        {1, 10.05, "19", 10.05, 1.91, "19"},    {1, 100, "E", 100, 0, "E"},
+        {1, 100, "AE", 100, 0, "AE"},           {1, 100, "0", 100, 0, "0"},
+        {1, 100, "24", 100, 21.00, "24"},       {1, 100, "e", 100, 21.00, "e"},
+        {1, 100, "", 100, 21.00, ""},           {1, 100, std::nullopt, 100, 21.00, "21"},
         {0, 99.99, "21", 0, 0, "21"},
     };
     int n = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include "invoice_fixture.hpp"
@@ -47,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberingCase{"no_series_row", std::nullopt, 0, 1, 1, std::nullopt},
                       NumberingCase{"no_series_row_with_invoices", std::nullopt, 4, 2, 5, std::nullopt},
                       NumberingCase{"counter_ahead_of_invoices", 10, 4, 2, 11, 11},
-                      NumberingCase{"zero_request", 0, 0, 0, 1, 1},
-                      NumberingCase{"negative_request", 0, 0, -5, 1, 1},
+                      NumberingCase{"zero_request", 0, 0, 0, 1, 1}, NumberingCase{"negative_request", 0, 0, -5, 1, 1},
                       NumberingCase{"request_equals_next", 2, 2, 3, 3, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -75,7 +75,8 @@ TEST_F(InvoiceTest, SeriesTextsAreExactAndEverySeriesRowOfTheTextAdvances) {
 TEST_F(InvoiceTest, CreateFillsDefaultsAndKeepsLineOrder) {
     auto data = invoice_json(1, "A", 1,
                              Json::array({{{"denumire", "C"}, {"cantitate", 1}, {"pret_unitar", 10}},
-                                          line_json("A", 2, 1.5, "9"), line_json("B", 1, 3, "E")}));
+                                          line_json("A", 2, 1.5, "9"),
+                                          line_json("B", 1, 3, "E")}));
     data["partener_id"] = 10;
     data["data_scadenta"] = nullptr;
     data["moneda"] = nullptr;
@@ -151,6 +152,16 @@ TEST_F(InvoiceTest, FailingInsertRollsBackTheInvoiceItsLinesAndTheCounter) {
     EXPECT_EQ(create(invoice_json(1, "A", 1, Json::array({line_json("ok", 1, 1)})))["numar"], 4);
 }
 
+TEST_F(InvoiceTest, TheLargestNumberHasNoSuccessor) {
+    app.exec("INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'A')");
+    const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(create(invoice_json(1, "A", top))["numar"], top);
+    EXPECT_EQ(create_err(invoice_json(1, "A", 1)),
+              "Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), 1);
+    EXPECT_EQ(app.scalar("SELECT numar_curent FROM serii_facturi"), std::to_string(top));
+}
+
 TEST_F(InvoiceTest, ForeignKeysRefuseUnknownCompanyOrPartner) {
     app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'A', 3)");
     EXPECT_EQ(create_err(invoice_json(99, "A", 1, Json::array({line_json("x", 1, 1)}))),
@@ -176,8 +187,10 @@ TEST_F(InvoiceTest, ConcurrentCreationsGetDistinctConsecutiveNumbers) {
         payload.json = Json::parse(args);
         ASSERT_TRUE(app.dispatcher.invoke("create_invoice", std::move(payload), [&](bool ok, std::string json) {
             std::lock_guard lk(mu);
-            if (ok) numbers.push_back(Json::parse(json)["numar"].get<std::int64_t>());
-            else failures.push_back(json);
+            if (ok)
+                numbers.push_back(Json::parse(json)["numar"].get<std::int64_t>());
+            else
+                failures.push_back(json);
             done.notify_all();
         }));
     }

@@ -53,11 +53,12 @@ protected:
     // A receipt with one allocation to an invoice; returns the receipt's id.
     std::int64_t receipt(std::int64_t factura_id, double suma, const std::string& status = "activa",
                          std::optional<std::int64_t> for_invoice = std::nullopt) {
-        app.exec("INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma, status) "
-                 "VALUES (1, " +
-                 (for_invoice ? std::to_string(*for_invoice) : std::string("NULL")) + ", 'CH', " +
-                 std::to_string(count("SELECT COUNT(*) FROM chitante") + 1) + ", '2025-03-02', 'Client', " +
-                 std::to_string(suma) + ", '" + status + "')");
+        app.exec(
+            "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma, status) "
+            "VALUES (1, " +
+            (for_invoice ? std::to_string(*for_invoice) : std::string("NULL")) + ", 'CH', " +
+            std::to_string(count("SELECT COUNT(*) FROM chitante") + 1) + ", '2025-03-02', 'Client', " +
+            std::to_string(suma) + ", '" + status + "')");
         const auto id = count("SELECT MAX(id) FROM chitante");
         app.exec("INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (" + std::to_string(id) +
                  ", " + std::to_string(factura_id) + ", " + std::to_string(suma) + ")");

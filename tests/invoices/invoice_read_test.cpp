@@ -7,11 +7,32 @@
 namespace quorvane::test {
 namespace {
 
-const char* const kInvoiceKeys[] = {
-    "id", "firma_id", "partener_id", "seria", "numar", "data_emitere", "data_scadenta", "moneda", "mod_plata",
-    "observatii", "total_fara_tva", "total_tva", "total", "index_incarcare", "execution_status", "status_depunere",
-    "date_response", "xml_path", "created_at", "anulata", "motiv_anulare", "data_anulare", "stornata",
-    "storno_ref_id", "partener_denumire", "suma_incasata"};
+const char* const kInvoiceKeys[] = {"id",
+                                    "firma_id",
+                                    "partener_id",
+                                    "seria",
+                                    "numar",
+                                    "data_emitere",
+                                    "data_scadenta",
+                                    "moneda",
+                                    "mod_plata",
+                                    "observatii",
+                                    "total_fara_tva",
+                                    "total_tva",
+                                    "total",
+                                    "index_incarcare",
+                                    "execution_status",
+                                    "status_depunere",
+                                    "date_response",
+                                    "xml_path",
+                                    "created_at",
+                                    "anulata",
+                                    "motiv_anulare",
+                                    "data_anulare",
+                                    "stornata",
+                                    "storno_ref_id",
+                                    "partener_denumire",
+                                    "suma_incasata"};
 
 TEST_F(InvoiceTest, InvoiceCarriesItsKeysInRecordOrderAndPartnerName) {
     auto data = invoice_json(1, "A", 1, Json::array({line_json("Servicii", 1, 100)}));
@@ -84,8 +105,10 @@ TEST_F(InvoiceTest, PaidAmountCountsAllocationsOfActiveReceiptsOnly) {
     receipt(id, 100);
     auto fifty = receipt(id, 50);
     // A receipt issued for the invoice without an allocation row does not count.
-    app.exec("INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma) "
-             "VALUES (1, " + std::to_string(id) + ", 'CH', 99, '2025-03-02', 'X', 1000)");
+    app.exec(
+        "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma) "
+        "VALUES (1, " +
+        std::to_string(id) + ", 'CH', 99, '2025-03-02', 'X', 1000)");
     auto paid = [&] { return ok("get_invoice", {{"id", id}})["invoice"]["suma_incasata"].get<double>(); };
     EXPECT_EQ(paid(), 150.0);
     app.exec("UPDATE chitante SET status = 'anulata' WHERE id = " + std::to_string(fifty));
@@ -114,7 +137,8 @@ TEST_F(InvoiceTest, ListIsNewestDateFirstThenHighestNumberWithinTheCompany) {
 
 TEST_F(InvoiceTest, AnUnreadableRowFailsTheWholeList) {
     create(invoice_json(1, "A", 1));
-    app.exec("INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) VALUES (1, 'A', 2, '2025-03-01', NULL)");
+    app.exec(
+        "INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) VALUES (1, 'A', 2, '2025-03-01', NULL)");
     EXPECT_EQ(err("list_invoices", {{"firmaId", 1}}).rfind("Database error: ", 0), 0u);
 }
 

@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         InvoiceTest::SetUp();
         app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'A', 2)");
-        auto data = invoice_json(1, "A", 3, Json::array({line_json("Ore", 2, 10.00, "21"), line_json("Carte", 1, 5.00, "9")}));
+        auto data =
+            invoice_json(1, "A", 3, Json::array({line_json("Ore", 2, 10.00, "21"), line_json("Carte", 1, 5.00, "9")}));
         data["partener_id"] = 10;
         data["data_scadenta"] = "2025-03-31";
         data["observatii"] = "Original";
@@ -56,8 +57,9 @@ TEST_F(EndOfLifeTest, CancellationMarksAndReplacesReasonOnly) {
 
 TEST_F(EndOfLifeTest, StornoNegatesLinesAndTotalsAndTakesHighestPlusOne) {
     seed_numbers(1, "A", 2);  // numbers 1, 2 besides the invoice's 3
-    app.exec("INSERT INTO facturi (firma_id, seria, numar, data_emitere) VALUES (1, 'A', 7, '2025-01-01'), "
-             "(2, 'A', 50, '2025-01-01')");
+    app.exec(
+        "INSERT INTO facturi (firma_id, seria, numar, data_emitere) VALUES (1, 'A', 7, '2025-01-01'), "
+        "(2, 'A', 50, '2025-01-01')");
     const std::string before = local_today();
     auto s = ok("stornare_factura", {{"id", id}});
     const std::string after = local_today();
@@ -165,13 +167,19 @@ TEST_F(EndOfLifeTest, DeleteRefusedWhileAProformaOrStornoNamesTheInvoice) {
     const Case cases[] = {
         {"proforma",
          [&] {
-             app.exec("INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, factura_id) VALUES "
-                      "(1, 1, 'P', 1, '2025-03-01', " + std::to_string(id) + ")");
+             app.exec(
+                 "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, factura_id) VALUES "
+                 "(1, 1, 'P', 1, '2025-03-01', " +
+                 std::to_string(id) + ")");
          },
          [&] { app.exec("DELETE FROM proforme"); }},
         {"storno",
-         [&] { storno_id = ok("stornare_factura", {{"id", id}})["id"].get<std::int64_t>(); },
-         [&] { ok("delete_invoice", {{"id", storno_id}}); }},
+         [&] {
+             storno_id = ok("stornare_factura", {{"id", id}})["id"].get<std::int64_t>();
+         },
+         [&] {
+             ok("delete_invoice", {{"id", storno_id}});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

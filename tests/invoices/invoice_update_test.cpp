@@ -67,7 +67,8 @@ TEST_F(UpdateTest, StoredNullCurrencyIsWrittenBackAsLoaded) {
 
 TEST_F(UpdateTest, GivenLinesReplaceAllLinesAndTotals) {
     auto answer = update({{"linii", Json::array({{{"denumire", "C"}, {"cantitate", 1}, {"pret_unitar", 100}},
-                                                 line_json("A", 1, 10.00, "19"), line_json("B", 1, 0.05, "19")})}});
+                                                 line_json("A", 1, 10.00, "19"),
+                                                 line_json("B", 1, 0.05, "19")})}});
     EXPECT_EQ(answer["total_fara_tva"].get<double>(), 110.05);
     EXPECT_EQ(answer["total_tva"].get<double>(), 22.91);
     EXPECT_EQ(answer["total"].get<double>(), 132.96);
@@ -111,8 +112,8 @@ TEST_F(UpdateTest, NegativeLineRefusedBeforeTheInvoiceIsLoaded) {
 TEST_F(UpdateTest, CollisionChangesNothingLinesIncluded) {
     create(invoice_json(1, "A", 2));
     auto before = fetch();
-    auto text = err("update_invoice",
-                    {{"id", id}, {"data", {{"numar", 2}, {"linii", Json::array({line_json("new", 1, 1)})}}}});
+    auto text =
+        err("update_invoice", {{"id", id}, {"data", {{"numar", 2}, {"linii", Json::array({line_json("new", 1, 1)})}}}});
     EXPECT_EQ(text, "Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar");
     EXPECT_EQ(fetch(), before);
 
@@ -126,17 +127,19 @@ TEST_F(UpdateTest, FailingLineInsertRestoresTheOldLines) {
     app.exec(
         "CREATE TRIGGER fail_line BEFORE INSERT ON linii_factura WHEN NEW.denumire = 'BOOM' "
         "BEGIN SELECT RAISE(ABORT, 'injected'); END");
-    EXPECT_EQ(err("update_invoice", {{"id", id},
-                                     {"data", {{"moneda", "EUR"},
-                                               {"linii", Json::array({line_json("ok", 1, 1), line_json("BOOM", 1, 1)})}}}}),
-              "Database error: injected");
+    EXPECT_EQ(
+        err("update_invoice",
+            {{"id", id},
+             {"data", {{"moneda", "EUR"}, {"linii", Json::array({line_json("ok", 1, 1), line_json("BOOM", 1, 1)})}}}}),
+        "Database error: injected");
     EXPECT_EQ(fetch(), before);
 }
 
 TEST_F(UpdateTest, StateMarksSubmissionAndSeriesAreLeftAlone) {
     app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'A', 1), (1, 'Z', 0)");
-    app.exec("UPDATE facturi SET anulata = 1, stornata = 1, status_depunere = 'depusa', xml_path = 'x.xml' WHERE id = " +
-             std::to_string(id));
+    app.exec(
+        "UPDATE facturi SET anulata = 1, stornata = 1, status_depunere = 'depusa', xml_path = 'x.xml' WHERE id = " +
+        std::to_string(id));
     auto answer = update({{"seria", "NOUA"}, {"linii", Json::array({line_json("x", 1, 1)})}});
     EXPECT_EQ(answer["seria"], "NOUA");
     EXPECT_EQ(answer["anulata"], 1);

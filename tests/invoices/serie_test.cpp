@@ -21,8 +21,8 @@ std::string invoice_doc(int f, const std::string& s, int n) {
            "', " + std::to_string(n) + ", '2025-01-01')";
 }
 std::string proforma_doc(int f, const std::string& s, int n) {
-    return "INSERT INTO proforme (firma_id, seria, numar, data_emitere, anulata) VALUES (" + std::to_string(f) +
-           ", '" + s + "', " + std::to_string(n) + ", '2025-01-01', 1)";
+    return "INSERT INTO proforme (firma_id, seria, numar, data_emitere, anulata) VALUES (" + std::to_string(f) + ", '" +
+           s + "', " + std::to_string(n) + ", '2025-01-01', 1)";
 }
 std::string receipt_doc(int f, const std::string& s, int n) {
     return "INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma, status) VALUES (" +
@@ -146,7 +146,13 @@ TEST_P(SerieTest, SetDefaultMovesTheFlagWithinTheCompanyAndKind) {
     // The other kinds' defaults are untouched.
     for (const auto& kind : kKinds) {
         if (std::string(kind.table) == k().table) continue;
-        EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + kind.table), 0);
+        app.exec(std::string("INSERT INTO ") + kind.table + " (firma_id, serie, implicita) VALUES (1, 'X', 1)");
+    }
+    set_default(1, a);
+    set_default(1, b);
+    for (const auto& kind : kKinds) {
+        if (std::string(kind.table) == k().table) continue;
+        EXPECT_EQ(app.scalar(std::string("SELECT implicita FROM ") + kind.table), "1") << kind.name;
     }
 
     // Deleting the default leaves the company without one; an unknown id changes nothing.
