@@ -1,5 +1,497 @@
-import { PagePlaceholder } from './PagePlaceholder';
+import { useState } from 'react';
+import { errorText } from '../api/invoke';
+import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../api/mutations';
+import { useArticole } from '../api/queries';
+import type { Articol, UpdateArticol } from '../api/types';
+import { confirmAction } from '../lib/confirm';
+import { useAppStore } from '../shell/store';
+
+/** The units this screen offers; the installation's units-of-measure list is not used here. */
+export const ARTICLE_UNITS = [
+  'buc',
+  'kg',
+  'l',
+  'm',
+  'm²',
+  'm³',
+  't',
+  'km',
+  'ore',
+  'zile',
+  'luni',
+  'set',
+  'pac',
+] as const;
+
+export const ARTICLE_VAT_RATES = [
+  { value: '21', label: '21%' },
+  { value: '19', label: '19%' },
+  { value: '9', label: '9%' },
+  { value: '5', label: '5%' },
+  { value: '0', label: '0%' },
+] as const;
+
+/** Every field held as text, as the inputs give it. */
+export interface ArticleForm {
+  cod: string;
+  denumire: string;
+  um: string;
+  pret: string;
+  cota_tva: string;
+  tip: string;
+  descriere: string;
+}
+
+// Not the core's defaults (rate 19, "serviciu"): an article added here is a product at 21% unless changed.
+export const newArticleForm = (): ArticleForm => ({
+  cod: '',
+  denumire: '',
+  um: 'buc',
+  pret: '',
+  cota_tva: '21',
+  tip: 'produs',
+  descriere: '',
+});
+
+export function formFromArticle(a: Articol): ArticleForm {
+  return {
+    cod: a.cod ?? '',
+    denumire: a.denumire,
+    um: a.um,
+    pret: String(a.pret),
+    cota_tva: String(a.cota_tva),
+    tip: a.tip,
+    descriere: a.descriere ?? '',
+  };
+}
+
+/**
+ * The record sent on save. Empty fields are left out, so a new article gets the core's defaults (price 0, no code, no
+ * description). While editing, a field the user emptied (it held a value when the edit began) is sent as its empty
+ * value instead: "" for the code and the description, 0 for the price (what an empty price means for a new article).
+ * The core keeps the stored value of a key left out, so leaving it out would keep the old value while the screen
+ * reports the change as saved.
+ */
+export function articleData(form: ArticleForm, original: ArticleForm | null): UpdateArticol & { denumire: string } {
+  const emptied = (key: 'cod' | 'pret' | 'descriere') => original !== null && original[key] !== '';
+  const data: UpdateArticol & { denumire: string } = { denumire: form.denumire };
+  if (form.cod !== '') data.cod = form.cod;
+  else if (emptied('cod')) data.cod = '';
+  data.um = form.um;
+  if (form.pret !== '') data.pret = parseFloat(form.pret);
+  else if (emptied('pret')) data.pret = 0;
+  data.cota_tva = parseFloat(form.cota_tva);
+  data.tip = form.tip;
+  if (form.descriere !== '') data.descriere = form.descriere;
+  else if (emptied('descriere')) data.descriere = '';
+  return data;
+}
+
+export type TypeFilter = 'toate' | 'produs' | 'serviciu';
+export type StatusFilter = 'toate' | 'activ' | 'inactiv';
+
+export function filterArticles(list: Articol[], search: string, tip: TypeFilter, status: StatusFilter): Articol[] {
+  const needle = search.toLowerCase();
+  return list.filter(
+    (a) =>
+      (a.denumire.toLowerCase().includes(needle) || (a.cod !== null && a.cod.toLowerCase().includes(needle))) &&
+      (tip === 'toate' || a.tip === tip) &&
+      (status === 'toate' || (status === 'activ' ? a.activ : !a.activ)),
+  );
+}
+
+const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+
+/** A select's choices, with a stored value that is not among them kept as one more choice. */
+function withCurrent(options: readonly { value: string; label: string }[], current: string) {
+  return options.some((o) => o.value === current) ? options : [...options, { value: current, label: current }];
+}
 
 export function ArticlesPage() {
-  return <PagePlaceholder screen="ArticlesPage" title="Articole" />;
+  const company = useAppStore((s) => s.activeCompany);
+  const articles = useArticole(company?.id);
+  const createArticol = useCreateArticol();
+  const updateArticol = useUpdateArticol();
+  const deleteArticol = useDeleteArticol();
+
+  const [search, setSearch] = useState('');
+  const [typeFilter, setTypeFilter] = useState<TypeFilter>('toate');
+  const [statusFilter, setStatusFilter] = useState<StatusFilter>('toate');
+  const [formOpen, setFormOpen] = useState(false);
+  const [editingId, setEditingId] = useState<number | null>(null);
+  const [form, setForm] = useState<ArticleForm>(newArticleForm);
+  // The values the edit began with: tells a field the user emptied from one that was empty all along.
+  const [original, setOriginal] = useState<ArticleForm | null>(null);
+  const [error, setError] = useState('');
+  const [success, setSuccess] = useState('');
+
+  if (!company) {
+    return (
+      <section data-screen="ArticlesPage" className="py-16 text-center text-gray-600">
+        Selectează o firmă din meniul de sus pentru a gestiona articolele.
+      </section>
+    );
+  }
+
+  const showVat = company.tip_tva !== 'fara_tva';
+  const all = articles.data ?? [];
+  const shown = filterArticles(all, search, typeFilter, statusFilter);
+  const filtered = search !== '' || typeFilter !== 'toate' || statusFilter !== 'toate';
+  const set = (key: keyof ArticleForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
+
+  const closeForm = () => {
+    setForm(newArticleForm());
+    setOriginal(null);
+    setEditingId(null);
+    setError('');
+    setFormOpen(false);
+  };
+
+  const onAdd = () => {
+    if (formOpen && editingId === null) {
+      closeForm();
+      return;
+    }
+    setForm(newArticleForm());
+    setOriginal(null);
+    setEditingId(null);
+    setError('');
+    setFormOpen(true);
+  };
+
+  const onEdit = (a: Articol) => {
+    const values = formFromArticle(a);
+    setEditingId(a.id);
+    setForm(values);
+    setOriginal(values);
+    setFormOpen(true);
+    setError('');
+    setSuccess('');
+  };
+
+  const onSave = async () => {
+    if (form.denumire.trim() === '') {
+      setError('Denumirea este obligatorie.');
+      return;
+    }
+    setError('');
+    try {
+      if (editingId !== null) {
+        await updateArticol.mutateAsync({ id: editingId, data: articleData(form, original) });
+        setSuccess('Articol actualizat cu succes.');
+      } else {
+        const firmaId = useAppStore.getState().activeCompany?.id ?? company.id;
+        await createArticol.mutateAsync({ firma_id: firmaId, ...articleData(form, null) });
+        setSuccess('Articol adăugat cu succes.');
+      }
+      closeForm();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const onToggle = async (a: Articol) => {
+    try {
+      await updateArticol.mutateAsync({ id: a.id, data: { activ: !a.activ } });
+      setSuccess(a.activ ? 'Articol dezactivat.' : 'Articol activat.');
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const onDelete = async (id: number) => {
+    if (!(await confirmAction('Ești sigur că vrei să ștergi acest articol?', 'Confirmare ștergere'))) return;
+    deleteArticol.mutate(id);
+  };
+
+  const columns = showVat ? 8 : 7;
+  const saving = createArticol.isPending || updateArticol.isPending;
+
+  return (
+    <section data-screen="ArticlesPage" className="mx-auto max-w-6xl space-y-4">
+      <div className="flex items-start justify-between">
+        <div>
+          <h1 className="text-2xl font-bold">Articole</h1>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${articles.data?.length ?? 0} articole`}</p>
+        </div>
+        <button
+          type="button"
+          onClick={onAdd}
+          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
+        >
+          + Adaugă articol
+        </button>
+      </div>
+
+      {error !== '' && (
+        <div role="alert" className="rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800">
+          {error}
+        </div>
+      )}
+      {success !== '' && (
+        <div role="status" className="rounded border border-green-300 bg-green-50 px-4 py-2 text-sm text-green-800">
+          {success}
+        </div>
+      )}
+
+      {formOpen && (
+        <div data-testid="article-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+          <h2 className="mb-3 text-lg font-semibold">{editingId !== null ? 'Editare articol' : 'Articol nou'}</h2>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
+            <div>
+              <label htmlFor="articol-cod" className={labelClass}>
+                Cod
+              </label>
+              <input
+                id="articol-cod"
+                type="text"
+                placeholder="ex: ART001"
+                value={form.cod}
+                onChange={(e) => set('cod', e.target.value)}
+                className={inputClass}
+              />
+            </div>
+            <div className="md:col-span-2">
+              <label htmlFor="articol-denumire" className={labelClass}>
+                Denumire *
+              </label>
+              <input
+                id="articol-denumire"
+                type="text"
+                value={form.denumire}
+                onChange={(e) => set('denumire', e.target.value)}
+                className={inputClass}
+              />
+            </div>
+            <div>
+              <label htmlFor="articol-um" className={labelClass}>
+                Unitate de măsură
+              </label>
+              <select
+                id="articol-um"
+                value={form.um}
+                onChange={(e) => set('um', e.target.value)}
+                className={inputClass}
+              >
+                {withCurrent(
+                  ARTICLE_UNITS.map((u) => ({ value: u, label: u })),
+                  form.um,
+                ).map((o) => (
+                  <option key={o.value} value={o.value}>
+                    {o.label}
+                  </option>
+                ))}
+              </select>
+            </div>
+            <div>
+              <label htmlFor="articol-pret" className={labelClass}>
+                Preț unitar
+              </label>
+              <input
+                id="articol-pret"
+                type="number"
+                step="0.01"
+                min="0"
+                placeholder="0.00"
+                value={form.pret}
+                onChange={(e) => set('pret', e.target.value)}
+                className={inputClass}
+              />
+            </div>
+            {showVat && (
+              <div>
+                <label htmlFor="articol-cota" className={labelClass}>
+                  Cotă TVA
+                </label>
+                <select
+                  id="articol-cota"
+                  value={form.cota_tva}
+                  onChange={(e) => set('cota_tva', e.target.value)}
+                  className={inputClass}
+                >
+                  {withCurrent(ARTICLE_VAT_RATES, form.cota_tva).map((o) => (
+                    <option key={o.value} value={o.value}>
+                      {o.label}
+                    </option>
+                  ))}
+                </select>
+              </div>
+            )}
+            <fieldset>
+              <legend className={labelClass}>Tip</legend>
+              <div className="flex gap-4 pt-1 text-sm">
+                {[
+                  { value: 'produs', label: 'Produs' },
+                  { value: 'serviciu', label: 'Serviciu' },
+                ].map((o) => (
+                  <label key={o.value} className="flex items-center gap-1">
+                    <input
+                      type="radio"
+                      name="articol-tip"
+                      value={o.value}
+                      checked={form.tip === o.value}
+                      onChange={() => set('tip', o.value)}
+                    />
+                    {o.label}
+                  </label>
+                ))}
+              </div>
+            </fieldset>
+            <div className="md:col-span-2">
+              <label htmlFor="articol-descriere" className={labelClass}>
+                Descriere
+              </label>
+              <textarea
+                id="articol-descriere"
+                rows={2}
+                value={form.descriere}
+                onChange={(e) => set('descriere', e.target.value)}
+                className={`${inputClass} resize-none`}
+              />
+            </div>
+          </div>
+          <div className="mt-4 flex gap-2">
+            <button
+              type="button"
+              onClick={onSave}
+              disabled={saving}
+              className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+            >
+              {editingId !== null ? 'Salvează' : 'Adaugă'}
+            </button>
+            <button
+              type="button"
+              onClick={closeForm}
+              className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
+            >
+              Ieșire
+            </button>
+          </div>
+        </div>
+      )}
+
+      <div className="flex flex-wrap gap-3">
+        <input
+          type="text"
+          aria-label="Caută"
+          placeholder="Caută după denumire sau cod..."
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+          className="min-w-64 flex-1 rounded border border-gray-300 px-3 py-2 text-sm"
+        />
+        <select
+          aria-label="Tip"
+          value={typeFilter}
+          onChange={(e) => setTypeFilter(e.target.value as TypeFilter)}
+          className="rounded border border-gray-300 px-2 py-2 text-sm"
+        >
+          <option value="toate">Toate tipurile</option>
+          <option value="produs">Produs</option>
+          <option value="serviciu">Serviciu</option>
+        </select>
+        <select
+          aria-label="Status"
+          value={statusFilter}
+          onChange={(e) => setStatusFilter(e.target.value as StatusFilter)}
+          className="rounded border border-gray-300 px-2 py-2 text-sm"
+        >
+          <option value="toate">Toate statusurile</option>
+          <option value="activ">Active</option>
+          <option value="inactiv">Inactive</option>
+        </select>
+      </div>
+
+      <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
+        <table className="w-full text-left text-sm">
+          <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+            <tr>
+              <th className="px-3 py-2">Cod</th>
+              <th className="px-3 py-2">Denumire</th>
+              <th className="px-3 py-2">UM</th>
+              <th className="px-3 py-2 text-right">Preț</th>
+              {showVat && <th className="px-3 py-2 text-center">Cotă TVA</th>}
+              <th className="px-3 py-2 text-center">Tip</th>
+              <th className="px-3 py-2 text-center">Status</th>
+              <th className="px-3 py-2 text-center">Acțiuni</th>
+            </tr>
+          </thead>
+          <tbody>
+            {articles.isLoading ? (
+              <tr>
+                <td colSpan={columns} className="px-3 py-4 text-center text-gray-500">
+                  Se încarcă...
+                </td>
+              </tr>
+            ) : shown.length === 0 ? (
+              <tr>
+                <td colSpan={columns} className="px-3 py-4 text-center text-gray-500">
+                  {filtered
+                    ? 'Niciun articol găsit pentru filtrele selectate.'
+                    : 'Nu există articole. Adaugă primul articol.'}
+                </td>
+              </tr>
+            ) : (
+              shown.map((a) => (
+                <tr key={a.id} className="border-b border-gray-100">
+                  <td className="px-3 py-2">{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
+                  <td className="px-3 py-2 font-medium">{a.denumire}</td>
+                  <td className="px-3 py-2">{a.um}</td>
+                  <td className="px-3 py-2 text-right">{a.pret.toFixed(2)}</td>
+                  {showVat && <td className="px-3 py-2 text-center">{`${a.cota_tva}%`}</td>}
+                  <td className="px-3 py-2 text-center">
+                    {a.tip === 'produs' ? (
+                      <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">
+                        Produs
+                      </span>
+                    ) : (
+                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                        Serviciu
+                      </span>
+                    )}
+                  </td>
+                  <td className="px-3 py-2 text-center">
+                    {a.activ ? (
+                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                        Activ
+                      </span>
+                    ) : (
+                      <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">
+                        Inactiv
+                      </span>
+                    )}
+                  </td>
+                  <td className="px-3 py-2 text-center">
+                    <div className="flex justify-center gap-2">
+                      <button
+                        type="button"
+                        onClick={() => onEdit(a)}
+                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
+                      >
+                        Editează
+                      </button>
+                      <button
+                        type="button"
+                        onClick={() => onToggle(a)}
+                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
+                      >
+                        {a.activ ? 'Dezactivează' : 'Activează'}
+                      </button>
+                      <button
+                        type="button"
+                        onClick={() => onDelete(a.id)}
+                        className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
+                      >
+                        Șterge
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              ))
+            )}
+          </tbody>
+        </table>
+      </div>
+    </section>
+  );
 }

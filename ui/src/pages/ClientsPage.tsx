@@ -1,5 +1,411 @@
-import { PagePlaceholder } from './PagePlaceholder';
+import { useState } from 'react';
+import { errorText } from '../api/invoke';
+import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../api/mutations';
+import { partnerApi } from '../api/partner';
+import { usePartners } from '../api/queries';
+import type { Partner, UpdatePartner } from '../api/types';
+import { confirmAction } from '../lib/confirm';
+import { useAppStore } from '../shell/store';
+import { isValidCui } from './cuiCheck';
+import { LookupLabel } from './icons';
+
+export interface PartnerForm {
+  cui: string;
+  denumire: string;
+  cod_inregistrare: string;
+  adresa: string;
+  localitate: string;
+  judet: string;
+  tara: string;
+  cod_tara: string;
+  email: string;
+  telefon: string;
+  platitor_tva: boolean;
+}
+
+export const emptyPartnerForm = (): PartnerForm => ({
+  cui: '',
+  denumire: '',
+  cod_inregistrare: '',
+  adresa: '',
+  localitate: '',
+  judet: '',
+  tara: 'Romania',
+  cod_tara: 'RO',
+  email: '',
+  telefon: '',
+  platitor_tva: true,
+});
+
+/** The optional texts of a partner, in the order the record lists them. */
+const OPTIONAL_KEYS = [
+  'cui',
+  'cod_tara',
+  'adresa',
+  'localitate',
+  'judet',
+  'tara',
+  'cod_inregistrare',
+  'email',
+  'telefon',
+] as const;
+
+export function formFromPartner(p: Partner): PartnerForm {
+  return {
+    cui: p.cui ?? '',
+    denumire: p.denumire,
+    cod_inregistrare: p.cod_inregistrare ?? '',
+    adresa: p.adresa ?? '',
+    localitate: p.localitate ?? '',
+    judet: p.judet ?? '',
+    tara: p.tara ?? 'Romania',
+    cod_tara: p.cod_tara ?? 'RO',
+    email: p.email ?? '',
+    telefon: p.telefon ?? '',
+    platitor_tva: p.platitor_tva ?? true,
+  };
+}
+
+/**
+ * The record sent on save. An empty field is left out, so a new partner gets the core's defaults. While editing, a
+ * field the user emptied (it held text when the edit began) is sent as "": the core keeps the stored value of every
+ * key left out, so leaving it out would keep the old text while the screen reports the change as saved.
+ */
+export function partnerData(form: PartnerForm, original: PartnerForm | null): UpdatePartner & { denumire: string } {
+  const data: UpdatePartner & { denumire: string } = { denumire: form.denumire };
+  for (const key of OPTIONAL_KEYS) {
+    if (form[key] !== '') data[key] = form[key];
+    else if (original !== null && original[key] !== '') data[key] = '';
+  }
+  data.platitor_tva = form.platitor_tva;
+  return data;
+}
+
+/** Case-sensitive to diacritics, as typed: the name, or a tax id that is present. */
+export function filterPartners(partners: Partner[], search: string): Partner[] {
+  const needle = search.toLowerCase();
+  return partners.filter(
+    (p) => p.denumire.toLowerCase().includes(needle) || (!!p.cui && p.cui.toLowerCase().includes(needle)),
+  );
+}
+
+const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+
+type TextField = Exclude<keyof PartnerForm, 'platitor_tva' | 'cui'>;
+
+const GRID_FIELDS: { key: TextField; label: string; type?: string; maxLength?: number; wide?: boolean }[] = [
+  { key: 'denumire', label: 'Denumire *', wide: true },
+  { key: 'cod_inregistrare', label: 'Nr. Reg. Comert' },
+  { key: 'adresa', label: 'Adresa', wide: true },
+  { key: 'localitate', label: 'Localitate' },
+  { key: 'judet', label: 'Județ' },
+  { key: 'tara', label: 'Țara' },
+  { key: 'cod_tara', label: 'Cod țară', maxLength: 2 },
+  { key: 'email', label: 'Email', type: 'email' },
+  { key: 'telefon', label: 'Telefon' },
+];
+
+/** "-" for a value the partner does not have. */
+const orDash = (value: string | null) => (value === null || value === '' ? '-' : value);
 
 export function ClientsPage() {
-  return <PagePlaceholder screen="ClientsPage" title="Clienți" />;
+  const company = useAppStore((s) => s.activeCompany);
+  const partners = usePartners(company?.id);
+  const createPartner = useCreatePartner();
+  const updatePartner = useUpdatePartner();
+  const deletePartner = useDeletePartner();
+
+  const [search, setSearch] = useState('');
+  const [formOpen, setFormOpen] = useState(false);
+  const [editingId, setEditingId] = useState<number | null>(null);
+  const [form, setForm] = useState<PartnerForm>(emptyPartnerForm);
+  // The values the edit began with: tells a field the user emptied from one that was empty all along.
+  const [original, setOriginal] = useState<PartnerForm | null>(null);
+  const [lookupBusy, setLookupBusy] = useState(false);
+  const [error, setError] = useState('');
+  const [success, setSuccess] = useState('');
+
+  if (!company) {
+    return (
+      <section data-screen="ClientsPage" className="py-16 text-center text-gray-600">
+        Selectează o firmă din meniul de sus pentru a gestiona clienții.
+      </section>
+    );
+  }
+
+  const all = partners.data ?? [];
+  const shown = filterPartners(all, search);
+  const set = <K extends keyof PartnerForm>(key: K, value: PartnerForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+
+  const resetForm = () => {
+    setForm(emptyPartnerForm());
+    setOriginal(null);
+    setEditingId(null);
+  };
+
+  const onAdd = () => {
+    if (formOpen && editingId === null) {
+      resetForm();
+      setFormOpen(false);
+    } else {
+      resetForm();
+      setFormOpen(true);
+    }
+  };
+
+  const onExit = () => {
+    resetForm();
+    setFormOpen(false);
+    setError('');
+  };
+
+  const onEdit = (p: Partner) => {
+    const values = formFromPartner(p);
+    setEditingId(p.id);
+    setForm(values);
+    setOriginal(values);
+    setFormOpen(true);
+    setError('');
+    setSuccess('');
+  };
+
+  const onLookup = async () => {
+    if (!isValidCui(form.cui)) return;
+    setLookupBusy(true);
+    setError('');
+    try {
+      const found = await partnerApi.lookupCui(form.cui);
+      setForm((f) => ({
+        ...f,
+        cui: found.cui,
+        denumire: found.denumire,
+        cod_inregistrare: found.cod_inregistrare,
+        adresa: found.adresa,
+        localitate: found.localitate,
+        judet: found.judet,
+        telefon: found.telefon,
+        platitor_tva: found.platitor_tva,
+        tara: 'Romania',
+        cod_tara: 'RO',
+      }));
+      setSuccess(found.platitor_tva ? 'Plătitor TVA - activ' : 'Neplătitor TVA');
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setLookupBusy(false);
+    }
+  };
+
+  const onSave = async () => {
+    if (form.denumire.trim() === '') {
+      setError('Denumirea este obligatorie.');
+      return;
+    }
+    setError('');
+    try {
+      if (editingId !== null) {
+        await updatePartner.mutateAsync({ id: editingId, data: partnerData(form, original) });
+        setSuccess('Client actualizat cu succes.');
+      } else {
+        await createPartner.mutateAsync({ firma_id: company.id, ...partnerData(form, null) });
+        setSuccess('Client adăugat cu succes.');
+      }
+      resetForm();
+      setFormOpen(false);
+      setError('');
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const onDelete = async (id: number) => {
+    if (!(await confirmAction('Ești sigur că vrei să ștergi acest client?', 'Confirmare ștergere'))) return;
+    deletePartner.mutate(id);
+  };
+
+  const saving = createPartner.isPending || updatePartner.isPending;
+
+  return (
+    <section data-screen="ClientsPage" className="mx-auto max-w-6xl space-y-4">
+      <div className="flex items-start justify-between">
+        <div>
+          <h1 className="text-2xl font-bold">Clienți</h1>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${partners.data?.length ?? 0} clienți`}</p>
+        </div>
+        <button
+          type="button"
+          onClick={onAdd}
+          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
+        >
+          + Adaugă client
+        </button>
+      </div>
+
+      {error !== '' && (
+        <div role="alert" className="rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800">
+          {error}
+        </div>
+      )}
+      {success !== '' && (
+        <div role="status" className="rounded border border-green-300 bg-green-50 px-4 py-2 text-sm text-green-800">
+          {success}
+        </div>
+      )}
+
+      {formOpen && (
+        <div data-testid="partner-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+          <h2 className="mb-3 text-lg font-semibold">{editingId !== null ? 'Editare client' : 'Client nou'}</h2>
+          <div className="mb-3">
+            <label htmlFor="partener-cui" className={labelClass}>
+              CUI
+            </label>
+            <div className="flex max-w-md gap-2">
+              <input
+                id="partener-cui"
+                type="text"
+                placeholder="ex: RO12345678"
+                value={form.cui}
+                onChange={(e) => set('cui', e.target.value)}
+                className={inputClass}
+              />
+              <button
+                type="button"
+                title="Preia date de la ANAF"
+                onClick={onLookup}
+                disabled={lookupBusy || !isValidCui(form.cui)}
+                className="flex shrink-0 items-center gap-1 rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700 disabled:opacity-50"
+              >
+                <LookupLabel busy={lookupBusy} />
+              </button>
+            </div>
+          </div>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
+            {GRID_FIELDS.map(({ key, label, type, maxLength, wide }) => (
+              <div key={key} className={wide ? 'lg:col-span-2' : undefined}>
+                <label htmlFor={`partener-${key}`} className={labelClass}>
+                  {label}
+                </label>
+                <input
+                  id={`partener-${key}`}
+                  type={type ?? 'text'}
+                  maxLength={maxLength}
+                  value={form[key]}
+                  onChange={(e) => set(key, e.target.value)}
+                  className={inputClass}
+                />
+              </div>
+            ))}
+            <div className="flex items-center gap-2 pt-5">
+              <input
+                id="partener-platitor_tva"
+                type="checkbox"
+                checked={form.platitor_tva}
+                onChange={(e) => set('platitor_tva', e.target.checked)}
+              />
+              <label htmlFor="partener-platitor_tva" className="text-sm text-gray-700">
+                Plătitor TVA
+              </label>
+            </div>
+          </div>
+          <div className="mt-4 flex gap-2">
+            <button
+              type="button"
+              onClick={onSave}
+              disabled={saving}
+              className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+            >
+              {editingId !== null ? 'Salvează' : 'Adaugă'}
+            </button>
+            <button
+              type="button"
+              onClick={onExit}
+              className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
+            >
+              Ieșire
+            </button>
+          </div>
+        </div>
+      )}
+
+      <input
+        type="text"
+        aria-label="Caută"
+        placeholder="Caută după denumire sau CUI..."
+        value={search}
+        onChange={(e) => setSearch(e.target.value)}
+        className="w-full rounded border border-gray-300 px-3 py-2 text-sm"
+      />
+
+      <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
+        <table className="w-full text-left text-sm">
+          <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+            <tr>
+              <th className="px-3 py-2">Denumire</th>
+              <th className="px-3 py-2">CUI</th>
+              <th className="px-3 py-2">TVA</th>
+              <th className="px-3 py-2">Localitate</th>
+              <th className="px-3 py-2">Judet</th>
+              <th className="px-3 py-2">Telefon</th>
+              <th className="px-3 py-2">Acțiuni</th>
+            </tr>
+          </thead>
+          <tbody>
+            {partners.isLoading ? (
+              <tr>
+                <td colSpan={7} className="px-3 py-4 text-center text-gray-500">
+                  Se încarcă...
+                </td>
+              </tr>
+            ) : shown.length === 0 ? (
+              <tr>
+                <td colSpan={7} className="px-3 py-4 text-center text-gray-500">
+                  {search !== ''
+                    ? 'Niciun client găsit pentru căutarea curentă.'
+                    : 'Nu există clienți. Adaugă primul client.'}
+                </td>
+              </tr>
+            ) : (
+              shown.map((p) => (
+                <tr key={p.id} className="border-b border-gray-100">
+                  <td className="px-3 py-2 font-medium">{p.denumire}</td>
+                  <td className="px-3 py-2">{orDash(p.cui)}</td>
+                  <td className="px-3 py-2">
+                    {p.platitor_tva ? (
+                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                        Da
+                      </span>
+                    ) : (
+                      <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
+                    )}
+                  </td>
+                  <td className="px-3 py-2">{orDash(p.localitate)}</td>
+                  <td className="px-3 py-2">{orDash(p.judet)}</td>
+                  <td className="px-3 py-2">{orDash(p.telefon)}</td>
+                  <td className="px-3 py-2">
+                    <div className="flex gap-2">
+                      <button
+                        type="button"
+                        onClick={() => onEdit(p)}
+                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
+                      >
+                        Editare
+                      </button>
+                      <button
+                        type="button"
+                        onClick={() => onDelete(p.id)}
+                        className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
+                      >
+                        Șterge
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              ))
+            )}
+          </tbody>
+        </table>
+      </div>
+    </section>
+  );
 }

@@ -44,8 +44,9 @@ describe('route table', () => {
   it.each([
     ['/', 'DashboardPage', 'Acasă'],
     ['/facturi', 'InvoiceListPage', 'Facturi'],
-    ['/clienti', 'ClientsPage', 'Clienți'],
-    ['/articole', 'ArticlesPage', 'Articole'],
+    // Without an active company the clients and articles screens only ask for one, with no heading.
+    ['/clienti', 'ClientsPage', null],
+    ['/articole', 'ArticlesPage', null],
     ['/serii', 'SeriesPage', 'Serii'],
     ['/proforme', 'ProformasPage', 'Proforme'],
     ['/depunere', 'TransmitPage', 'Transmitere'],
@@ -59,8 +60,8 @@ describe('route table', () => {
     ['/incasari', 'ReceiptsPage', 'Încasări'],
     ['/incasari/5', 'ReceiptDetailPage', 'Încasare 5'],
     ['/formulare', 'FormsPage', 'Formulare ANAF'],
-    ['/autorizare?firma=3', 'AuthorizationPage', 'Autorizare'],
-    ['/setari', 'SettingsPage', 'Setări generale'],
+    ['/autorizare?firma=3', 'AuthorizationPage', 'Autorizare ANAF'],
+    ['/setari', 'SettingsPage', 'Setări'],
     ['/documentatie', 'DocumentationPage', 'Ghid de utilizare'],
     ['/despre', 'AboutPage', 'Despre'],
   ])('%s draws %s inside the layout', async (path, screen, title) => {
@@ -68,7 +69,7 @@ describe('route table', () => {
     const drawn = container.querySelectorAll('[data-testid="app-layout"] [data-screen]');
     expect(drawn).toHaveLength(1);
     expect(drawn[0]!.getAttribute('data-screen')).toBe(screen);
-    expect(drawn[0]!.querySelector('h1')?.textContent).toBe(title);
+    expect(drawn[0]!.querySelector('h1')?.textContent ?? null).toBe(title);
   });
 
   it.each(['/nu-exista', '/factura', '/factura/12/altceva', '/incasari/5/x', '/reclama'])(

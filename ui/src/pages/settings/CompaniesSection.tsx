@@ -1,0 +1,330 @@
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { authApi } from '../../api/auth';
+import { errorText } from '../../api/invoke';
+import { useCreateCompany, useDeleteCompany, useSelectCompany, useUpdateCompany } from '../../api/mutations';
+import { partnerApi } from '../../api/partner';
+import { useCompanies } from '../../api/queries';
+import type { Company, CreateCompany, UpdateCompany } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { LookupLabel, ShieldCheckIcon, WarningIcon } from '../icons';
+import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from './parts';
+
+/** The form holds only the keys it was given: a key never filled stays absent, so an update keeps its value. */
+type CompanyForm = UpdateCompany & { denumire: string; cui: string };
+
+const emptyForm = (): CompanyForm => ({ denumire: '', cui: '' });
+
+const EDITED_KEYS = [
+  'denumire',
+  'cui',
+  'cod_inregistrare',
+  'adresa',
+  'localitate',
+  'judet',
+  'tara',
+  'telefon',
+  'email',
+  'iban',
+  'banca',
+  'iban2',
+  'banca2',
+  'tip_tva',
+] as const satisfies readonly (keyof Company & keyof UpdateCompany)[];
+
+type TextKey = Exclude<(typeof EDITED_KEYS)[number], 'tip_tva' | 'tara'>;
+
+const FIELDS: { key: TextKey; label: string; type?: string; placeholder?: string }[] = [
+  { key: 'denumire', label: 'Denumire *' },
+  { key: 'cui', label: 'CUI *', placeholder: 'ex: RO12345678' },
+  { key: 'cod_inregistrare', label: 'Nr. Reg. Comerț' },
+  { key: 'adresa', label: 'Adresă' },
+  { key: 'localitate', label: 'Localitate' },
+  { key: 'judet', label: 'Județ' },
+  { key: 'iban', label: 'IBAN' },
+  { key: 'banca', label: 'Bancă' },
+  { key: 'iban2', label: 'IBAN 2 (trezorerie)' },
+  { key: 'banca2', label: 'Bancă / Trezorerie 2' },
+  { key: 'email', label: 'Email', type: 'email' },
+  { key: 'telefon', label: 'Telefon' },
+];
+
+export const TIP_TVA_OPTIONS = [
+  { value: 'normal', label: 'Plătitor TVA' },
+  { value: 'fara_tva', label: 'Neplătitor TVA' },
+  { value: 'la_incasare', label: 'TVA la încasare' },
+  { value: 'taxare_inversa', label: 'Taxare inversă' },
+] as const;
+
+function formFrom(company: Company): CompanyForm {
+  const form: CompanyForm = emptyForm();
+  for (const key of EDITED_KEYS) {
+    const value = company[key];
+    if (value !== null && value !== undefined) form[key] = value;
+    else if (key !== 'denumire' && key !== 'cui') delete form[key];
+  }
+  return form;
+}
+
+/** Per company id: true authorized, false not; a company without an entry is still pending. */
+type AuthFlags = Record<number, boolean>;
+
+/**
+ * Asks every listed company's token status at once whenever the list changes, and replaces all the flags together
+ * when the last answer is in. Answers for a list that has since changed, or after the screen was left, are dropped.
+ */
+function useAuthFlags(companies: Company[] | undefined): AuthFlags {
+  const [flags, setFlags] = useState<AuthFlags>({});
+  useEffect(() => {
+    if (!companies) return;
+    let current = true;
+    Promise.all(
+      companies.map((c) =>
+        authApi.getTokenStatus(c.id).then(
+          (status) => [c.id, status?.authenticated === true] as const,
+          () => [c.id, false] as const,
+        ),
+      ),
+    ).then((answers) => {
+      if (current) setFlags(Object.fromEntries(answers));
+    });
+    return () => {
+      current = false;
+    };
+  }, [companies]);
+  return flags;
+}
+
+export function CompaniesSection({ say }: { say: (message: string) => void }) {
+  const companies = useCompanies();
+  const createCompany = useCreateCompany();
+  const updateCompany = useUpdateCompany();
+  const deleteCompany = useDeleteCompany();
+  const selectCompany = useSelectCompany();
+  const navigate = useNavigate();
+  const flags = useAuthFlags(companies.data);
+
+  const [formOpen, setFormOpen] = useState(false);
+  const [editingId, setEditingId] = useState<number | null>(null);
+  const [form, setForm] = useState<CompanyForm>(emptyForm);
+  const [lookupRunning, setLookupRunning] = useState(false);
+
+  const list = companies.data ?? [];
+  const set = (key: keyof CompanyForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
+
+  const closeForm = () => {
+    setFormOpen(false);
+    setEditingId(null);
+    setForm(emptyForm());
+  };
+
+  const onAdd = () => {
+    setForm(emptyForm());
+    setEditingId(null);
+    setFormOpen(true);
+  };
+
+  const onEdit = (company: Company) => {
+    setForm(formFrom(company));
+    setEditingId(company.id);
+    setFormOpen(true);
+  };
+
+  const onLookup = async () => {
+    const cui = form.cui.replace(/\s/g, '');
+    if (cui === '') return;
+    setLookupRunning(true);
+    say('');
+    try {
+      const found = await partnerApi.lookupCui(cui);
+      setForm((f) => ({
+        ...f,
+        cui: found.cui,
+        denumire: found.denumire,
+        cod_inregistrare: found.cod_inregistrare,
+        adresa: found.adresa,
+        localitate: found.localitate,
+        judet: found.judet,
+        telefon: found.telefon,
+        tara: 'Romania',
+        tip_tva: found.platitor_tva ? 'normal' : 'fara_tva',
+      }));
+      say(`${found.denumire}${found.platitor_tva ? ' — Plătitor TVA' : ' — Neplătitor TVA'}`);
+    } catch (error) {
+      say(`Eroare preluare ANAF: ${errorText(error)}`);
+    } finally {
+      setLookupRunning(false);
+    }
+  };
+
+  const onSave = async () => {
+    try {
+      if (editingId !== null) await updateCompany.mutateAsync({ id: editingId, data: form });
+      else await createCompany.mutateAsync(form as CreateCompany);
+      closeForm();
+      say('Firmă salvată cu succes.');
+    } catch (error) {
+      say(`Eroare: ${errorText(error)}`);
+    }
+  };
+
+  const onDelete = async (id: number) => {
+    if (!(await confirmAction('Ești sigur că vrei să ștergi această firmă?', 'Confirmare ștergere'))) return;
+    try {
+      await deleteCompany.mutateAsync(id);
+      say('Firmă ștearsă.');
+    } catch (error) {
+      say(`Eroare: ${errorText(error)}`);
+    }
+  };
+
+  return (
+    <SettingsCard
+      id="settings-firme"
+      title="Firme"
+      action={
+        <button type="button" onClick={onAdd} className={primaryButton}>
+          + Adaugă firmă
+        </button>
+      }
+    >
+      {formOpen && (
+        <div data-testid="company-form" className="mb-4 rounded border border-gray-200 bg-gray-50 p-4">
+          <div className="grid grid-cols-2 gap-3">
+            {FIELDS.map(({ key, label, type, placeholder }) => (
+              <div key={key}>
+                <label htmlFor={`firma-${key}`} className={labelClass}>
+                  {label}
+                </label>
+                <div className="flex gap-2">
+                  <input
+                    id={`firma-${key}`}
+                    type={type ?? 'text'}
+                    value={form[key] ?? ''}
+                    placeholder={placeholder}
+                    onChange={(e) => set(key, e.target.value)}
+                    className={inputClass}
+                  />
+                  {key === 'cui' && (
+                    <button
+                      type="button"
+                      title="Preia date de la ANAF"
+                      onClick={onLookup}
+                      disabled={lookupRunning || form.cui.trim() === ''}
+                      className="flex shrink-0 items-center gap-1 rounded bg-indigo-600 px-2 py-1 text-xs font-medium text-white hover:bg-indigo-700 disabled:opacity-50"
+                    >
+                      <LookupLabel busy={lookupRunning} />
+                    </button>
+                  )}
+                </div>
+              </div>
+            ))}
+            <div>
+              <label htmlFor="firma-tip_tva" className={labelClass}>
+                Tip TVA
+              </label>
+              <select
+                id="firma-tip_tva"
+                value={form.tip_tva ?? 'normal'}
+                onChange={(e) => set('tip_tva', e.target.value)}
+                className={inputClass}
+              >
+                {TIP_TVA_OPTIONS.map((o) => (
+                  <option key={o.value} value={o.value}>
+                    {o.label}
+                  </option>
+                ))}
+              </select>
+            </div>
+          </div>
+          <div className="mt-4 flex gap-2">
+            <button type="button" onClick={onSave} className={primaryButton}>
+              {editingId !== null ? 'Salvează' : 'Adaugă'}
+            </button>
+            <button type="button" onClick={closeForm} className={secondaryButton}>
+              Ieșire
+            </button>
+          </div>
+        </div>
+      )}
+
+      <table className="w-full text-left text-sm">
+        <thead className="border-b border-gray-200 text-xs uppercase text-gray-500">
+          <tr>
+            <th className="py-2">Denumire</th>
+            <th className="py-2">CUI</th>
+            <th className="py-2">Localitate</th>
+            <th className="py-2">Activă</th>
+            <th className="py-2">Acțiuni</th>
+          </tr>
+        </thead>
+        <tbody>
+          {list.length === 0 ? (
+            <tr>
+              <td colSpan={5} className="py-4 text-center text-gray-500">
+                Nu există firme. Adaugă una nouă.
+              </td>
+            </tr>
+          ) : (
+            list.map((c) => (
+              <tr key={c.id} className={`border-b border-gray-100 ${flags[c.id] === true ? 'bg-green-50' : ''}`}>
+                <td className="py-2">
+                  <div className="flex items-center gap-2">
+                    <span className="font-medium">{c.denumire}</span>
+                    {flags[c.id] === true && (
+                      <span
+                        title="Autorizat ANAF - token valid"
+                        className="flex items-center gap-1 rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800"
+                      >
+                        <ShieldCheckIcon className="h-3 w-3" />
+                        ANAF
+                      </span>
+                    )}
+                    {flags[c.id] === false && (
+                      <button
+                        type="button"
+                        title="Neautorizat SPV - click pentru autorizare"
+                        onClick={() => navigate(`/autorizare?firma=${c.id}`)}
+                        className="flex items-center gap-1 rounded-full bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-800 hover:bg-amber-200"
+                      >
+                        <WarningIcon className="h-3 w-3" />
+                        Autorizare
+                      </button>
+                    )}
+                  </div>
+                </td>
+                <td className="py-2">{c.cui}</td>
+                <td className="py-2">{c.localitate ?? '-'}</td>
+                <td className="py-2">
+                  {c.selectata ? (
+                    <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                      Activă
+                    </span>
+                  ) : (
+                    <button
+                      type="button"
+                      onClick={() => selectCompany.mutate(c.id)}
+                      className="text-xs text-blue-600 hover:underline"
+                    >
+                      Selectează
+                    </button>
+                  )}
+                </td>
+                <td className="py-2">
+                  <div className="flex gap-2">
+                    <button type="button" onClick={() => onEdit(c)} className={secondaryButton}>
+                      Editare
+                    </button>
+                    <button type="button" onClick={() => onDelete(c.id)} className={dangerButton}>
+                      Șterge
+                    </button>
+                  </div>
+                </td>
+              </tr>
+            ))
+          )}
+        </tbody>
+      </table>
+    </SettingsCard>
+  );
+}

@@ -1,0 +1,169 @@
+import { useState } from 'react';
+import { errorText } from '../../api/invoke';
+import { useCreateCotaTva, useDeleteCotaTva, useUpdateCotaTva } from '../../api/mutations';
+import { useCoteTva } from '../../api/queries';
+import type { Company, CotaTva } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { ActivePill, SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
+
+const UBL_CODES = ['S', 'Z', 'E', 'AE'] as const;
+
+/** The typed percentage; an empty input or one that is not a number counts as 0. */
+export function percentOf(text: string): number {
+  if (text.trim() === '') return 0;
+  const value = Number(text);
+  return Number.isNaN(value) ? 0 : value;
+}
+
+/** The active company's VAT rates. Its first listing creates the company's default rates in the core. */
+export function VatRatesSection({ company, say }: { company: Company; say: (message: string) => void }) {
+  const rates = useCoteTva(company.id);
+  const createRate = useCreateCotaTva();
+  const updateRate = useUpdateCotaTva();
+  const deleteRate = useDeleteCotaTva();
+  const [cod, setCod] = useState('');
+  const [denumire, setDenumire] = useState('');
+  const [procent, setProcent] = useState('');
+  const [codUbl, setCodUbl] = useState<string>('S');
+
+  const onAdd = async () => {
+    const code = cod.trim();
+    const name = denumire.trim();
+    if (code === '' || name === '') return;
+    try {
+      await createRate.mutateAsync({
+        firma_id: company.id,
+        cod: code,
+        denumire: name,
+        procent: percentOf(procent),
+        cod_ubl: codUbl,
+      });
+      setCod('');
+      setDenumire('');
+      setProcent('');
+      setCodUbl('S');
+      say('Cotă TVA adăugată.');
+    } catch (error) {
+      say(`Eroare: ${errorText(error)}`);
+    }
+  };
+
+  const onToggle = async (rate: CotaTva) => {
+    try {
+      await updateRate.mutateAsync({ id: rate.id, data: { activa: !rate.activa } });
+    } catch (error) {
+      say(`Eroare: ${errorText(error)}`);
+    }
+  };
+
+  const onDelete = async (rate: CotaTva) => {
+    if (!(await confirmAction(`Ștergi cota ${rate.cod}?`, 'Confirmare ștergere'))) return;
+    try {
+      await deleteRate.mutateAsync(rate.id);
+      say('Cotă ștearsă.');
+    } catch (error) {
+      say(`Eroare: ${errorText(error)}`);
+    }
+  };
+
+  const list = rates.data ?? [];
+  return (
+    <SettingsCard id="settings-cote" title={`Cote TVA (${company.denumire})`}>
+      <p className="mb-3 text-sm text-gray-600">
+        Cotele TVA disponibile pentru facturi, proforme și articole. Se creează automat la prima utilizare.
+      </p>
+      <div className="mb-4 flex flex-wrap items-end gap-3">
+        <div className="w-24">
+          <label htmlFor="cota-cod" className={labelClass}>
+            Cod
+          </label>
+          <input
+            id="cota-cod"
+            type="text"
+            maxLength={5}
+            placeholder="Ex: 21"
+            value={cod}
+            onChange={(e) => setCod(e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div className="w-48">
+          <label htmlFor="cota-denumire" className={labelClass}>
+            Denumire
+          </label>
+          <input
+            id="cota-denumire"
+            type="text"
+            placeholder="TVA 21%"
+            value={denumire}
+            onChange={(e) => setDenumire(e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div className="w-28">
+          <label htmlFor="cota-procent" className={labelClass}>
+            Procent (%)
+          </label>
+          <input
+            id="cota-procent"
+            type="number"
+            step="0.01"
+            placeholder="21"
+            value={procent}
+            onChange={(e) => setProcent(e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div className="w-24">
+          <label htmlFor="cota-ubl" className={labelClass}>
+            Cod UBL
+          </label>
+          <select id="cota-ubl" value={codUbl} onChange={(e) => setCodUbl(e.target.value)} className={inputClass}>
+            {UBL_CODES.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
+          </select>
+        </div>
+        <button type="button" onClick={onAdd} disabled={createRate.isPending} className={primaryButton}>
+          Adaugă
+        </button>
+      </div>
+      {list.length > 0 ? (
+        <table className="w-full text-left text-sm">
+          <thead className="border-b border-gray-200 text-xs uppercase text-gray-500">
+            <tr>
+              <th className="py-2">Cod</th>
+              <th className="py-2">Denumire</th>
+              <th className="py-2">Procent</th>
+              <th className="py-2">UBL</th>
+              <th className="py-2">Activă</th>
+              <th className="py-2">Acțiuni</th>
+            </tr>
+          </thead>
+          <tbody>
+            {list.map((rate) => (
+              <tr key={rate.id} className="border-b border-gray-100">
+                <td className="py-2 font-medium">{rate.cod}</td>
+                <td className="py-2">{rate.denumire}</td>
+                <td className="py-2">{`${rate.procent}%`}</td>
+                <td className="py-2">{rate.cod_ubl}</td>
+                <td className="py-2">
+                  <ActivePill active={rate.activa} onClick={() => onToggle(rate)} />
+                </td>
+                <td className="py-2">
+                  <button type="button" onClick={() => onDelete(rate)} className={dangerButton}>
+                    Șterge
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : (
+        <p className="text-sm text-gray-500">Se încarcă cotele TVA...</p>
+      )}
+    </SettingsCard>
+  );
+}
