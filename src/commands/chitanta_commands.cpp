@@ -1,41 +1,248 @@
 #include "commands/chitanta_commands.hpp"
 
+#include <limits>
+
+#include "commands/serie_commands.hpp"
+
 namespace quorvane {
 
-std::vector<Chitanta> list_chitante(AppState& /*state*/, std::int64_t firma_id) {
-    not_built("list_chitante");
+namespace {
+
+constexpr std::string_view kDefaultMoneda = "RON";
+constexpr std::string_view kDefaultModPlata = "numerar";
+constexpr std::string_view kStatusActiva = "activa";
+
+std::string with_suffix(std::string_view base, std::string_view suffix) {
+    std::string sql(base);
+    sql += suffix;
+    return sql;
 }
 
-Chitanta get_chitanta(AppState& /*state*/, std::int64_t id) {
-    not_built("get_chitanta");
+std::int64_t plus_one(std::int64_t n) {
+    // A counter already at the top stays there rather than wrapping to a negative number.
+    return n == std::numeric_limits<std::int64_t>::max() ? n : n + 1;
 }
 
-Chitanta create_chitanta(AppState& /*state*/, CreateChitanta data) {
-    not_built("create_chitanta");
+// Only these two payment modes, byte for byte, may go without a series: they are the bank payments.
+bool is_bank_mode(std::string_view mod_plata) { return mod_plata == "OP" || mod_plata == "transfer"; }
+
+struct ReceiptNumber {
+    std::string serie;
+    std::int64_t numar = 0;
+};
+
+// The series road: the company's own series, its counter advanced to the number given. While the counter
+// is still 0 the series' start number (when 2 or more) is the first number.
+ReceiptNumber number_from_series(db::Connection& conn, std::int64_t serie_id, std::int64_t firma_id) {
+    Serie serie;
+    try {
+        serie = query_row_serie_of_company(conn, kReceiptSeries, serie_id, firma_id);
+    } catch (const AppError&) {
+        throw AppError::not_found(std::string(kSeriaSelectataNuExista));
+    }
+    ReceiptNumber out;
+    if (serie.numar_curent != 0) {
+        out.numar = plus_one(serie.numar_curent);
+    } else {
+        out.numar = serie.numar_start >= 2 ? serie.numar_start : 1;
+    }
+    conn.prepare("UPDATE serii_chitante SET numar_curent = ?1 WHERE id = ?2").bind_all(out.numar, serie.id).execute();
+    out.serie = std::move(serie.serie);
+    return out;
 }
 
-Chitanta update_chitanta(AppState& /*state*/, std::int64_t id, UpdateChitanta data) {
-    not_built("update_chitanta");
+}  // namespace
+
+Chitanta map_chitanta_row(const db::Statement& row) {
+    Chitanta c;
+    c.id = row.get_int64(0);
+    c.firma_id = row.get_int64(1);
+    c.factura_id = row.get_opt_int64(2);
+    c.serie = row.get_text(3);
+    c.numar = row.get_int64(4);
+    c.data_emitere = row.get_text(5);
+    c.platitor = row.get_text(6);
+    c.cui_platitor = row.get_opt_text(7);
+    c.suma = row.get_double(8);
+    c.moneda = row.get_opt_text(9).value_or(std::string(kDefaultMoneda));
+    c.mod_plata = row.get_opt_text(10).value_or(std::string(kDefaultModPlata));
+    c.reprezentand = row.get_opt_text(11);
+    c.numar_document = row.get_opt_text(12);
+    c.data_document = row.get_opt_text(13);
+    c.status = row.get_opt_text(14).value_or(std::string(kStatusActiva));
+    c.motiv_anulare = row.get_opt_text(15);
+    c.data_anulare = row.get_opt_text(16);
+    c.created_at = row.get_opt_text(17);
+    c.factura_serie = row.get_opt_text(18);
+    c.factura_numar = row.get_opt_int64(19);
+    return c;
 }
 
-void delete_chitanta(AppState& /*state*/, std::int64_t id) {
-    not_built("delete_chitanta");
+Chitanta query_row_chitanta(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare(with_suffix(CHITANTA_SELECT, " WHERE c.id = ?1"));
+    stmt.bind(1, id);
+    return db::query_row(stmt, map_chitanta_row);
 }
 
-Chitanta anuleaza_chitanta(AppState& /*state*/, std::int64_t id, std::string motiv) {
-    not_built("anuleaza_chitanta");
+std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_id) {
+    auto stmt = conn.prepare("SELECT COALESCE(MAX(numar), 0) FROM chitante WHERE firma_id = ?1 AND serie = 'BANCA'");
+    stmt.bind(1, firma_id);
+    return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
 
-Chitanta reactiveaza_chitanta(AppState& /*state*/, std::int64_t id) {
-    not_built("reactiveaza_chitanta");
+std::vector<Chitanta> list_chitante(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    auto stmt =
+        db->prepare(with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
+    stmt.bind(1, firma_id);
+    std::vector<Chitanta> out;
+    while (stmt.step()) out.push_back(map_chitanta_row(stmt));
+    return out;
 }
 
-std::vector<FacturaNeplatita> get_facturi_neplatite(AppState& /*state*/, std::int64_t firma_id) {
-    not_built("get_facturi_neplatite");
+Chitanta get_chitanta(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    return query_row_chitanta(*db, id);
 }
 
-std::vector<IncasareFactura> get_incasari_factura(AppState& /*state*/, std::int64_t chitanta_id) {
-    not_built("get_incasari_factura");
+Chitanta create_chitanta(AppState& state, CreateChitanta data) {
+    const std::string mod_plata = data.mod_plata.value_or(std::string(kDefaultModPlata));
+    if (!data.serie_id && !is_bank_mode(mod_plata)) throw AppError::custom(std::string(kSelecteazaSerieChitanta));
+
+    auto db = state.db->lock();
+    // The counter, the receipt and every allocation land together: a failure leaves no advanced counter and
+    // no receipt that pays less than it says.
+    db::Transaction tx(*db);
+    ReceiptNumber number;
+    if (data.serie_id) {
+        number = number_from_series(*db, *data.serie_id, data.firma_id);
+    } else {
+        number.serie = std::string(kSerieBanca);
+        number.numar = plus_one(query_row_max_numar_banca(*db, data.firma_id));
+    }
+    db->prepare(
+          "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, cui_platitor,\n"
+          "suma, moneda, mod_plata, reprezentand, numar_document, data_document)\n"
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
+        .bind_all(data.firma_id, data.factura_id, number.serie, number.numar, data.data_emitere, data.platitor,
+                  data.cui_platitor, data.suma, data.moneda.value_or(std::string(kDefaultMoneda)), mod_plata,
+                  data.reprezentand, data.numar_document, data.data_document)
+        .execute();
+    const std::int64_t id = db->last_insert_rowid();
+    if (data.alocari) {
+        for (const auto& alocare : *data.alocari) {
+            db->prepare("INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (?1, ?2, ?3)")
+                .bind_all(id, alocare.factura_id, alocare.suma_alocata)
+                .execute();
+        }
+    }
+    Chitanta out = query_row_chitanta(*db, id);
+    tx.commit();
+    return out;
+}
+
+Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data) {
+    auto db = state.db->lock();
+    const Chitanta cur = query_row_chitanta(*db, id);
+    // A given value replaces; absent or null keeps what was read, so no column can be set to NULL here and a
+    // stored NULL currency or payment mode is written back in its read form.
+    db->prepare(
+          "UPDATE chitante SET factura_id=?1, data_emitere=?2, platitor=?3, cui_platitor=?4,\n"
+          "suma=?5, moneda=?6, mod_plata=?7, reprezentand=?8, numar_document=?9, data_document=?10\n"
+          "WHERE id=?11")
+        .bind_all(data.factura_id ? data.factura_id : cur.factura_id, data.data_emitere.value_or(cur.data_emitere),
+                  data.platitor.value_or(cur.platitor), data.cui_platitor ? data.cui_platitor : cur.cui_platitor,
+                  data.suma.value_or(cur.suma), data.moneda.value_or(cur.moneda),
+                  data.mod_plata.value_or(cur.mod_plata), data.reprezentand ? data.reprezentand : cur.reprezentand,
+                  data.numar_document ? data.numar_document : cur.numar_document,
+                  data.data_document ? data.data_document : cur.data_document, id)
+        .execute();
+    return query_row_chitanta(*db, id);
+}
+
+void delete_chitanta(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    // Its allocations go with it (ON DELETE CASCADE), so the invoices it paid count them no more.
+    db->prepare("DELETE FROM chitante WHERE id = ?1").bind(1, id).execute();
+}
+
+Chitanta anuleaza_chitanta(AppState& state, std::int64_t id, std::string motiv) {
+    auto db = state.db->lock();
+    db->prepare("UPDATE chitante SET status='anulata', motiv_anulare=?1, data_anulare=datetime('now')\nWHERE id=?2")
+        .bind_all(motiv, id)
+        .execute();
+    return query_row_chitanta(*db, id);
+}
+
+Chitanta reactiveaza_chitanta(AppState& state, std::int64_t id) {
+    auto db = state.db->lock();
+    db->prepare("UPDATE chitante SET status='activa', motiv_anulare=NULL, data_anulare=NULL\nWHERE id=?1")
+        .bind(1, id)
+        .execute();
+    return query_row_chitanta(*db, id);
+}
+
+std::vector<FacturaNeplatita> get_facturi_neplatite(AppState& state, std::int64_t firma_id) {
+    // Only allocations of active receipts pay; a remainder of half a ban or less counts as paid. Cancelled
+    // invoices, reversed ones and the reversals themselves are never offered for payment.
+    static constexpr std::string_view kSql =
+        "SELECT f.id, f.seria, f.numar, f.data_emitere, f.partener_id, p.denumire, p.cui, f.total, f.moneda,\n"
+        "       COALESCE(SUM(CASE WHEN c.status = 'activa' THEN inc.suma_alocata ELSE 0 END), 0) AS suma_incasata\n"
+        "FROM facturi f\n"
+        "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
+        "LEFT JOIN incasari_facturi inc ON inc.factura_id = f.id\n"
+        "LEFT JOIN chitante c ON inc.chitanta_id = c.id\n"
+        "WHERE f.firma_id = ?1\n"
+        "  AND COALESCE(f.anulata, 0) = 0\n"
+        "  AND COALESCE(f.stornata, 0) = 0\n"
+        "  AND COALESCE(f.storno_ref_id, 0) = 0\n"
+        "GROUP BY f.id\n"
+        "HAVING f.total - suma_incasata > 0.005\n"
+        "ORDER BY f.data_emitere ASC, f.numar ASC";
+    auto db = state.db->lock();
+    auto stmt = db->prepare(kSql);
+    stmt.bind(1, firma_id);
+    std::vector<FacturaNeplatita> out;
+    while (stmt.step()) {
+        FacturaNeplatita f;
+        f.id = stmt.get_int64(0);
+        f.seria = stmt.get_text(1);
+        f.numar = stmt.get_int64(2);
+        f.data_emitere = stmt.get_text(3);
+        f.partener_id = stmt.get_opt_int64(4);
+        f.partener_denumire = stmt.get_opt_text(5);
+        f.cui_partener = stmt.get_opt_text(6);
+        f.total = stmt.get_double(7);
+        f.moneda = stmt.get_opt_text(8).value_or(std::string(kDefaultMoneda));
+        f.suma_incasata = stmt.get_double(9);
+        f.rest_de_plata = f.total - f.suma_incasata;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::vector<IncasareFactura> get_incasari_factura(AppState& state, std::int64_t chitanta_id) {
+    // The allocations made by one receipt, in the order they were written, whatever the receipt's status.
+    auto db = state.db->lock();
+    auto stmt = db->prepare(
+        "SELECT inc.id, inc.chitanta_id, inc.factura_id, inc.suma_alocata, f.seria, f.numar\n"
+        "FROM incasari_facturi inc\n"
+        "LEFT JOIN facturi f ON inc.factura_id = f.id\n"
+        "WHERE inc.chitanta_id = ?1\n"
+        "ORDER BY inc.id");
+    stmt.bind(1, chitanta_id);
+    std::vector<IncasareFactura> out;
+    while (stmt.step()) {
+        IncasareFactura i;
+        i.id = stmt.get_int64(0);
+        i.chitanta_id = stmt.get_int64(1);
+        i.factura_id = stmt.get_int64(2);
+        i.suma_alocata = stmt.get_double(3);
+        i.factura_serie = stmt.get_opt_text(4);
+        i.factura_numar = stmt.get_opt_int64(5);
+        out.push_back(std::move(i));
+    }
+    return out;
 }
 
 }  // namespace quorvane

@@ -4,6 +4,32 @@
 
 namespace quorvane {
 
+// Receipts numbered outside any series (payments through the bank) carry this series text.
+inline constexpr std::string_view kSerieBanca = "BANCA";
+
+// A receipt needs a series unless it records a bank payment (Custom error).
+inline constexpr std::string_view kSelecteazaSerieChitanta =
+    "Selectează o serie de chitanțe sau alege plata prin bancă.";
+// The chosen series is not one of the company's (NotFound error).
+inline constexpr std::string_view kSeriaSelectataNuExista = "Seria selectată nu există";
+
+// The 20 columns of a Chitanta in record order: the receipt and the series and number of its linked
+// invoice. Users append " WHERE ..." and " ORDER BY ...".
+inline constexpr std::string_view CHITANTA_SELECT =
+    "SELECT c.id, c.firma_id, c.factura_id, c.serie, c.numar, c.data_emitere, c.platitor, c.cui_platitor,\n"
+    "       c.suma, c.moneda, c.mod_plata, c.reprezentand, c.numar_document, c.data_document, c.status,\n"
+    "       c.motiv_anulare, c.data_anulare, c.created_at, f.seria, f.numar\n"
+    "FROM chitante c\n"
+    "LEFT JOIN facturi f ON c.factura_id = f.id";
+
+// Strict for every required field (a NULL or a value of another kind throws the database error); NULL
+// currency, payment mode and status read "RON", "numerar" and "activa".
+Chitanta map_chitanta_row(const db::Statement& row);
+// One receipt. Caller holds the database lock. "Query returned no rows" when the id has none.
+Chitanta query_row_chitanta(db::Connection& conn, std::int64_t id);
+// The company's highest receipt number in the "BANCA" series text, 0 when none. Caller holds the lock.
+std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_id);
+
 std::vector<Chitanta> list_chitante(AppState& state, std::int64_t firma_id);
 Chitanta get_chitanta(AppState& state, std::int64_t id);
 Chitanta create_chitanta(AppState& state, CreateChitanta data);

@@ -4,12 +4,48 @@
 
 namespace quorvane {
 
+// The 15 columns of a Proforma in record order: the proforma and its partner's name. Users append
+// " WHERE ..." and " ORDER BY ...". The cancel columns are deliberately not read.
+inline constexpr std::string_view PROFORMA_SELECT =
+    "SELECT p.id, p.firma_id, p.partener_id, p.seria, p.numar, p.data_emitere, p.data_scadenta,\n"
+    "       p.moneda, p.observatii, p.total_fara_tva, p.total_tva, p.total, p.factura_id, p.created_at,\n"
+    "       par.denumire\n"
+    "FROM proforme p\n"
+    "LEFT JOIN parteneri par ON p.partener_id = par.id";
+
+// The 11 columns of a ProformaLine in record order.
+inline constexpr std::string_view PROFORMA_LINE_SELECT =
+    "SELECT id, proforma_id, nr_linie, denumire, um, um_ubl,\n"
+    "       cantitate, pret_unitar, cota_tva, valoare_linie, valoare_tva\n"
+    "FROM linii_proforma";
+
+// The note of an invoice made from a proforma begins with this, then the proforma's series, "-" and number.
+inline constexpr std::string_view kNotaDinProforma = "Din proformă ";
+
+// Row mappers: strict for every required field (a NULL or a value of another kind throws the database
+// error); a NULL currency reads "RON", NULL line texts read "BUC", "H87" and "21".
+Proforma map_proforma_row(const db::Statement& row);
+ProformaLine map_linie_proforma_row(const db::Statement& row);
+
+// The shared loaders. Caller holds the database lock. An id without a proforma gives the database error
+// "Query returned no rows"; its lines come back in nr_linie order (empty for an unknown id).
+Proforma get_proforma_by_id(db::Connection& conn, std::int64_t id);
+std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t proforma_id);
+
+// A proforma line's VAT rate: exactly "21", "19", "9" and "5" are taxed, at the invoice rates; every other
+// code, unknown ones included, counts as 0 (unlike invoices, where an unknown code is taxed at 21 %). An
+// absent code is "21".
+double proforma_vat_rate(const std::optional<std::string>& code);
+
 std::vector<Proforma> list_proforme(AppState& state, std::int64_t firma_id);
 ProformaWithLines get_proforma(AppState& state, std::int64_t id);
 Proforma create_proforma(AppState& state, CreateProforma data);
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data);
 void delete_proforma(AppState& state, std::int64_t id);
 void anulare_proforma(AppState& state, std::int64_t id, std::string motiv);
+// Copies the proforma's header, unrounded totals and lines into a new invoice dated today (UTC), with the
+// series and number exactly as given, and links the proforma to it. Answers the invoice as get_invoice_by_id
+// reads it.
 Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, std::string seria_factura,
                                     std::int64_t numar_factura);
 

@@ -1,0 +1,174 @@
+// Turning a proforma into an invoice: what is copied, the note, the link, the refusals, and that a failure
+// at any statement leaves neither an invoice nor a changed link.
+
+#include <regex>
+
+#include "documents/documents_fixture.hpp"
+
+namespace quorvane::test {
+namespace {
+
+class ProformaInvoiceTest : public DocumentsTest {
+protected:
+    std::int64_t proforma(const Json& data) { return ok("create_proforma", {{"data", data}})["id"]; }
+    Json convert(std::int64_t id, const std::string& seria, std::int64_t numar) {
+        return ok("create_factura_din_proforma",
+                  {{"proformaId", id}, {"seriaFactura", seria}, {"numarFactura", numar}});
+    }
+    std::string convert_err(std::int64_t id, const std::string& seria, std::int64_t numar) {
+        return err("create_factura_din_proforma",
+                   {{"proformaId", id}, {"seriaFactura", seria}, {"numarFactura", numar}});
+    }
+    std::string all_tables() {
+        return snapshot("proforme") + "#" + snapshot("linii_proforma") + "#" + snapshot("facturi") + "#" +
+               snapshot("linii_factura") + "#" + snapshot("serii_facturi");
+    }
+};
+
+struct NoteCase {
+    const char* name;
+    std::optional<std::string> observatii;
+    const char* note;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+const NoteCase kNoteCases[] = {
+    {"WithoutNote", std::nullopt, "Din proformă PF-12"},
+    {"WithNote", "avans", "Din proformă PF-12 | avans"},
+    {"EmptyNoteKeepsTheSeparator", "", "Din proformă PF-12 | "},
+};
+
+class InvoiceNote : public ProformaInvoiceTest, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(InvoiceNote, NamesTheProforma) {
+    Json data = proforma_json(1, "PF", 12);
+    if (GetParam().observatii) data["observatii"] = *GetParam().observatii;
+    auto f = convert(proforma(data), "FA", 1);
+    EXPECT_EQ(f["observatii"], GetParam().note);
+    EXPECT_EQ(scalar("SELECT observatii FROM facturi"), GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InvoiceNote, ::testing::ValuesIn(kNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLinesUnrounded) {
+    app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'FA', 3);");
+    Json data = proforma_json(1, "PF", 1,
+                              Json::array({proforma_line("Consultanta", 2, 10, "21"),
+                                           proforma_line("Carte", 1, 5.55, "9"), proforma_line("Export", 1, 7, "24")}));
+    data["partener_id"] = 10;
+    data["moneda"] = "EUR";
+    data["data_emitere"] = "2020-01-01";
+    data["data_scadenta"] = "2020-01-15";
+    const std::int64_t pid = proforma(data);
+
+    const std::string text =
+        raw("create_factura_din_proforma", {{"proformaId", pid}, {"seriaFactura", " FA"}, {"numarFactura", 500}});
+    const std::string today = scalar("SELECT date('now')");
+    const std::regex kShape(
+        R"(\{"id":1,"firma_id":1,"partener_id":10,"seria":" FA","numar":500,"data_emitere":")" + today +
+        R"(","data_scadenta":"2020-01-15","moneda":"EUR","mod_plata":"transfer","observatii":"Din proformă PF-1",)"
+        R"("total_fara_tva":32\.55,"total_tva":4\.6995000000000005,"total":37\.2495,"index_incarcare":null,)"
+        R"("execution_status":null,"status_depunere":null,"date_response":null,"xml_path":null,)"
+        R"("created_at":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","anulata":0,"motiv_anulare":null,"data_anulare":null,)"
+        R"("stornata":0,"storno_ref_id":null,"partener_denumire":"Client Bun SRL","suma_incasata":0\.0\})");
+    EXPECT_TRUE(std::regex_match(text, kShape)) << text;
+
+    const std::string lines = raw("get_invoice", {{"id", 1}});
+    EXPECT_NE(
+        lines.find(R"("nr_linie":2,"denumire":"Carte","um":"BUC","um_ubl":"H87","cantitate":1.0,)"
+                   R"("pret_unitar":5.55,"cota_tva":"9","valoare_linie":5.55,"valoare_tva":0.49949999999999994})"),
+        std::string::npos)
+        << lines;
+    // An unknown code keeps the VAT of 0 the proforma gave it, though an invoice line would tax it.
+    EXPECT_NE(lines.find(R"("cota_tva":"24","valoare_linie":7.0,"valoare_tva":0.0})"), std::string::npos) << lines;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_factura"), 3);
+
+    EXPECT_EQ(ok("get_proforma", {{"id", pid}})["proforma"]["factura_id"], 1);
+    // The invoice series counter is neither read nor moved; the proforma keeps its own data.
+    EXPECT_EQ(scalar("SELECT numar_curent FROM serii_facturi"), "3");
+    EXPECT_EQ(ok("get_proforma", {{"id", pid}})["lines"].size(), 3u);
+}
+
+TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndStoredTotals) {
+    app.exec(
+        "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
+        " VALUES (1, 1, 'PF', 1, '2025-01-01', 10.123, 2.1258, 12.2488), (2, 1, 'PF', 2, '2025-01-01', 5, 1, 6);"
+        "INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva,"
+        " valoare_linie, valoare_tva) VALUES (2, 7, 'B', NULL, NULL, 1, 1, '21', 1, 0.21),"
+        " (2, 3, 'A', 'KG', 'KGM', 2, 2, 'E', 4, 0);");
+    // Without lines: an invoice without lines, still carrying the stored totals.
+    auto f = convert(1, "FA", 1);
+    EXPECT_EQ(f["total"].get<double>(), 12.2488);
+    EXPECT_EQ(f["total_tva"].get<double>(), 2.1258);
+    EXPECT_EQ(ok("get_invoice", {{"id", f["id"]}})["lines"].size(), 0u);
+
+    auto g = convert(2, "FA", 2);
+    auto lines = ok("get_invoice", {{"id", g["id"]}})["lines"];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["nr_linie"], 3);
+    EXPECT_EQ(lines[0]["um"], "KG");
+    EXPECT_EQ(lines[0]["um_ubl"], "KGM");
+    EXPECT_EQ(lines[1]["nr_linie"], 7);
+    EXPECT_EQ(lines[1]["um"], "BUC");
+    EXPECT_EQ(lines[1]["um_ubl"], "H87");
+    EXPECT_EQ(g["moneda"], "RON");
+    EXPECT_TRUE(g["partener_id"].is_null());
+    EXPECT_TRUE(g["partener_denumire"].is_null());
+    EXPECT_TRUE(g["data_scadenta"].is_null());
+}
+
+TEST_F(ProformaInvoiceTest, ConvertingTwiceMakesTwoInvoicesAndLinksTheLater) {
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)})));
+    ok("anulare_proforma", {{"id", pid}, {"motiv", "inlocuita"}});  // cancellation is not looked at
+    auto first = convert(pid, "FA", 1);
+    auto second = convert(pid, "FB", 1);
+    EXPECT_NE(first["id"], second["id"]);
+    EXPECT_EQ(ok("get_proforma", {{"id", pid}})["proforma"]["factura_id"], second["id"]);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_factura"), 2);
+}
+
+TEST_F(ProformaInvoiceTest, RefusalsWriteNothing) {
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)})));
+    convert(pid, "FA", 7);
+    const std::string before = all_tables();
+    EXPECT_EQ(convert_err(404, "FA", 8), "Database error: Query returned no rows");
+    EXPECT_EQ(convert_err(pid, "FA", 7),
+              "Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar");
+    EXPECT_EQ(all_tables(), before);
+}
+
+TEST_F(ProformaInvoiceTest, FailureAtALineLeavesNoInvoice) {
+    const std::int64_t pid =
+        proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10), proforma_line("B", 1, 20)})));
+    const std::string before = all_tables();
+    fail_on_insert("linii_factura", 2);
+    EXPECT_EQ(convert_err(pid, "FA", 1), "Database error: injected failure");
+    EXPECT_EQ(all_tables(), before);
+}
+
+TEST_F(ProformaInvoiceTest, FailureAtTheLinkLeavesNoInvoice) {
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)})));
+    const std::string before = all_tables();
+    app.exec(
+        "CREATE TEMP TRIGGER keep_link BEFORE UPDATE OF factura_id ON main.proforme "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    EXPECT_EQ(convert_err(pid, "FA", 1), "Database error: injected failure");
+    EXPECT_EQ(all_tables(), before);
+}
+
+TEST_F(ProformaInvoiceTest, DeletingTheProformaKeepsTheInvoice) {
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 3, Json::array({proforma_line("A", 1, 10)})));
+    auto f = convert(pid, "FA", 1);
+    ok("delete_proforma", {{"id", pid}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM proforme"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_proforma"), 0);
+    auto kept = ok("get_invoice", {{"id", f["id"]}});
+    EXPECT_EQ(kept["invoice"]["observatii"], "Din proformă PF-3");
+    EXPECT_EQ(kept["lines"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvane::test
