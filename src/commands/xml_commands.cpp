@@ -1,0 +1,74 @@
+#include "commands/xml_commands.hpp"
+
+#include <system_error>
+
+#include "commands/company_commands.hpp"
+#include "commands/invoice_commands.hpp"
+#include "commands/partner_commands.hpp"
+#include "db/database.hpp"
+#include "services/atomic_write.hpp"
+#include "services/ubl_generator.hpp"
+#include "services/unicode_text.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The path as text for the database and the answer; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path) {
+    const std::string& raw = path.native();
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size();) {
+        text::Decoded d = text::decode_at(raw, i);
+        if (d.valid) {
+            out.append(raw, i, d.len);
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += d.len;
+    }
+    return out;
+}
+
+void create_folder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AppError::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+}
+
+}  // namespace
+
+std::string invoice_xml_file_name(std::string_view seria, std::int64_t numar) {
+    std::string name(seria);
+    for (char& c : name) {
+        if (c == '\\' || c == '/' || c == ':') c = '_';
+    }
+    return name + "_" + std::to_string(numar) + ".xml";
+}
+
+std::filesystem::path invoice_xml_dir(std::int64_t firma_id) { return app_dir() / "xml" / std::to_string(firma_id); }
+
+std::string generate_xml(AppState& state, std::int64_t id) {
+    // The lock is held through writing the file, so the document and the stored path always belong
+    // to the same state of the invoice, and two runs for one invoice write one after the other.
+    auto db = state.db->lock();
+    Invoice invoice = get_invoice_by_id(*db, id);
+    std::vector<InvoiceLine> lines = get_invoice_lines(*db, id);
+    Company company = get_company_by_id(*db, invoice.firma_id);
+    std::optional<Partner> partner;
+    if (invoice.partener_id) partner = get_partner_by_id(*db, *invoice.partener_id);
+
+    std::string xml = ubl::generate_ubl_invoice(company, partner, invoice, lines);
+
+    std::filesystem::path dir = invoice_xml_dir(invoice.firma_id);
+    create_folder(dir);
+    std::filesystem::path path = dir / invoice_xml_file_name(invoice.seria, invoice.numar);
+    write_file_atomically(path, xml);
+
+    std::string stored = path_text(path);
+    db->prepare("UPDATE facturi SET xml_path = ?1 WHERE id = ?2").bind_all(stored, id).execute();
+    return stored;
+}
+
+}  // namespace quorvane
