@@ -5,6 +5,7 @@ import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shel
 import { createQueryClient } from './shell/queryClient';
 import { Root } from './shell/Root';
 import { setupPdfBuilder } from './documents/pdf';
+import { openAutomationDoor } from './documents/automation';
 
 // Applied before the first drawing so the interface never shows at the wrong size. At 16 the root is left alone:
 // that is the web view's own default.
@@ -13,6 +14,7 @@ if (fontSize !== DEFAULT_FONT_SIZE) applyRootFontSize(fontSize);
 
 // The documents' fonts go into the PDF builder once, as the interface loads.
 setupPdfBuilder();
+openAutomationDoor();
 
 const queryClient = createQueryClient();
 
