@@ -3,7 +3,9 @@
 // floor). The ratio is the cost of everything around the SQL: argument reading, locking, statement
 // preparation, row mapping and JSON writing.
 //
-// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5]
+// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5] [allocations=0]
+// allocations: receipts per company, each allocated to one invoice, which the paid amount of every listed
+// invoice has to search.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -60,7 +62,7 @@ constexpr const char* kListSql =
     " WHERE inc.factura_id = f.id AND c.status = 'activa'), 0) AS suma_incasata"
     " FROM facturi f LEFT JOIN parteneri p ON f.partener_id = p.id";
 
-void seed(sqlite3* db, int invoices) {
+void seed(sqlite3* db, int invoices, int allocations) {
     check(sqlite3_exec(db,
                        "BEGIN;"
                        "INSERT INTO firme (id, denumire, cui) VALUES (1, 'Bench SRL', 'RO1'), (2, 'Floor SRL', 'RO2');"
@@ -88,7 +90,26 @@ void seed(sqlite3* db, int invoices) {
             check(sqlite3_step(line.s), db, SQLITE_DONE);
         }
     }
-    check(sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr), db);
+    Stmt receipt(db,
+                 "INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma) VALUES (?1, 'CH', ?2,"
+                 " '2025-01-01', 'Client', 10)");
+    Stmt allocation(db,
+                    "INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (?1, "
+                    "(SELECT id FROM facturi WHERE firma_id = ?2 AND seria = 'H' AND numar = ?3), 10)");
+    for (int firma = 1; firma <= 2; ++firma) {
+        for (int n = 1; n <= allocations; ++n) {
+            receipt.reset();
+            sqlite3_bind_int64(receipt.s, 1, firma);
+            sqlite3_bind_int64(receipt.s, 2, n);
+            check(sqlite3_step(receipt.s), db, SQLITE_DONE);
+            allocation.reset();
+            sqlite3_bind_int64(allocation.s, 1, sqlite3_last_insert_rowid(db));
+            sqlite3_bind_int64(allocation.s, 2, firma);
+            sqlite3_bind_int64(allocation.s, 3, 1 + (n * 7919) % invoices);
+            check(sqlite3_step(allocation.s), db, SQLITE_DONE);
+        }
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
 std::string create_args(int i) {
@@ -187,6 +208,7 @@ int main(int argc, char** argv) {
     const int invoices = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int creates = argc > 2 ? std::atoi(argv[2]) : 300;
     const int list_runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int allocations = argc > 4 ? std::atoi(argv[4]) : 0;
 
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
@@ -198,8 +220,8 @@ int main(int argc, char** argv) {
     // both sides pay the same page cache, journal and sync costs.
     auto guard = std::make_unique<DbGuard>(dispatcher.state().db->lock());
     sqlite3* raw = (*guard)->handle();
-    std::printf("seeding %d invoices for each of two companies...\n", invoices);
-    seed(raw, invoices);
+    std::printf("seeding %d invoices and %d allocations for each of two companies...\n", invoices, allocations);
+    seed(raw, invoices, allocations);
     auto unlocked = [&](auto&& fn) {
         guard.reset();
         auto r = fn();
