@@ -322,10 +322,6 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
     return get_invoice_by_id(*db, new_id);
 }
 
-Invoice import_xml(AppState& /*state*/, std::string file_path, std::int64_t firma_id) { not_built("import_xml"); }
-
-std::vector<Invoice> import_csv(AppState& /*state*/, std::string file_path, std::int64_t firma_id) {
-    not_built("import_csv");
-}
+// import_xml and import_csv live in import_commands.cpp.
 
 }  // namespace quorvane

@@ -1,0 +1,113 @@
+// The import commands (declared with the invoice commands): invoices read from a UBL file or from a
+// CSV/XLSX/XLS file are stored as plain invoices of the company, with no partner, payment by "transfer",
+// and no numbering series read or advanced.
+//
+// Each invoice is written in one transaction: a line that the database refuses leaves no half invoice
+// behind (the invoices stored before it stay).
+
+#include <vector>
+
+#include "commands/invoice_commands.hpp"
+#include "services/csv_importer.hpp"
+#include "services/xml_importer.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::string_view kInsertImportedInvoice =
+    "INSERT INTO facturi (firma_id, seria, numar, data_emitere, data_scadenta, moneda, mod_plata, observatii,\n"
+    "total_fara_tva, total_tva, total)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+
+constexpr std::string_view kImportPaymentMode = "transfer";
+constexpr std::string_view kImportCurrency = "RON";
+
+// The lines as stored: defaults for absent texts, positions from 1, amounts as `amounts` gives them.
+template <class Amounts>
+std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv, Amounts amounts) {
+    std::vector<InvoiceLine> lines;
+    lines.reserve(inv.linii.size());
+    std::int64_t position = 1;
+    for (const auto& l : inv.linii) {
+        InvoiceLine s;
+        s.nr_linie = position++;
+        s.denumire = l.denumire;
+        s.um = l.um.value_or(std::string(kDefaultUm));
+        s.um_ubl = l.um_ubl.value_or(std::string(kDefaultUmUbl));
+        s.cantitate = l.cantitate;
+        s.pret_unitar = l.pret_unitar;
+        s.cota_tva = l.cota_tva.value_or(std::string(kDefaultVatCode));
+        auto a = amounts(l);
+        s.valoare_linie = a.valoare_linie;
+        s.valoare_tva = a.valoare_tva;
+        lines.push_back(std::move(s));
+    }
+    return lines;
+}
+
+// Stores one invoice with its lines, all or nothing. Caller holds the lock.
+std::int64_t store_invoice(db::Connection& conn, std::int64_t firma_id, const ImportedInvoice& inv,
+                           const std::vector<InvoiceLine>& lines, const InvoiceTotals& totals) {
+    db::Transaction tx(conn);
+    conn.prepare(kInsertImportedInvoice)
+        .bind_all(firma_id, inv.seria, inv.numar, inv.data_emitere, inv.data_scadenta,
+                  inv.moneda.value_or(std::string(kImportCurrency)), kImportPaymentMode, inv.observatii,
+                  totals.total_fara_tva, totals.total_tva, totals.total)
+        .execute();
+    const std::int64_t id = conn.last_insert_rowid();
+    for (const auto& line : lines) insert_invoice_line(conn, id, line);
+    tx.commit();
+    return id;
+}
+
+bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
+                              std::int64_t numar) {
+    auto stmt = conn.prepare("SELECT COUNT(*) > 0 FROM facturi WHERE firma_id = ?1 AND seria = ?2 AND numar = ?3");
+    stmt.bind_all(firma_id, seria, numar);
+    return db::query_row(stmt, [](const db::Statement& row) { return row.get_bool(0); });
+}
+
+}  // namespace
+
+Invoice import_xml(AppState& state, std::string file_path, std::int64_t firma_id) {
+    // Read and priced before the lock: a large or slow file never holds up other commands.
+    const ImportedInvoice inv = read_invoice_from_ubl(file_path);
+    // The same money rules as invoice creation: rounded at each line and at each total.
+    const auto lines = stored_lines(
+        inv, [](const ImportedLine& l) { return invoice_line_amounts(l.cantitate, l.pret_unitar, l.cota_tva); });
+    const InvoiceTotals totals = totals_of_lines(lines);
+
+    auto db = state.db->lock();
+    const std::int64_t id = store_invoice(*db, firma_id, inv, lines, totals);
+    return get_invoice_by_id(*db, id);
+}
+
+std::vector<Invoice> import_csv(AppState& state, std::string file_path, std::int64_t firma_id) {
+    const std::vector<ImportedInvoice> invoices = read_invoices_from_sheet(file_path);
+
+    auto db = state.db->lock();
+    std::vector<Invoice> stored;
+    for (const auto& inv : invoices) {
+        // An invoice the company already has is skipped without a word, so a file can be imported again.
+        if (query_row_invoice_exists(*db, firma_id, inv.seria, inv.numar)) continue;
+        // Spreadsheet amounts are stored as multiplied and summed, without rounding.
+        const auto lines = stored_lines(inv, [](const ImportedLine& l) {
+            LineAmounts a;
+            a.valoare_linie = l.cantitate * l.pret_unitar;
+            a.valoare_tva = a.valoare_linie * vat_rate_of_code(l.cota_tva);
+            return a;
+        });
+        InvoiceTotals totals;
+        for (const auto& l : lines) {
+            totals.total_fara_tva += l.valoare_linie;
+            totals.total_tva += l.valoare_tva;
+        }
+        totals.total = totals.total_tva + totals.total_fara_tva;
+        const std::int64_t id = store_invoice(*db, firma_id, inv, lines, totals);
+        stored.push_back(get_invoice_by_id(*db, id));
+    }
+    return stored;
+}
+
+}  // namespace quorvane
