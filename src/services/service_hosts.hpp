@@ -9,8 +9,8 @@
 
 namespace quorvane {
 
-// Built-in values.
-inline constexpr std::string_view kDefaultRelayBaseUrl = "https://relay.quorvane.ro";
+// Built-in values; the same hosts as config/services.json (a test keeps the two equal).
+inline constexpr std::string_view kDefaultRelayBaseUrl = "https://relay.brindavel.ro";
 inline constexpr std::string_view kDefaultAnafPublicBaseUrl = "https://webservicesp.anaf.ro";
 inline constexpr std::string_view kDefaultAnafApiBaseUrl = "https://api.anaf.ro";
 

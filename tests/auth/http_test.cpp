@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_http_server.hpp"
 #include "services/service_hosts.hpp"
 #include "support/scoped_env.hpp"
@@ -82,6 +85,15 @@ TEST(Http, ServiceAddressesAcceptOnlyHttpsOrLoopbackHttp) {
     EXPECT_EQ(anaf_public_base_url(), kDefaultAnafPublicBaseUrl);
     EXPECT_EQ(relay_base_url().rfind("https://", 0), 0u);
     EXPECT_EQ(anaf_api_base_url().rfind("https://", 0), 0u);
+}
+
+TEST(Http, BuiltInHostsMatchTheConfiguration) {
+    std::ifstream in(std::string(QUORVANE_SOURCE_DIR) + "/config/services.json");
+    ASSERT_TRUE(in) << "config/services.json";
+    auto config = nlohmann::json::parse(in);
+    EXPECT_EQ(config.at("relayBaseUrl"), kDefaultRelayBaseUrl);
+    EXPECT_EQ("https://" + config.at("anafPublicHost").get<std::string>(), kDefaultAnafPublicBaseUrl);
+    EXPECT_EQ("https://" + config.at("anafApiHost").get<std::string>(), kDefaultAnafApiBaseUrl);
 }
 
 TEST(Http, PlainHttpToAnotherHostIsRefusedBeforeAnyConnection) {
