@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the core's tests under the sanitizers, then the interface's tests
-# (with the command table checked against the one the core prints).
+# (with the command table checked against the one the core prints), then the end-to-end tests of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake --preset ci
+# The build embeds the interface, so it builds ui/dist itself.
+cmake --preset ci -DQUORVANE_BUILD_UI=ON
 cmake --build --preset ci
 ctest --preset ci
 
@@ -14,3 +15,8 @@ npm run typecheck
 ./../build/ci/quorvane-cli --print-command-table > ../build/ci/command-table.json
 QUORVANE_COMMAND_TABLE="$PWD/../build/ci/command-table.json" npm test
 npm run build
+
+# The real program under a private X display, driven by WebKitWebDriver.
+cd e2e
+npm ci --no-audit --no-fund
+QUORVANE_EXE="$PWD/../../build/ci/quorvane" xvfb-run -a npm test

@@ -14,11 +14,17 @@ nlohmann::json DialogScript::next(std::string_view operation) {
     text << in.rdbuf();
     auto doc = nlohmann::json::parse(text.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) throw ShellError("test dialog script " + file_.string() + " is not a JSON array");
-    if (used_ >= doc.size()) throw ShellError("test dialog script has no answer left for " + std::string(operation));
-    const auto& entry = doc[used_];
+    if (doc.empty()) throw ShellError("test dialog script has no answer left for " + std::string(operation));
+    nlohmann::json entry = doc.front();
     if (!entry.is_object() || entry.value("op", "") != operation)
         throw ShellError("test dialog script expected " + entry.value("op", std::string("?")) + ", not " + std::string(operation));
-    ++used_;
+    doc.erase(doc.begin());
+    auto tmp = file_;
+    tmp += ".next";
+    std::ofstream(tmp, std::ios::binary | std::ios::trunc) << doc.dump();
+    std::error_code ec;
+    std::filesystem::rename(tmp, file_, ec);
+    if (ec) throw ShellError("test dialog script cannot be written back: " + ec.message());
     return entry.contains("answer") ? entry.at("answer") : nlohmann::json();
 }
 

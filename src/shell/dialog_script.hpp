@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -10,8 +9,8 @@
 namespace quorvane::shell {
 
 // Test mode: native dialogs are invisible to WebDriver, so under test the dialogs answer from a script file
-// instead: a JSON array of {"op": "dialog:save", "answer": ...}, taken in order. The file is read again at
-// every dialog, so a test may write it while the program runs.
+// instead: a JSON array of {"op": "dialog:save", "answer": ...}, a queue. Every dialog takes the first entry
+// and writes the rest back, so a test may (re)write the file while the program runs.
 class DialogScript {
 public:
     explicit DialogScript(std::filesystem::path file) : file_(std::move(file)) {}
@@ -22,7 +21,6 @@ public:
 private:
     std::filesystem::path file_;
     std::mutex mu_;
-    std::size_t used_ = 0;
 };
 
 }  // namespace quorvane::shell

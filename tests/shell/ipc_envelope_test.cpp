@@ -57,16 +57,23 @@ TEST(IpcEnvelopeTest, Base64) {
     for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "Zm 9v"}) EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
 }
 
-TEST(DialogScriptTest, AnswersInOrderAndRereadsTheFile) {
+TEST(DialogScriptTest, AnswersAreAQueueInTheFile) {
     test::TempDir dir;
     auto file = dir.path() / "dialogs.json";
-    std::ofstream(file) << R"([{"op":"dialog:ask","answer":true}])";
+    auto contents = [&] {
+        std::ifstream in(file);
+        return nlohmann::json::parse(in);
+    };
+    std::ofstream(file) << R"([{"op":"dialog:ask","answer":true},{"op":"dialog:save","answer":"/tmp/x.pdf"}])";
     DialogScript script(file);
     EXPECT_EQ(script.next("dialog:ask"), nlohmann::json(true));
-    EXPECT_THROW(script.next("dialog:ask"), ShellError);
-    std::ofstream(file) << R"([{"op":"dialog:ask","answer":true},{"op":"dialog:save","answer":"/tmp/x.pdf"}])";
-    EXPECT_THROW(script.next("dialog:open"), ShellError);
+    EXPECT_EQ(contents(), nlohmann::json::parse(R"([{"op":"dialog:save","answer":"/tmp/x.pdf"}])"));
+    EXPECT_THROW(script.next("dialog:open"), ShellError);  // meant for another dialog: nothing is taken
     EXPECT_EQ(script.next("dialog:save"), nlohmann::json("/tmp/x.pdf"));
+    EXPECT_THROW(script.next("dialog:save"), ShellError);
+    // A test writes the next answers while the program runs; a cancel answers null.
+    std::ofstream(file) << R"([{"op":"dialog:open","answer":null}])";
+    EXPECT_EQ(script.next("dialog:open"), nlohmann::json());
 }
 
 }  // namespace

@@ -164,6 +164,30 @@ describe('a fresh start', () => {
     });
   });
 
+  test('the open dialog admits the file it returned', async () => {
+    const { driver } = app;
+    const picked = join(profile.dir, 'import.csv');
+    profile.scriptDialogs([
+      { op: 'dialog:open', answer: picked },
+      { op: 'dialog:open', answer: null },
+    ]);
+    const filters = [{ name: 'CSV/Excel', extensions: ['csv', 'xlsx', 'xls'] }];
+    assert.deepEqual(await ipc(driver, 'shell', 'dialog:open', { options: { multiple: false, filters } }), {
+      ok: true,
+      value: picked,
+    });
+    assert.deepEqual(await ipc(driver, 'shell', 'fs:write_file', { path: picked, data: 'seria,numar\n' }), {
+      ok: true,
+      value: null,
+    });
+    assert.equal(readFileSync(picked, 'utf8'), 'seria,numar\n');
+    // A cancelled dialog answers null.
+    assert.deepEqual(await ipc(driver, 'shell', 'dialog:open', { options: { multiple: false, filters } }), {
+      ok: true,
+      value: null,
+    });
+  });
+
   test('refuses facility operations that are not granted, and says so for granted ones it lacks', async () => {
     const { driver } = app;
     assert.deepEqual(await ipc(driver, 'shell', 'window:set_title', { title: 'x' }), {

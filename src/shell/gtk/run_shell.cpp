@@ -26,6 +26,11 @@ Options parse_options(int argc, char** argv) {
         else if (arg.substr(0, 16) == "--dialog-script=") o.dialog_script = std::string(arg.substr(16));
         else if (arg.substr(0, 11) == "--open-log=") o.open_log = std::string(arg.substr(11));
     }
+    // The test switches only serve a program under WebDriver; an ordinary start never answers dialogs itself.
+    if (!o.automation) {
+        o.dialog_script.reset();
+        o.open_log.reset();
+    }
     return o;
 }
 
