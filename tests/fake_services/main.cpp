@@ -64,8 +64,10 @@ FakeReply registry_answer(const RecordedRequest& request) {
         for (const auto& item : json::parse(request.body)) {
             const long long cui = item.at("cui").get<long long>();
             auto it = registry_entries().find(cui);
-            if (it != registry_entries().end()) found.push_back(it->second);
-            else not_found.push_back(cui);
+            if (it != registry_entries().end())
+                found.push_back(it->second);
+            else
+                not_found.push_back(cui);
         }
     } catch (const json::exception&) {
         return FakeReply::json(400, R"({"cod":400,"message":"Bad Request"})");

@@ -192,6 +192,9 @@ export function AuthorizationPage() {
   useEffect(() => {
     if (chosenId !== null) return;
     if (!activeCompany && !companies.data) return;
+    // A company named in the address is looked for in the list: while the list is still on its way, wait for it
+    // rather than settle for the active company, which may answer first.
+    if (firmaParam !== null && companies.isPending) return;
     const requested = firmaParam !== null ? companies.data?.find((c) => c.id === Number(firmaParam)) : undefined;
     if (requested) {
       choose(requested.id);
@@ -199,7 +202,7 @@ export function AuthorizationPage() {
     } else if (activeCompany) {
       choose(activeCompany.id);
     }
-  }, [chosenId, activeCompany, companies.data, firmaParam, choose, setSearchParams]);
+  }, [chosenId, activeCompany, companies.data, companies.isPending, firmaParam, choose, setSearchParams]);
 
   const onChooseButton = (firmaId: number) => {
     chosenRef.current = firmaId;
