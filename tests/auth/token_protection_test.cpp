@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "support/scoped_env.hpp"
 #include "support/test_db.hpp"
@@ -114,6 +115,23 @@ TEST_F(TokenProtection, KeyIsMadeOnFirstProtectWithPrivateModes) {
     std::ifstream again(key, std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(again)), {});
     EXPECT_EQ(before, after);
+}
+
+TEST_F(TokenProtection, FirstUsesAtOnceAgreeOnOneKey) {
+    constexpr int kThreads = 8;
+    std::vector<std::optional<std::string>> stored(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { stored[i] = protect_token("token-" + std::to_string(i)); });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_TRUE(stored[i]);
+        EXPECT_EQ(unprotect_token(*stored[i]), "token-" + std::to_string(i));
+    }
+    // Nothing but the key is left in its folder.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "keys")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"token.key"});
 }
 
 TEST_F(TokenProtection, NoUsableKeyMeansNoProtection) {

@@ -7,6 +7,7 @@
 #include "commands/auth_messages.hpp"
 #include "services/token_expiry.hpp"
 #include "services/token_protection.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -75,6 +76,14 @@ TEST(TokenStore, SaveTokenRefusals) {
             << seconds;
     }
     EXPECT_EQ(app.scalar("SELECT COUNT(*) FROM auth_tokens"), "0");
+    {
+        // No key can be made: nothing is stored, not even in clear.
+        std::ofstream(app.db.dir.path() / "blocked") << "x";
+        test::ScopedEnv blocked(kTokenKeyDirEnv, (app.db.dir.path() / "blocked" / "keys").string());
+        EXPECT_EQ(app.err("save_token", R"({"firmaId":)" + id + R"(,"accessToken":"a","refreshToken":"r"})"),
+                  "Auth error: " + std::string(auth_text::kCannotProtect));
+        EXPECT_EQ(app.scalar("SELECT COUNT(*) FROM auth_tokens"), "0");
+    }
     // A far but representable expiry is stored with its signed year and reads as not authenticated.
     app.ok("save_token", R"({"firmaId":)" + id + R"(,"accessToken":"a","expiresIn":400000000000})");
     std::string far = row_value(app, firma, "expires_at");
