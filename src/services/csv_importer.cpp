@@ -1,11 +1,19 @@
 #include "services/csv_importer.hpp"
 
+#include <fcntl.h>
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -796,7 +804,9 @@ std::optional<double> serial_of(const char* text, int type, bool date1904) {
 
 }  // namespace
 
-SheetArea read_xls_sheet(const std::string& path) {
+namespace {
+
+SheetArea read_xls_sheet_in_process(const std::string& path) {
     const void* raw = nullptr;
     int rc = freexl_open(path.c_str(), &raw);
     std::unique_ptr<const void, FreexlClose> handle(raw);
@@ -854,6 +864,158 @@ SheetArea read_xls_sheet(const std::string& path) {
         }
     }
     return std::move(area).build();
+}
+
+// The area travels from the reading process to the caller as length-prefixed fields.
+void put_u64(std::string& out, std::uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+std::string encode_area(const SheetArea& area) {
+    std::string out;
+    put_u64(out, area.width);
+    put_u64(out, area.rows.size());
+    for (const auto& row : area.rows) {
+        put_u64(out, row.size());
+        for (const auto& c : row) {
+            out += static_cast<char>(c.kind);
+            put_u64(out, static_cast<std::uint64_t>(c.integer));
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &c.number, sizeof bits);
+            put_u64(out, bits);
+            out += static_cast<char>(c.boolean ? 1 : 0);
+            put_u64(out, c.text.size());
+            out += c.text;
+        }
+    }
+    return out;
+}
+
+class Decoder {
+public:
+    explicit Decoder(std::string_view in) : in_(in) {}
+    std::uint64_t u64() {
+        std::uint64_t v = 0;
+        take(sizeof v, &v);
+        return v;
+    }
+    char byte() {
+        char c = 0;
+        take(1, &c);
+        return c;
+    }
+    std::string text(std::size_t n) {
+        if (n > in_.size() - at_) throw std::out_of_range("area");
+        std::string t(in_.substr(at_, n));
+        at_ += n;
+        return t;
+    }
+
+private:
+    void take(std::size_t n, void* out) {
+        if (n > in_.size() - at_) throw std::out_of_range("area");
+        std::memcpy(out, in_.data() + at_, n);
+        at_ += n;
+    }
+    std::string_view in_;
+    std::size_t at_ = 0;
+};
+
+SheetArea decode_area(std::string_view in) {
+    Decoder d(in);
+    SheetArea area;
+    area.width = d.u64();
+    area.rows.resize(d.u64());
+    for (auto& row : area.rows) {
+        row.resize(d.u64());
+        for (auto& c : row) {
+            c.kind = static_cast<CellKind>(d.byte());
+            c.integer = static_cast<std::int64_t>(d.u64());
+            std::uint64_t bits = d.u64();
+            std::memcpy(&c.number, &bits, sizeof bits);
+            c.boolean = d.byte() != 0;
+            c.text = d.text(d.u64());
+        }
+    }
+    return area;
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+constexpr int kXlsReadLimitMs = 120000;
+
+}  // namespace
+
+// FreeXL reads past its own buffers on some damaged workbooks (a fuzzed file made it read 8 KiB beyond a
+// stack buffer). It therefore runs in a child process: a workbook that crashes or hangs it costs that
+// child, never the program, and reads nothing of the program's memory but what the child was forked with.
+SheetArea read_xls_sheet(const std::string& path) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw AppError::io(system_message(errno));
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw AppError::io(system_message(err));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        // What the library might print about the workbook is of no use to the user.
+        int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
+        std::string message;
+        try {
+            message = "O" + encode_area(read_xls_sheet_in_process(path));
+        } catch (const AppError& e) {
+            message = "E" + e.display();
+        } catch (...) {
+            message.clear();
+        }
+        write_all(fds[1], message);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buf[1 << 16];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kXlsReadLimitMs);
+    bool timed_out = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            timed_out = ready == 0;
+            break;
+        }
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        message.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (timed_out) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean || message.empty()) cannot_open("the workbook is damaged (its reader stopped on it)");
+    if (message[0] == 'E') throw AppError::custom(message.substr(1));
+    try {
+        return decode_area(std::string_view(message).substr(1));
+    } catch (const std::out_of_range&) {
+        cannot_open("the workbook is damaged (its reader stopped on it)");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -285,6 +285,19 @@ TEST(SheetImport, ExtensionsInAnyCase) {
     EXPECT_EQ(read_invoices_from_sheet((dir.path() / "Data.CSV").string()).size(), 1u);
 }
 
+// A workbook on which FreeXL itself reads out of bounds costs only the reading process.
+TEST(SheetImport, ADamagedXlsCannotTakeTheProgramDown) {
+    auto input = std::filesystem::path(QUORVANE_SOURCE_DIR) / "fuzz" / "regressions" / "xls-freexl-stack-overread.xls";
+    std::string error = error_of([&] { read_invoices_from_sheet(input.string()); });
+    // Under the sanitizers the reading process is stopped at the overread; without them FreeXL may read on.
+    EXPECT_TRUE(error.rfind("Cannot open Excel file: ", 0) == 0 || error == "(no error)") << error;
+    // And the reader still works afterwards.
+    test::TempDir dir;
+    test::write_bytes(dir.path() / "g.xls", "not a workbook");
+    EXPECT_EQ(error_of([&] { read_invoices_from_sheet((dir.path() / "g.xls").string()); }),
+              "Cannot open Excel file: read error in the compound file");
+}
+
 // Workbooks written by SheetJS (tools/fixtures/make-sheets.mjs): the XLSX and the XLS (BIFF8) forms of the
 // same rows must import alike.
 TEST(SheetImport, WorkbooksWrittenBySheetJs) {
