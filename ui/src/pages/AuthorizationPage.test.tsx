@@ -189,6 +189,25 @@ describe('automatic checking', () => {
     expect(screen.queryByText('Oprește verificarea')).toBeNull();
   });
 
+  it('"Copiază" writes the link to the clipboard and reads "Copiat!" for 2 s', async () => {
+    await generateLink();
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    try {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+      fireEvent.click(screen.getByRole('button', { name: 'Copiază' }));
+      await settle();
+      expect(writeText).toHaveBeenCalledWith('http://127.0.0.1:9/anaf?cif=RO12345678&token=abcdefgh-1234-wxyz');
+      expect(screen.getByRole('button', { name: 'Copiat!' })).toBeTruthy();
+      await act(() => vi.advanceTimersByTimeAsync(1999));
+      expect(screen.getByRole('button', { name: 'Copiat!' })).toBeTruthy();
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(screen.getByRole('button', { name: 'Copiază' })).toBeTruthy();
+    } finally {
+      Reflect.deleteProperty(navigator, 'clipboard');
+    }
+  });
+
   it('polls every 2 s; the 301st tick makes no call and times out', async () => {
     const { invoke, state } = await generateLink();
     let n = 0;

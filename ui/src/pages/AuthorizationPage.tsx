@@ -68,28 +68,28 @@ export function sendManualEntry(firmaId: number, text: string): Promise<ApiRespo
   return authApi.exchangeToken(text, firmaId);
 }
 
-function copyText(text: string): Promise<void> {
-  const fallback = () => {
-    const field = document.createElement('textarea');
-    field.value = text;
-    field.setAttribute('readonly', '');
-    field.style.position = 'fixed';
-    field.style.opacity = '0';
-    document.body.appendChild(field);
-    field.select();
-    try {
-      document.execCommand('copy');
-    } finally {
-      document.body.removeChild(field);
-    }
-  };
+/** The system clipboard, else the browser's copy command on a hidden field; a refusal of both goes unreported. */
+async function copyText(text: string): Promise<void> {
   try {
-    if (navigator.clipboard?.writeText) return navigator.clipboard.writeText(text).catch(fallback);
+    await navigator.clipboard.writeText(text);
+    return;
   } catch {
-    // The clipboard interface itself is missing or throws: fall through to the copy command.
+    // No clipboard interface, or it refused: fall back to the copy command.
   }
-  fallback();
-  return Promise.resolve();
+  const field = document.createElement('textarea');
+  field.value = text;
+  field.setAttribute('readonly', '');
+  field.style.position = 'fixed';
+  field.style.opacity = '0';
+  document.body.appendChild(field);
+  field.select();
+  try {
+    document.execCommand('copy');
+  } catch {
+    // Nothing more to try.
+  } finally {
+    document.body.removeChild(field);
+  }
 }
 
 export function AuthorizationPage() {
