@@ -28,6 +28,11 @@ TEST(NetworkPool, StalledRelayPollsDoNotDelayDatabaseCommands) {
     relay.on("GET", std::string(FakeRelay::kPollSession), stall);
     ScopedEnv relay_url(kRelayUrlEnv, relay.base_url());
     TestApp app;
+    // Should an assertion end the test early, the held polls are let go before the dispatcher waits for them.
+    struct StopFirst {
+        FakeRelay& relay;
+        ~StopFirst() { relay.stop(); }
+    } stop_first{relay};
     app.ok("create_company", R"({"data":{"denumire":"Firma","cui":"RO1"}})");
 
     std::mutex mu;
