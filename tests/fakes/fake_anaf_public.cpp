@@ -1,8 +1,20 @@
 #include "fakes/fake_anaf_public.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvane::test {
 
-FakeAnafPublic::FakeAnafPublic() { answer_pdf(sample_pdf()); }
+FakeAnafPublic::FakeAnafPublic() {
+    answer_pdf(sample_pdf());
+    answer_validation("ok", {});
+}
+
+void FakeAnafPublic::answer_validation(std::string_view stare, const std::vector<std::string>& messages) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& m : messages) list.push_back({{"message", m}});
+    nlohmann::json answer = {{"stare", stare}, {"Messages", list}, {"trace_id", "5b8d1f2e-0c1a-4e55-9a0b-7d1e2f3a4b5c"}};
+    on("POST", std::string(kValidationPath), FakeReply::json(200, answer.dump()));
+}
 
 std::string FakeAnafPublic::sample_pdf() {
     return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"

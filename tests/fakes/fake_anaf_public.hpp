@@ -1,12 +1,15 @@
 #pragma once
 
 // The tax authority's public web services (no token): the XML-to-PDF conversion
-// (POST /prod/FCTEL/rest/transformare/FACT1). By default it answers a small PDF; tests change the
-// answer with answer_pdf(), answer_nok() or on()/queue(). Point the program at it with
+// (POST /prod/FCTEL/rest/transformare/FACT1) and the validation of an e-invoice
+// (POST /prod/FCTEL/rest/validare/FACT1). By default the conversion answers a small PDF and the
+// validation accepts; tests change the answers with answer_pdf(), answer_nok(), answer_validation() or
+// on()/queue(). Point the program at it with
 // QUORVANE_ANAF_PUBLIC_URL = base_url().
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fakes/fake_http_server.hpp"
 
@@ -22,6 +25,10 @@ public:
     void answer_pdf(std::string bytes);
     // Every conversion answers 200 with the service's refusal in JSON ({"stare":"nok", ...}).
     void answer_nok(std::string_view message);
+
+    static constexpr std::string_view kValidationPath = "/prod/FCTEL/rest/validare/FACT1";
+    // Every validation answers {"stare":<stare>,"Messages":[{"message":...}...],"trace_id":...}.
+    void answer_validation(std::string_view stare, const std::vector<std::string>& messages);
 };
 
 }  // namespace quorvane::test

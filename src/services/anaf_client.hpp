@@ -1,0 +1,108 @@
+#pragma once
+
+// The tax authority's e-invoicing API (upload, upload status, message lists, response archives) and its
+// public validation service: the addresses, the requests and the reading of their answers.
+//
+// Every function that talks to a service builds its own HTTP client and waits without a time-out (see
+// http.hpp): call it from the network pool and never while holding the database lock. The readers of
+// answers (read_*) are pure and never fail, so the commands and the tests share one reading.
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/result_records.hpp"
+
+namespace quorvane {
+
+// The OAuth-protected API of one environment ("test" or "prod"), absolute URLs without query.
+struct AnafEndpoints {
+    std::string upload;
+    std::string stare_mesaj;
+    std::string lista_mesaje;
+    std::string lista_mesaje_paginatie;
+    std::string descarcare;
+};
+
+// Built from anaf_api_base_url() at every call. Throws AppError (Http) only for a refused address
+// override.
+AnafEndpoints anaf_endpoints(bool test);
+
+inline constexpr std::string_view kValidationPath = "/prod/FCTEL/rest/validare/FACT1";
+
+// The text between `name="` and the next double quote, exactly as written; the first occurrence wins
+// and nothing about the surrounding markup is checked. Never fails.
+std::optional<std::string> extract_xml_attribute(std::string_view text, std::string_view name);
+
+// The first n characters (code points) of UTF-8 text, or all of it when it is shorter.
+std::string take_chars(std::string_view text, std::size_t n);
+
+// True when the text can name a file directly inside a folder: not empty, not "." or "..", and no
+// "/", "\", ":" or NUL in it.
+bool is_plain_file_name(std::string_view text);
+
+// ---- upload ----
+
+inline constexpr std::string_view kUploadAccepted = "Încărcat cu succes în SPV";
+
+// The outcome of an upload answer (status, text as decoded).
+UploadResponse read_upload_answer(int status, std::string_view status_text, std::string_view text);
+
+// POST <upload>?standard=UBL&cif=<cui> with the file's bytes. Throws AppError (Http) when the
+// exchange fails; every answer is a result.
+UploadResponse upload_invoice(const std::string& xml_bytes, std::string_view cui, const std::string& token, bool test);
+
+// ---- validation ----
+
+ValidationResult read_validation_answer(std::string_view text);
+
+// POST of the document's text to the public validation service (production path, no token).
+ValidationResult validate_invoice(const std::string& xml_text);
+
+// ---- upload status ----
+
+// Reads a status answer in the service's XML form (a `header` element with `stare` and
+// `id_descarcare`, query errors as `Errors errorMessage=...`) or in JSON; anything else stands for
+// {"stare":"eroare","Errors":<the text>}.
+StatusResponse read_status_answer(std::string_view text);
+
+// GET <stareMesaj>?id_incarcare=<index>, read whatever its status. Throws AppError (Http).
+StatusResponse fetch_upload_status(std::string_view index_incarcare, const std::string& token, bool test);
+
+// ---- message lists ----
+
+// The items under "mesaje" (tip, detalii, id, id_solicitare, cif, data_creare); anything else gives none.
+std::vector<AnafMessage> parse_anaf_messages(const nlohmann::json& value);
+// The same over an answer's text; text that is not JSON gives none.
+std::vector<AnafMessage> read_message_list(std::string_view text);
+
+// GET <listaMesajeFactura>?zile=<zile>&cif=<cui>. Throws AppError (Http).
+std::vector<AnafMessage> fetch_message_list(std::string_view cui, std::int32_t zile, const std::string& token,
+                                            bool test);
+
+inline constexpr int kMessagesPerPage = 100;
+// A bound on the page loop against a service that never stops sending full pages.
+inline constexpr int kMaxMessagePages = 1000;
+
+// The paginated list: page 1, 2, ... while a page brings 100 messages or more. Throws AppError (Http)
+// when any page fails; then nothing of the earlier pages is returned.
+std::vector<AnafMessage> fetch_message_pages(std::string_view cui, std::string_view start_date,
+                                             std::string_view end_date, std::string_view tip, const std::string& token,
+                                             bool test);
+
+// ---- response archives ----
+
+inline constexpr std::string_view kDownloadedSuccessfully = "Downloaded successfully";
+inline constexpr std::string_view kInvalidDownloadId = "Invalid download ID";
+
+// GET <descarcare>?id=<id>; a ZIP answer is stored as <folder>/<id>.zip and extracted into the folder.
+// The folder must exist. A refusal by the service is a result with `success` false. Throws AppError:
+// Custom kInvalidDownloadId for an id that is not a plain file name (nothing is sent), Http, Io, Zip.
+DownloadResponse download_response_zip(const std::string& id, const std::string& token,
+                                       const std::filesystem::path& folder, bool test);
+
+}  // namespace quorvane

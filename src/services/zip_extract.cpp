@@ -1,0 +1,145 @@
+#include "services/zip_extract.hpp"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/app_error.hpp"
+#include "services/atomic_write.hpp"
+#include "services/file_read.hpp"
+#include "services/http.hpp"
+
+namespace quorvane {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The entry's name as path components below the folder, or none when the name must not be written: a
+// NUL, an absolute name (leading separator: root, UNC or device prefix; a drive letter), a climb above the
+// folder at any point, or a name that names the folder itself or a folder (trailing separator).
+std::optional<std::vector<std::string>> safe_components(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (is_separator(name.front()) || is_separator(name.back())) return std::nullopt;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = i;
+        while (j < name.size() && !is_separator(name[j])) ++j;
+        std::string_view part = name.substr(i, j - i);
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        i = j + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+// Entries that a Unix archiver marked as something other than a regular file (a link, a folder, a device).
+bool is_special_entry(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0) return false;
+    if (opsys != ZIP_OPSYS_UNIX) return false;
+    const auto mode = static_cast<mode_t>(attributes >> 16);
+    const auto type = mode & S_IFMT;
+    return type != 0 && type != S_IFREG;
+}
+
+}  // namespace
+
+ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, const std::filesystem::path& folder) {
+    int open_error = 0;
+    zip_t* raw = zip_open(archive_path.c_str(), ZIP_RDONLY, &open_error);
+    if (!raw) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, open_error);
+        std::string message = zip_error_strerror(&error);
+        const int system_error = zip_error_code_system(&error);
+        zip_error_fini(&error);
+        if (open_error == ZIP_ER_OPEN || open_error == ZIP_ER_NOENT || open_error == ZIP_ER_READ)
+            throw AppError::io(system_error != 0 ? system_message(system_error) : message);
+        throw AppError::zip(message);
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
+
+    const zip_int64_t listed = zip_get_num_entries(archive.get(), 0);
+    const zip_uint64_t count =
+        std::min<zip_uint64_t>(listed < 0 ? 0 : static_cast<zip_uint64_t>(listed), kMaxZipEntries);
+    ExtractedFiles result;
+    std::size_t total = 0;
+
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        const std::size_t budget = std::min(kMaxZipEntryBytes, kMaxZipTotalBytes - total);
+
+        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), index, 0));
+        if (!entry) throw AppError::zip(zip_strerror(archive.get()));
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name) continue;
+        const std::string name = st.name;
+
+        auto components = safe_components(name);
+        if (!components || is_special_entry(archive.get(), index)) continue;
+        const std::string lowered = ascii_lower(http::utf8_lossy(name));
+        if (lowered.find("semnatura") != std::string::npos) continue;
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxZipEntryBytes) continue;
+
+        std::filesystem::path target = folder;
+        for (const auto& part : *components) target /= part;
+
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec) throw AppError::io(system_message(ec.value()));
+
+        std::string content;
+        std::vector<char> buffer(64 * 1024);
+        bool over_budget = false;
+        for (;;) {
+            const std::size_t room = budget + 1 - content.size();
+            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), std::min(buffer.size(), room));
+            if (n < 0) throw AppError::io(zip_file_strerror(entry.get()));
+            if (n == 0) break;
+            content.append(buffer.data(), static_cast<std::size_t>(n));
+            if (content.size() > budget) {
+                over_budget = true;
+                break;
+            }
+        }
+        if (over_budget) continue;
+
+        write_file_atomically(target, content);
+        const std::string written = http::utf8_lossy(target.string());
+        if (lowered.ends_with(".xml")) result.xml_path = written;
+        else if (lowered.ends_with(".pdf")) result.pdf_path = written;
+        total += content.size();
+    }
+    return result;
+}
+
+}  // namespace quorvane

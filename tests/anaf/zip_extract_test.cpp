@@ -1,0 +1,147 @@
+// Extraction of response archives: what lands where, the limits, and hostile archives that must write
+// nothing outside their folder.
+
+#include "services/zip_extract.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/app_error.hpp"
+#include "fakes/zip_builder.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::build_zip;
+using test::ZipEntry;
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ZipEntry entry(std::string name, std::string data = "<x/>") { return ZipEntry{std::move(name), std::move(data), {}, {}, false}; }
+
+class ZipExtract : public ::testing::Test {
+protected:
+    test::TempDir root;
+    fs::path folder = root.path() / "box" / "downloads";
+    fs::path archive = root.path() / "box" / "a.zip";
+
+    void SetUp() override { fs::create_directories(folder); }
+
+    ExtractedFiles extract(const std::vector<ZipEntry>& entries) {
+        std::ofstream(archive, std::ios::binary) << build_zip(entries);
+        return extract_zip_to_folder(archive, folder);
+    }
+
+    // Every path under the temporary root, relative to it, links included (not followed).
+    std::set<std::string> everything() {
+        std::set<std::string> out;
+        for (auto it = fs::recursive_directory_iterator(root.path()); it != fs::recursive_directory_iterator(); ++it)
+            out.insert(fs::relative(it->path(), root.path()).generic_string());
+        return out;
+    }
+};
+
+TEST_F(ZipExtract, WritesTheInvoiceAndSkipsTheSignature) {
+    const auto files = extract({entry("1234.xml", "<Invoice/>"), entry("semnatura_1234.xml", "<Signature/>"),
+                                entry("SEMNATURA.pdf", "%PDF")});
+    EXPECT_EQ(files.xml_path, (folder / "1234.xml").string());
+    EXPECT_EQ(files.pdf_path, std::nullopt);
+    EXPECT_EQ(read(folder / "1234.xml"), "<Invoice/>");
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/1234.xml"}));
+}
+
+TEST_F(ZipExtract, ReportsTheLastXmlAndPdfWhateverTheirLetterCase) {
+    const auto files = extract({entry("first.xml"), entry("Second.XML"), entry("f.Pdf", "%PDF-1.4"), entry("notes.txt")});
+    EXPECT_EQ(files.xml_path, (folder / "Second.XML").string());
+    EXPECT_EQ(files.pdf_path, (folder / "f.Pdf").string());
+    for (const char* name : {"first.xml", "Second.XML", "f.Pdf", "notes.txt"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(ZipExtract, NamesThatClimbStayInsideOrAreSkipped) {
+    const auto files = extract({
+        entry("../evil1.xml"),
+        entry("sub/../../evil2.xml"),
+        entry("/tmp/evil3.xml"),
+        entry("\\evil4.xml"),
+        entry("\\\\server\\share\\evil5.xml"),
+        entry("C:evil6.xml"),
+        entry("C:\\evil7.xml"),
+        entry("..\\evil8.xml"),
+        entry("sub\\..\\..\\evil9.xml"),
+        entry("sub/.."),
+        entry("folder/"),
+        entry("a/../inside.xml", "<in/>"),
+        entry("deep\\nested/ok.xml", "<ok/>"),
+    });
+    EXPECT_EQ(files.xml_path, (folder / "deep" / "nested" / "ok.xml").string());
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/inside.xml",
+                                                   "box/downloads/deep", "box/downloads/deep/nested",
+                                                   "box/downloads/deep/nested/ok.xml"}));
+    EXPECT_EQ(read(folder / "inside.xml"), "<in/>");
+}
+
+TEST_F(ZipExtract, LinksFoldersAndOversizedEntriesAreNotWritten) {
+    ZipEntry link = entry("link.xml", "/etc/passwd");
+    link.unix_mode = S_IFLNK | 0777;
+    ZipEntry dir = entry("dir.xml", "");
+    dir.unix_mode = S_IFDIR | 0755;
+    ZipEntry big = entry("big.xml", "<small/>");
+    big.declared_size = static_cast<std::uint32_t>(kMaxZipEntryBytes + 1);
+    ZipEntry plain = entry("plain.xml", "<p/>");
+    plain.unix_mode = S_IFREG | 0644;
+    const auto files = extract({link, dir, big, plain});
+    EXPECT_EQ(files.xml_path, (folder / "plain.xml").string());
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/plain.xml"}));
+}
+
+TEST_F(ZipExtract, OnlyTheFirstThousandEntriesAreLookedAt) {
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 1000; ++i) entries.push_back(entry("../skipped" + std::to_string(i) + ".xml"));
+    entries.push_back(entry("late.xml"));
+    const auto files = extract(entries);
+    EXPECT_EQ(files.xml_path, std::nullopt);
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads"}));
+}
+
+TEST_F(ZipExtract, AnEncryptedEntryEndsTheExtractionAfterWhatCameBefore) {
+    ZipEntry locked = entry("locked.xml", "secret");
+    locked.encrypted = true;
+    try {
+        extract({entry("before.xml"), locked, entry("after.xml")});
+        FAIL() << "an encrypted entry must end the extraction";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Zip);
+    }
+    EXPECT_TRUE(fs::exists(folder / "before.xml"));
+    EXPECT_FALSE(fs::exists(folder / "after.xml"));
+}
+
+TEST_F(ZipExtract, AnArchiveThatIsNotOneIsAZipErrorAndAMissingOneAnIoError) {
+    std::ofstream(archive, std::ios::binary) << "PK\x03\x04 not really";
+    try {
+        extract_zip_to_folder(archive, folder);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Zip) << e.what();
+    }
+    try {
+        extract_zip_to_folder(root.path() / "missing.zip", folder);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
