@@ -1,4 +1,5 @@
 #include "services/invoice_html.hpp"
+#include "services/xml_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,40 @@ TEST(InvoiceHtml, EveryTextFromTheFileIsEscaped) {
     // number, dates, note, currency (3 totals + meta), 2 parties x (name, CUI, reg com, 4 address, tel, mail),
     // account and its name, the VAT category, the line's number and name
     EXPECT_GE(count, 30u) << page;
+}
+
+// Every text run of a file, trimmed, as the page would take it.
+class RunCollector final : public xml::Handler {
+public:
+    std::vector<std::string> runs;
+    void start_element(const xml::StartTag&) override {}
+    void end_element(std::string_view) override {}
+    void text(std::string_view run) override {
+        auto t = xml::trim(run);
+        if (!t.empty()) runs.emplace_back(t);
+    }
+};
+
+TEST(InvoiceHtml, GoldenEInvoicesAreEscaped) {
+    auto golden = std::filesystem::path(QUORVANE_SOURCE_DIR) / "tests" / "ubl" / "golden";
+    std::size_t special = 0, files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(golden)) {
+        if (e.path().extension() != ".xml") continue;
+        ++files;
+        std::string page = render_invoice_html(e.path().string());
+        RunCollector collector;
+        xml::read_events(test::read_bytes(e.path()), collector, xml::EmptyElements::Ignore);
+        for (const auto& run : collector.runs) {
+            if (escape_html(run) == run) continue;
+            ++special;
+            EXPECT_FALSE(has(page, run)) << e.path() << " shows unescaped: " << run;
+        }
+        if (e.path().filename() == "mixed_rates.xml") {
+            EXPECT_TRUE(has(page, "<td>Abonament &amp; suport &lt;premium&gt;</td>")) << page;
+        }
+    }
+    EXPECT_GT(files, 0u);
+    EXPECT_GT(special, 0u);
 }
 
 TEST(InvoiceHtml, ReadsFiles) {
