@@ -1,10 +1,10 @@
 #include "services/invoice_html.hpp"
-#include "services/xml_events.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
+#include "services/xml_events.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
