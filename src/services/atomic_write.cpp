@@ -76,6 +76,10 @@ private:
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    // The system would cut the name at the NUL and write a file other than the one the caller names.
+    if (path.native().find('\0') != std::string::npos) {
+        throw AppError::io("file name contained an unexpected NUL byte");
+    }
     TempFile tmp(temporary_sibling(path));
     tmp.write_all(content);
     tmp.sync_and_close();

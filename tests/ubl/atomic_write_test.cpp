@@ -59,6 +59,8 @@ TEST(AtomicWrite, AFailureLeavesNeitherATemporaryFileNorAChangedTarget) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "taken.xml"));
 
     EXPECT_EQ(io_error(dir.path() / "missing" / "a.xml", "data"), "IO error: No such file or directory (os error 2)");
+    EXPECT_EQ(io_error(dir.path() / std::string("..\0_3.xml", 9), "data"),
+              "IO error: file name contained an unexpected NUL byte");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"taken.xml"});
 }
 

@@ -214,6 +214,12 @@ TEST_F(GenerateXml, FileSystemFailuresLeaveNoPartialFileAndKeepTheStoredPath) {
     EXPECT_EQ(names_in(xml_dir(firma)), std::vector<std::string>{"FCT_12.xml"});
     EXPECT_EQ(stored_path(inv), "old.xml");
 
+    // A series text with a NUL byte (JSON allows one): refused rather than cut short by the system.
+    auto nul = invoice(firma, std::nullopt, std::string("..\0x", 4), 3, {line("P", 1, 10)});
+    EXPECT_EQ(generate_err(nul), "IO error: file name contained an unexpected NUL byte");
+    EXPECT_EQ(names_in(xml_dir(firma)), std::vector<std::string>{"FCT_12.xml"});
+    EXPECT_EQ(stored_path(nul), "NULL");
+
     // A file standing where the company's folder goes.
     fs::remove_all(data.path() / "quorvane" / "xml");
     std::ofstream(data.path() / "quorvane" / "xml") << "x";
