@@ -4,10 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+# The spreadsheet package that writes the XLSX/XLS test files.
+npm ci --prefix tools/fixtures --no-audit --no-fund
 # The build embeds the interface, so it builds ui/dist itself.
 cmake --preset ci -DQUORVANE_BUILD_UI=ON
 cmake --build --preset ci
 ctest --preset ci
+# Each reader under the fuzzer for a bounded time, with the sanitizers on.
+bash tools/fuzz-smoke.sh 20
 
 cd ui
 npm ci --no-audit --no-fund
