@@ -17,7 +17,7 @@ std::vector<AnafMessage> get_saved_messages(AppState& state, std::int64_t firma_
 std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index_incarcare, std::int64_t firma_id);
 DownloadResponse download_invoice(AppState& state, std::int64_t id);
 DownloadResponse download_error(AppState& state, std::int64_t id);
-void delete_anaf_message(AppState& state, std::int64_t id);
+bool delete_anaf_message(AppState& state, std::int64_t id);
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
 
 }  // namespace quorvane

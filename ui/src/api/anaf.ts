@@ -28,5 +28,5 @@ export const anafApi = {
   getInvoiceMessages: (indexIncarcare: string, firmaId: number) =>
     invokeCommand<AnafMessage[]>('get_invoice_messages', { indexIncarcare, firmaId }),
   getDashboardStats: (firmaId: number) => invokeCommand<DashboardStats>('get_dashboard_stats', { firmaId }),
-  deleteMessage: (id: number) => invokeCommand<null>('delete_anaf_message', { id }),
+  deleteMessage: (id: number) => invokeCommand<boolean>('delete_anaf_message', { id }),
 } as const;
