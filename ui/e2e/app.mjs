@@ -77,6 +77,8 @@ export async function startApp(profile) {
   let driverLog = '';
   child.stderr.on('data', (d) => {
     driverLog += d;
+    // E2E_DEBUG=1 shows what the driver and the program write on their error stream.
+    if (process.env.E2E_DEBUG) process.stderr.write(d);
   });
   try {
     await waitForDriver(port, child);
