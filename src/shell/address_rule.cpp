@@ -33,7 +33,8 @@ bool address_allowed(std::string_view address) {
 }
 
 std::string address_refused_text(std::string_view address) {
-    return "Not allowed to open address " + std::string(address) + ": it must start with mailto:, tel:, http:// or https://";
+    return "Not allowed to open address " + std::string(address) +
+           ": it must start with mailto:, tel:, http:// or https://";
 }
 
 bool navigation_allowed(std::string_view uri, std::string_view own_origin) {

@@ -1,9 +1,8 @@
 #include "shell/config.hpp"
 
 #include <charconv>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace quorvane::shell {
 
@@ -60,8 +59,8 @@ ShellConfig parse_shell_config(std::string_view app_json, std::string_view secur
     try {
         const json app = parse_json(app_json, "app.json");
         const json& id = app.at("identity");
-        c.identity = Identity{id.at("productName"), id.at("version"),     id.at("identifier"),
-                              id.at("description"), id.at("authors"),     id.at("packageName")};
+        c.identity = Identity{id.at("productName"), id.at("version"), id.at("identifier"),
+                              id.at("description"), id.at("authors"), id.at("packageName")};
 
         const json& w = app.at("window");
         c.window.label = w.at("label");
@@ -112,8 +111,7 @@ ShellConfig parse_shell_config(std::string_view app_json, std::string_view secur
 
 ShellConfig generate_context(const AssetTable& assets) {
     return parse_shell_config(embedded_config_text("app.json"), embedded_config_text("security.json"),
-                              embedded_config_text("permissions.json"), embedded_config_text("services.json"),
-                              assets);
+                              embedded_config_text("permissions.json"), embedded_config_text("services.json"), assets);
 }
 
 }  // namespace quorvane::shell

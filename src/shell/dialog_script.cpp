@@ -13,11 +13,13 @@ nlohmann::json DialogScript::next(std::string_view operation) {
     std::stringstream text;
     text << in.rdbuf();
     auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) throw ShellError("test dialog script " + file_.string() + " is not a JSON array");
+    if (doc.is_discarded() || !doc.is_array())
+        throw ShellError("test dialog script " + file_.string() + " is not a JSON array");
     if (doc.empty()) throw ShellError("test dialog script has no answer left for " + std::string(operation));
     nlohmann::json entry = doc.front();
     if (!entry.is_object() || entry.value("op", "") != operation)
-        throw ShellError("test dialog script expected " + entry.value("op", std::string("?")) + ", not " + std::string(operation));
+        throw ShellError("test dialog script expected " + entry.value("op", std::string("?")) + ", not " +
+                         std::string(operation));
     doc.erase(doc.begin());
     auto tmp = file_;
     tmp += ".next";

@@ -57,12 +57,18 @@ std::vector<FsScope::Entry> FsScope::compile(const std::vector<std::string>& pat
             rest.remove_suffix(3);
         }
         std::optional<fs::path> base;
-        if (rest == "$APPDATA") base = dirs.app_data;
-        else if (rest == "$DOCUMENT") base = dirs.document;
-        else if (rest == "$DESKTOP") base = dirs.desktop;
-        else if (rest == "$DOWNLOAD") base = dirs.download;
-        else if (!rest.empty() && rest.front() != '$') base = fs::path(std::string(rest));
-        else throw std::runtime_error("unknown scope variable in " + pattern);
+        if (rest == "$APPDATA")
+            base = dirs.app_data;
+        else if (rest == "$DOCUMENT")
+            base = dirs.document;
+        else if (rest == "$DESKTOP")
+            base = dirs.desktop;
+        else if (rest == "$DOWNLOAD")
+            base = dirs.download;
+        else if (!rest.empty() && rest.front() != '$')
+            base = fs::path(std::string(rest));
+        else
+            throw std::runtime_error("unknown scope variable in " + pattern);
         if (!base) continue;
         auto form = scope_form(*base);
         if (!form) continue;

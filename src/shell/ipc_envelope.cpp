@@ -14,9 +14,12 @@ IpcRequest parse_ipc_message(std::string_view text) {
     if (kind == doc.end() || !kind->is_string()) throw ShellError("malformed IPC message: no kind");
     if (name == doc.end() || !name->is_string()) throw ShellError("malformed IPC message: no name");
     IpcRequest req;
-    if (*kind == "command") req.kind = IpcRequest::Kind::command;
-    else if (*kind == "shell") req.kind = IpcRequest::Kind::facility;
-    else throw ShellError("malformed IPC message: unknown kind " + kind->get<std::string>());
+    if (*kind == "command")
+        req.kind = IpcRequest::Kind::command;
+    else if (*kind == "shell")
+        req.kind = IpcRequest::Kind::facility;
+    else
+        throw ShellError("malformed IPC message: unknown kind " + kind->get<std::string>());
     req.name = name->get<std::string>();
     auto args = doc.find("args");
     if (args != doc.end() && !args->is_null()) req.args = std::move(*args);

@@ -59,7 +59,8 @@ const CspDirective* ContentSecurityPolicy::find(std::string_view name) const {
 }
 
 void ContentSecurityPolicy::append_sources(std::string_view directive, const std::vector<std::string_view>& sources) {
-    auto it = std::find_if(directives_.begin(), directives_.end(), [&](const CspDirective& d) { return d.name == directive; });
+    auto it = std::find_if(directives_.begin(), directives_.end(),
+                           [&](const CspDirective& d) { return d.name == directive; });
     if (it == directives_.end()) {
         directives_.push_back(CspDirective{std::string(directive), {}});
         it = directives_.end() - 1;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/address_rule.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvane::shell {
 namespace {
@@ -16,7 +16,7 @@ TEST(AddressRuleTest, OpenFacilityRule) {
         {"tel:0722000000", true},
         {"https://_x", true},
         {"https://ab", true},
-        {"https://a", false},    // a word character, then at least one more character
+        {"https://a", false},  // a word character, then at least one more character
         {"https://", false},
         {"https://-bad.ro", false},  // the first character after the scheme must be a word character
         {"file:///etc/passwd", false},

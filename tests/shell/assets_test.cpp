@@ -1,7 +1,8 @@
+#include "shell/assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/crypto.hpp"
-#include "shell/assets.hpp"
 #include "shell/config.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/ipc_envelope.hpp"
@@ -10,8 +11,9 @@
 namespace quorvane::shell {
 namespace {
 
-constexpr const char* kIndex = "<!doctype html><html lang=\"ro\"><head><script type=\"module\" crossorigin "
-                               "src=\"/assets/index-abc.js\"></script></head><body><div id=\"root\"></div></body></html>";
+constexpr const char* kIndex =
+    "<!doctype html><html lang=\"ro\"><head><script type=\"module\" crossorigin "
+    "src=\"/assets/index-abc.js\"></script></head><body><div id=\"root\"></div></body></html>";
 constexpr const char* kOrigin = "app://quorvane";
 
 ContentSecurityPolicy configured_policy() {
@@ -56,12 +58,12 @@ TEST(AssetServerTest, LookupAndFallbackTable) {
         {"/assets/index-abc.js", "/assets/index-abc.js"},
         {"/logo-brand.png", "/logo-brand.png"},
         {"/missing.png", "/index.html"},
-        {"/about", "/about.html"},     // the path followed by ".html"
+        {"/about", "/about.html"},      // the path followed by ".html"
         {"/docs", "/docs/index.html"},  // the path followed by "/index.html"
         {"/docs/", "/docs/index.html"},
         {"/dir%20with%20space/%C4%83.txt", "/dir with space/ă.txt"},  // percent-decoded
-        {"/broken.js", "/index.html"},  // a corrupt entry counts as missing
-        {"/%FF", "/index.html"},        // invalid UTF-8 becomes U+FFFD, which names nothing
+        {"/broken.js", "/index.html"},                                // a corrupt entry counts as missing
+        {"/%FF", "/index.html"},  // invalid UTF-8 becomes U+FFFD, which names nothing
     };
     for (const auto& c : cases) {
         auto found = server.resolve(c.path);
@@ -114,7 +116,7 @@ TEST(AssetServerTest, ContentTypes) {
     struct Case {
         const char* key;
         const char* type;
-    } cases[] = {{"/a.html", "text/html"},   {"/a.js", "text/javascript"}, {"/a.css", "text/css"},
+    } cases[] = {{"/a.html", "text/html"},    {"/a.js", "text/javascript"}, {"/a.css", "text/css"},
                  {"/a.svg", "image/svg+xml"}, {"/a.png", "image/png"},      {"/a.jpg", "image/jpeg"},
                  {"/a.jpeg", "image/jpeg"},   {"/a.woff2", "font/woff2"},   {"/a.bin", "application/octet-stream"}};
     for (const auto& c : cases) EXPECT_EQ(content_type_for(c.key), c.type) << c.key;
@@ -144,7 +146,9 @@ TEST(EmbeddedAssetsTest, PolicyHashEqualsTheServedBundle) {
         ASSERT_EQ(bundle.status, 200);
         ASSERT_EQ(bundle.body.size(), e.plain_size);
         auto digest = sha256(bundle.body);
-        expected.push_back("'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) + "'");
+        expected.push_back(
+            "'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) +
+            "'");
     }
     ASSERT_FALSE(expected.empty()) << "the interface has no script";
     std::vector<std::string> hashes(script_src->sources.begin() + 1, script_src->sources.end());

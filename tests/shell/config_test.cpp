@@ -1,6 +1,7 @@
+#include "shell/config.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/config.hpp"
 #include "shell/embedded_assets.hpp"
 
 namespace quorvane::shell {

@@ -1,3 +1,5 @@
+#include "shell/fs_scope.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 #include "shell/config.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/facilities.hpp"
-#include "shell/fs_scope.hpp"
 #include "shell/ipc_envelope.hpp"
 #include "shell/shell_error.hpp"
 #include "support/test_db.hpp"
@@ -50,14 +51,14 @@ TEST(FsScopeTest, ScopeRule) {
         fs::path path;
         bool allowed;
     } cases[] = {
-        {h.shell_dir, true},                              // the shell's folder itself
-        {h.shell_dir / "a" / "b.txt", true},              // and everything beneath it
+        {h.shell_dir, true},                  // the shell's folder itself
+        {h.shell_dir / "a" / "b.txt", true},  // and everything beneath it
         {h.docs / "factura.pdf", true},
         {h.docs / "sub" / "dir" / "x.xlsx", true},
         {h.desktop / "x.pdf", true},
         {h.downloads / "x.zip", true},
-        {h.docs, false},                                  // "$DOCUMENT/**" admits what is beneath, not the folder
-        {h.core_dir / "quorvane.db", false},              // the core's data folder is out of reach
+        {h.docs, false},                      // "$DOCUMENT/**" admits what is beneath, not the folder
+        {h.core_dir / "quorvane.db", false},  // the core's data folder is out of reach
         {h.core_dir, false},
         {h.shell_dir / ".." / "quorvane" / "quorvane.db", false},  // no escape through ".."
         {h.docs / ".." / ".bashrc", false},
@@ -139,7 +140,8 @@ TEST(FsScopeTest, WriteFileFacility) {
     EXPECT_EQ(read_file(h.docs / "out.pdf"), "replaced");
 
     call(h.core_dir / "quorvane.db", "x");
-    EXPECT_EQ(answers.back(), std::make_pair(false, nlohmann::json("forbidden path: " + (h.core_dir / "quorvane.db").string())));
+    EXPECT_EQ(answers.back(),
+              std::make_pair(false, nlohmann::json("forbidden path: " + (h.core_dir / "quorvane.db").string())));
     EXPECT_FALSE(fs::exists(h.core_dir / "quorvane.db"));
 
     call(h.docs / "missing-folder" / "x.pdf", "x");  // a failed write leaves nothing behind

@@ -1,11 +1,12 @@
+#include "shell/ipc_envelope.hpp"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "shell/dialog_script.hpp"
-#include "shell/ipc_envelope.hpp"
 #include "shell/shell_error.hpp"
 #include "support/test_db.hpp"
-
-#include <fstream>
 
 namespace quorvane::shell {
 namespace {
@@ -48,13 +49,14 @@ TEST(IpcEnvelopeTest, Base64) {
     struct Case {
         std::string plain;
         const char* encoded;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {std::string("\0\xff\xfe", 3), "AP/+"}};
+    } cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                 {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff\xfe", 3), "AP/+"}};
     for (const auto& c : cases) {
         EXPECT_EQ(base64_encode(c.plain), c.encoded);
         EXPECT_EQ(base64_decode(c.encoded), c.plain);
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "Zm 9v"}) EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "Zm 9v"})
+        EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
 }
 
 TEST(DialogScriptTest, AnswersAreAQueueInTheFile) {

@@ -1,3 +1,5 @@
+#include "shell/permissions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include "shell/config.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/facilities.hpp"
-#include "shell/permissions.hpp"
 
 namespace quorvane::shell {
 namespace {
@@ -18,10 +19,9 @@ const PermissionTable& table() {
 TEST(PermissionTableTest, GrantsPerFacility) {
     std::map<std::string, int> per_facility;
     for (const auto& key : table().keys()) per_facility[key.substr(0, key.find(':'))]++;
-    std::map<std::string, int> expected{{"app", 7},     {"event", 4},    {"image", 5},    {"menu", 22},
-                                        {"path", 8},    {"resources", 1}, {"tray", 11},  {"webview", 4},
-                                        {"window", 26}, {"dialog", 5},   {"fs", 24},      {"printing", 4},
-                                        {"shell-open", 1}};
+    std::map<std::string, int> expected{
+        {"app", 7},     {"event", 4},   {"image", 5},  {"menu", 22}, {"path", 8},     {"resources", 1}, {"tray", 11},
+        {"webview", 4}, {"window", 26}, {"dialog", 5}, {"fs", 24},   {"printing", 4}, {"shell-open", 1}};
     EXPECT_EQ(per_facility, expected);
 }
 
@@ -44,11 +44,12 @@ TEST(PermissionTableTest, GrantCheck) {
         {"window:close", "main", true, false},
         {"shell-open:execute", "main", true, false},  // running programs is not granted
         {"printing:print_image", "main", true, false},
-        {"fs:write_file", "other", true, false},     // only the window "main"
-        {"fs:write_file", "main", false, false},     // only our own page
-        {"list_companies", "main", true, false},     // program commands never come here
+        {"fs:write_file", "other", true, false},  // only the window "main"
+        {"fs:write_file", "main", false, false},  // only our own page
+        {"list_companies", "main", true, false},  // program commands never come here
     };
-    for (const auto& c : cases) EXPECT_EQ(table().allows(c.op, c.window, c.local), c.allowed) << c.op << " " << c.window;
+    for (const auto& c : cases)
+        EXPECT_EQ(table().allows(c.op, c.window, c.local), c.allowed) << c.op << " " << c.window;
 }
 
 TEST(PermissionTableTest, RepeatedGrantsKeepOneRecordPerEntry) {
@@ -72,8 +73,8 @@ TEST(PermissionTableTest, MalformedCapabilityIsRefused) {
     using nlohmann::json;
     EXPECT_THROW(PermissionTable::build(json::parse(R"({"window":"main","capability":["x"],"permissions":{}})")),
                  std::runtime_error);
-    EXPECT_THROW(PermissionTable::build(json::parse(
-                     R"({"window":"main","capability":["a"],"permissions":{"a":{"set":["a"]}}})")),
+    EXPECT_THROW(PermissionTable::build(
+                     json::parse(R"({"window":"main","capability":["a"],"permissions":{"a":{"set":["a"]}}})")),
                  std::runtime_error);
 }
 
@@ -106,9 +107,12 @@ TEST(FacilitiesTest, CheckComesBeforeTheFacility) {
     EXPECT_EQ(ran, 1);
     ASSERT_EQ(answers.size(), 4u);
     EXPECT_EQ(answers[0], std::make_pair(true, nlohmann::json(true)));
-    EXPECT_EQ(answers[1], std::make_pair(false, nlohmann::json("window:set_title not allowed by the window's access control")));
-    EXPECT_EQ(answers[2], std::make_pair(false, nlohmann::json("dialog:confirm is granted but not available in this shell")));
-    EXPECT_EQ(answers[3], std::make_pair(false, nlohmann::json("dialog:ask not allowed by the window's access control")));
+    EXPECT_EQ(answers[1],
+              std::make_pair(false, nlohmann::json("window:set_title not allowed by the window's access control")));
+    EXPECT_EQ(answers[2],
+              std::make_pair(false, nlohmann::json("dialog:confirm is granted but not available in this shell")));
+    EXPECT_EQ(answers[3],
+              std::make_pair(false, nlohmann::json("dialog:ask not allowed by the window's access control")));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ TEST(SecurityPolicyTest, ConfiguredPolicyText) {
     EXPECT_EQ(config.csp.text(),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
               "img-src 'self' data: blob: asset: https:; font-src 'self' data:; "
-              "connect-src 'self' ipc: https://" + config.services.maker_api_host +
-                  "; frame-src blob: data:; object-src 'none'; base-uri 'self'");
+              "connect-src 'self' ipc: https://" +
+                  config.services.maker_api_host + "; frame-src blob: data:; object-src 'none'; base-uri 'self'");
     // Blob PDFs render in a frame: a frame-ancestors 'none' would break them.
     EXPECT_EQ(config.csp.find("frame-ancestors"), nullptr);
 }

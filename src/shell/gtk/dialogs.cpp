@@ -63,8 +63,10 @@ json chosen_path(ShellApp& app, GtkFileChooser* chooser, bool multiple) {
         std::string path = static_cast<char*>(f->data);
         // What the user picked becomes writable and readable for the page until the program exits.
         app.scope->allow_file(path);
-        if (multiple) answer.push_back(path);
-        else if (answer.is_null()) answer = path;
+        if (multiple)
+            answer.push_back(path);
+        else if (answer.is_null())
+            answer = path;
     }
     g_slist_free_full(files, g_free);
     return answer;
@@ -80,12 +82,13 @@ void file_dialog(ShellApp& app, const json& args, FacilityReply reply, bool save
     const json& o = options_of(args);
     const bool multiple = !save && flag(o, "multiple");
     const bool directory = !save && flag(o, "directory");
-    GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                       : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkFileChooserAction action =
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE
+             : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
     std::string title = text_or(o, "title", save ? "Salvează" : "Deschide");
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), GTK_WINDOW(app.window), action, "_Anulează",
-                                                    GTK_RESPONSE_CANCEL, save ? "_Salvează" : "_Deschide",
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(title.c_str(), GTK_WINDOW(app.window), action, "_Anulează", GTK_RESPONSE_CANCEL,
+                                    save ? "_Salvează" : "_Deschide", GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, multiple);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -120,9 +123,11 @@ void ask_dialog(ShellApp& app, const json& args, FacilityReply reply) {
     std::string message = text_arg(o.contains("message") ? o : args, "message");
     std::string title = text_or(o, "title", text_or(args, "title", app.config.identity.product_name));
     std::string kind = text_or(o, "kind", text_or(args, "kind", "info"));
-    GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_QUESTION;
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(app.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                               message.c_str());
+    GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
+                          : kind == "error" ? GTK_MESSAGE_ERROR
+                                            : GTK_MESSAGE_QUESTION;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(app.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     // GTK translates its own Yes/No only under a Romanian locale: the labels are ours.
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Nu", GTK_RESPONSE_NO, "_Da", GTK_RESPONSE_YES, nullptr);
@@ -173,8 +178,10 @@ void add_facility_handlers(ShellApp& app) {
     ShellApp* a = &app;
     auto dialog = [a](std::string op, auto show) {
         return [a, op, show](const json& args, FacilityReply reply) {
-            if (a->dialog_script) scripted_dialog(*a, op, std::move(reply));
-            else show(*a, args, std::move(reply));
+            if (a->dialog_script)
+                scripted_dialog(*a, op, std::move(reply));
+            else
+                show(*a, args, std::move(reply));
         };
     };
     app.facilities->add("dialog:ask", dialog("dialog:ask", ask_dialog));
@@ -185,8 +192,9 @@ void add_facility_handlers(ShellApp& app) {
                             file_dialog(s, args, std::move(r), true);
                         }));
     app.facilities->add("fs:write_file", write_file_handler(*app.scope));
-    app.facilities->add("shell-open:open",
-                        open_address_handler([a](const std::string& address) { open_with_default_handler(*a, address); }));
+    app.facilities->add("shell-open:open", open_address_handler([a](const std::string& address) {
+                            open_with_default_handler(*a, address);
+                        }));
 }
 
 }  // namespace quorvane::shell::gtk

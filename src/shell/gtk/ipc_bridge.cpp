@@ -24,8 +24,7 @@ struct PostedAnswer {
 
 void IpcBridge::attach(WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvane", nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::quorvane", G_CALLBACK(&IpcBridge::on_message),
-                     this);
+    g_signal_connect(content, "script-message-with-reply-received::quorvane", G_CALLBACK(&IpcBridge::on_message), this);
     WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -40,8 +39,8 @@ gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
 
 void IpcBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     const std::uint64_t id = next_id_++;
-    pending_.emplace(id, Pending{webkit_script_message_reply_ref(reply),
-                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+    pending_.emplace(
+        id, Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
     if (closed_) {
         finish(id, false, json_string(kClosedText));
         return;

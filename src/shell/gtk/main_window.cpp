@@ -116,7 +116,8 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
 }
 
 void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
-    if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+    if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0)
+        webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {

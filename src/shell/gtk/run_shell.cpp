@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "app/startup.hpp"
 #include "db/database.hpp"
@@ -22,9 +22,12 @@ Options parse_options(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--automation") o.automation = true;
-        else if (arg.substr(0, 16) == "--dialog-script=") o.dialog_script = std::string(arg.substr(16));
-        else if (arg.substr(0, 11) == "--open-log=") o.open_log = std::string(arg.substr(11));
+        if (arg == "--automation")
+            o.automation = true;
+        else if (arg.substr(0, 16) == "--dialog-script=")
+            o.dialog_script = std::string(arg.substr(16));
+        else if (arg.substr(0, 11) == "--open-log=")
+            o.open_log = std::string(arg.substr(11));
     }
     // The test switches only serve a program under WebDriver; an ordinary start never answers dialogs itself.
     if (!o.automation) {
@@ -130,7 +133,8 @@ int run_shell(AppState state, int argc, char** argv) {
                                                app->config.permissions.scope_deny("fs"), dirs);
         app->facilities = std::make_unique<Facilities>(app->config.permissions, app->config.window.label);
         for (auto& p : plugins) app->facilities->register_plugin(p);
-        if (app->options.dialog_script) app->dialog_script = std::make_unique<DialogScript>(*app->options.dialog_script);
+        if (app->options.dialog_script)
+            app->dialog_script = std::make_unique<DialogScript>(*app->options.dialog_script);
         add_facility_handlers(*app);
         app->assets = std::make_unique<AssetServer>(*app->config.assets, app->config.csp, app->origin());
         build_window(*app);

@@ -24,7 +24,7 @@ namespace quorvane::shell::gtk {
 extern const char* const kBridgeScript;
 
 struct Options {
-    bool automation = false;                      // driven by WebKitWebDriver
+    bool automation = false;                             // driven by WebKitWebDriver
     std::optional<std::filesystem::path> dialog_script;  // test mode: dialogs answer from this file
     std::optional<std::filesystem::path> open_log;       // test mode: addresses are written here, not opened
 };
