@@ -229,9 +229,12 @@ DownloadSource read_download_source(AppState& state, std::int64_t id, std::strin
         return Row{r.get_opt_text(0), r.get_opt_text(1), r.get_int64(2)};
     });
     DownloadSource source;
-    if (row.id_factura && !row.id_factura->empty()) source.download_id = *row.id_factura;
-    else if (row.id_solicitare && !row.id_solicitare->empty()) source.download_id = *row.id_solicitare;
-    else throw AppError::custom(std::string(no_id_message));
+    if (row.id_factura && !row.id_factura->empty())
+        source.download_id = *row.id_factura;
+    else if (row.id_solicitare && !row.id_solicitare->empty())
+        source.download_id = *row.id_solicitare;
+    else
+        throw AppError::custom(std::string(no_id_message));
     source.test = query_company_test_mode(*db, row.firma_id);
     auto token = load_access_token(*db, row.firma_id);
     if (!token) throw AppError::auth(std::string(kNoToken));
@@ -258,8 +261,8 @@ void store_summary(db::Connection& conn, std::int64_t id, const UblInvoiceSummar
                             "valoare=?5, cui_emitent=COALESCE(?6, cui_emitent), "
                             "cui_beneficiar=COALESCE(?7, cui_beneficiar) WHERE id=?8";
     conn.prepare(sql)
-        .bind_all(s.numar_factura, s.data_factura, s.emitent, s.beneficiar, s.valoare, s.cui_emitent,
-                  s.cui_beneficiar, id)
+        .bind_all(s.numar_factura, s.data_factura, s.emitent, s.beneficiar, s.valoare, s.cui_emitent, s.cui_beneficiar,
+                  id)
         .execute();
 }
 
@@ -289,8 +292,8 @@ std::optional<std::time_t> read_creation_time(std::string_view s) {
             h = digits(s, 11, 2);
             mi = digits(s, 14, 2);
         }
-    } else if ((d = digits(s, 0, 2)) && s.size() >= 10 && (s[2] == '.' || s[2] == '-' || s[2] == '/') &&
-               s[5] == s[2] && (mo = digits(s, 3, 2)) && (y = digits(s, 6, 4))) {
+    } else if ((d = digits(s, 0, 2)) && s.size() >= 10 && (s[2] == '.' || s[2] == '-' || s[2] == '/') && s[5] == s[2] &&
+               (mo = digits(s, 3, 2)) && (y = digits(s, 6, 4))) {
     } else {
         return std::nullopt;
     }
@@ -337,7 +340,8 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
     UploadResponse answer = upload_invoice(bytes, cui, token, test);
     if (answer.success) {
         auto db = state.db->lock();
-        db->prepare("UPDATE facturi SET index_incarcare = ?1, status_depunere = 'incarcata', mod_test = ?2 WHERE id = ?3")
+        db->prepare(
+              "UPDATE facturi SET index_incarcare = ?1, status_depunere = 'incarcata', mod_test = ?2 WHERE id = ?3")
             .bind_all(answer.index_incarcare, test ? 1 : 0, invoice_id)
             .execute();
     }
@@ -461,7 +465,8 @@ DownloadResponse download_invoice(AppState& state, std::int64_t id) {
 
     auto db = state.db->lock();
     if (out.xml_path || out.pdf_path) {
-        db->prepare("UPDATE facturi_anaf SET xml_path=COALESCE(?1, xml_path), pdf_path=COALESCE(?2, pdf_path) WHERE id=?3")
+        db->prepare(
+              "UPDATE facturi_anaf SET xml_path=COALESCE(?1, xml_path), pdf_path=COALESCE(?2, pdf_path) WHERE id=?3")
             .bind_all(out.xml_path, out.pdf_path, id)
             .execute();
     }

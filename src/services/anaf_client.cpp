@@ -133,8 +133,8 @@ std::string take_chars(std::string_view text, std::size_t n) {
 }
 
 bool is_plain_file_name(std::string_view text) {
-    return !text.empty() && text != "." && text != ".." && text.find_first_of(std::string_view("/\\:\0", 4)) ==
-                                                               std::string_view::npos;
+    return !text.empty() && text != "." && text != ".." &&
+           text.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 // ---- upload ----
@@ -172,8 +172,10 @@ ValidationResult read_validation_answer(std::string_view text) {
     if (const Json* messages = member(answer, "Messages"); messages && messages->is_array()) {
         for (const auto& item : *messages) {
             const std::string finding = text_member(item, "message").value_or("");
-            if (finding.find("FailedAssert") != std::string::npos) errors.push_back(finding);
-            else if (finding.find("SuccessfulReport") != std::string::npos) ++warnings;
+            if (finding.find("FailedAssert") != std::string::npos)
+                errors.push_back(finding);
+            else if (finding.find("SuccessfulReport") != std::string::npos)
+                ++warnings;
         }
     }
     const bool ok = text_member(answer, "stare") == std::optional<std::string>("ok");
@@ -295,8 +297,8 @@ DownloadResponse download_response_zip(const std::string& id, const std::string&
         return out;
     }
     if (!response.success()) {
-        out.message = "Download failed (" + response.status_text() + "): " +
-                      take_chars(response.text(), kRefusedDownloadChars);
+        out.message =
+            "Download failed (" + response.status_text() + "): " + take_chars(response.text(), kRefusedDownloadChars);
         return out;
     }
     const std::string& body = response.body;

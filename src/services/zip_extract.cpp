@@ -135,8 +135,10 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
 
         write_file_atomically(target, content);
         const std::string written = http::utf8_lossy(target.string());
-        if (lowered.ends_with(".xml")) result.xml_path = written;
-        else if (lowered.ends_with(".pdf")) result.pdf_path = written;
+        if (lowered.ends_with(".xml"))
+            result.xml_path = written;
+        else if (lowered.ends_with(".pdf"))
+            result.pdf_path = written;
         total += content.size();
     }
     return result;

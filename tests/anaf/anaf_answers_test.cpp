@@ -47,14 +47,16 @@ TEST(UploadAnswer, OutcomeByStatusAndExecutionStatus) {
         {200, R"(<header ExecutionStatus="0"/>)", true, std::nullopt, "Încărcat cu succes în SPV"},
         {201, R"(<header ExecutionStatus="00" index_incarcare="7"/>)", false, "7",
          R"(Răspuns ANAF: <header ExecutionStatus="00" index_incarcare="7"/>)"},
-        {200, R"(<header ExecutionStatus=" 0"/>)", false, std::nullopt, R"(Răspuns ANAF: <header ExecutionStatus=" 0"/>)"},
+        {200, R"(<header ExecutionStatus=" 0"/>)", false, std::nullopt,
+         R"(Răspuns ANAF: <header ExecutionStatus=" 0"/>)"},
         {200, "<html>firewall</html>", false, std::nullopt, "Răspuns ANAF: <html>firewall</html>"},
         {401, "", false, std::nullopt, "Upload failed (401 Unauthorized): "},
         {500, accepted, false, std::nullopt, "Upload failed (500 Internal Server Error): " + accepted},
     };
     for (const auto& c : cases) {
-        const std::string status_text =
-            std::to_string(c.status) + (c.status == 401 ? " Unauthorized" : c.status == 500 ? " Internal Server Error" : " OK");
+        const std::string status_text = std::to_string(c.status) + (c.status == 401   ? " Unauthorized"
+                                                                    : c.status == 500 ? " Internal Server Error"
+                                                                                      : " OK");
         const UploadResponse r = read_upload_answer(c.status, status_text, c.text);
         EXPECT_EQ(r.success, c.success) << c.text;
         EXPECT_EQ(r.index_incarcare, c.index) << c.text;
@@ -122,8 +124,8 @@ TEST(StatusAnswer, JsonAndXmlForms) {
          "ok", "1234", R"({"id_descarcare":"1234","stare":"ok"})"},
         {R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="in prelucrare"/>)", "in prelucrare",
          std::nullopt, R"({"stare":"in prelucrare"})"},
-        {R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="nok" id_descarcare="77"/>)", "nok",
-         "77", R"({"id_descarcare":"77","stare":"nok"})"},
+        {R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="nok" id_descarcare="77"/>)", "nok", "77",
+         R"({"id_descarcare":"77","stare":"nok"})"},
         {R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1"><Errors errorMessage="Nu exista factura cu id_incarcare= 99"/></header>)",
          "nok", std::nullopt, R"({"Errors":"Nu exista factura cu id_incarcare= 99"})"},
         // A cut or foreign document is not the service's answer.
@@ -179,7 +181,8 @@ TEST(TextHelpers, TakeCharsAndPlainFileNames) {
     EXPECT_EQ(take_chars("ăîș", 2), "ăî");
     EXPECT_EQ(take_chars("€x", 1), "€");
     for (const char* ok : {"9001", "abc.def", "a b"}) EXPECT_TRUE(is_plain_file_name(ok)) << ok;
-    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../x", "a/b", "a\\b", "C:x", std::string("a\0b", 3)})
+    for (const std::string& bad :
+         std::vector<std::string>{"", ".", "..", "../x", "a/b", "a\\b", "C:x", std::string("a\0b", 3)})
         EXPECT_FALSE(is_plain_file_name(bad)) << bad;
 }
 

@@ -33,7 +33,8 @@ protected:
 
     // An invoice with a written XML file.
     std::int64_t invoice(std::int64_t firma_id, int numar, const std::string& xml = "<Invoice>factura</Invoice>") {
-        const fs::path file = world.data.path() / ("inv" + std::to_string(firma_id) + "_" + std::to_string(numar) + ".xml");
+        const fs::path file =
+            world.data.path() / ("inv" + std::to_string(firma_id) + "_" + std::to_string(numar) + ".xml");
         std::ofstream(file, std::ios::binary) << xml;
         app.exec("INSERT INTO facturi (firma_id, seria, numar, data_emitere, xml_path) VALUES (" +
                  std::to_string(firma_id) + ", 'F', " + std::to_string(numar) + ", '2024-01-10', '" + file.string() +
@@ -44,13 +45,15 @@ protected:
     void message(std::int64_t firma_id, const std::string& tip, const std::string& id_solicitare,
                  const std::string& data_creare, int mod_test, const std::string& id_factura = "") {
         app.exec("INSERT INTO facturi_anaf (firma_id, tip, id_factura, id_solicitare, data_creare, mod_test) VALUES (" +
-                 std::to_string(firma_id) + ", '" + tip + "', " + (id_factura.empty() ? "NULL" : "'" + id_factura + "'") +
-                 ", '" + id_solicitare + "', '" + data_creare + "', " + std::to_string(mod_test) + ")");
+                 std::to_string(firma_id) + ", '" + tip + "', " +
+                 (id_factura.empty() ? "NULL" : "'" + id_factura + "'") + ", '" + id_solicitare + "', '" + data_creare +
+                 "', " + std::to_string(mod_test) + ")");
     }
 
     std::string invoice_state(std::int64_t id) {
-        return q("SELECT COALESCE(status_depunere, '-') || '/' || COALESCE(execution_status, '-') FROM facturi WHERE id = " +
-                 std::to_string(id));
+        return q(
+            "SELECT COALESCE(status_depunere, '-') || '/' || COALESCE(execution_status, '-') FROM facturi WHERE id = " +
+            std::to_string(id));
     }
 
     static std::string args(const Json& j) { return j.dump(); }
@@ -120,8 +123,8 @@ TEST_F(AnafCommands, UploadErrorsBeforeAnythingIsSent) {
     EXPECT_EQ(app.err("upload_xml", R"({"invoiceId":999})"), "Database error: Query returned no rows");
     app.exec("UPDATE facturi SET xml_path = NULL WHERE id = " + std::to_string(id));
     EXPECT_EQ(app.err("upload_xml", args({{"invoiceId", id}})), "XML not generated yet");
-    app.exec("UPDATE facturi SET xml_path = '" + (world.data.path() / "gone.xml").string() + "' WHERE id = " +
-             std::to_string(id));
+    app.exec("UPDATE facturi SET xml_path = '" + (world.data.path() / "gone.xml").string() +
+             "' WHERE id = " + std::to_string(id));
     EXPECT_TRUE(app.err("upload_xml", args({{"invoiceId", id}})).starts_with("IO error: "));
     const auto other = invoice(1, 2);
     app.exec("DELETE FROM auth_tokens WHERE firma_id = 1");
@@ -163,22 +166,26 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
     };
     const std::vector<Case> cases = {
         {FakeReply::json(200, R"({"stare":"ok","id_descarcare":"9001"})"), "ok", "depusa/ok"},
-        {FakeReply::text(200, R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="ok" id_descarcare="1234"/>)",
-                         "application/xml"),
+        {FakeReply::text(
+             200, R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="ok" id_descarcare="1234"/>)",
+             "application/xml"),
          "ok", "depusa/ok"},
         {FakeReply::json(200, R"({"stare":"in prelucrare"})"), "in prelucrare", "incarcata/in prelucrare"},
-        {FakeReply::text(200, R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="nok" id_descarcare="77"/>)",
-                         "application/xml"),
+        {FakeReply::text(
+             200, R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="nok" id_descarcare="77"/>)",
+             "application/xml"),
          "nok", "eroare/nok"},
         {FakeReply::json(401, R"({"status":401,"error":"Unauthorized"})"), "nok", "eroare/nok"},
         {FakeReply::json(200, R"({"stare":"XML cu erori nepreluat de sistem"})"), "XML cu erori nepreluat de sistem",
          "incarcata/XML cu erori nepreluat de sistem"},
-        {FakeReply::text(200, "<html>The requested URL was rejected.</html>", "text/html"), "eroare", "incarcata/eroare"},
+        {FakeReply::text(200, "<html>The requested URL was rejected.</html>", "text/html"), "eroare",
+         "incarcata/eroare"},
     };
     for (const auto& c : cases) {
         app.exec("DELETE FROM facturi");
-        app.exec("INSERT INTO facturi (firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
-                 "VALUES (1, 'F', 1, '2024-01-10', '5001', 'incarcata', 1)");
+        app.exec(
+            "INSERT INTO facturi (firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
+            "VALUES (1, 'F', 1, '2024-01-10', '5001', 'incarcata', 1)");
         api.queue("GET", FakeAnafApi::path("test", "stareMesaj"), c.reply);
         const Json r = app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})");
         EXPECT_EQ(r["execution_status"], c.status) << c.reply.body;
@@ -192,11 +199,12 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
 }
 
 TEST_F(AnafCommands, StatusTouchesOnlyTheCompanysInvoicesOfItsCurrentMode) {
-    app.exec("INSERT INTO firme (id, denumire, cui) VALUES (3, 'Firma Trei SRL', 'RO300');"
-             "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
-             "VALUES (10, 1, 'F', 1, '2024-01-10', '5001', 'incarcata', 1),"
-             "(11, 1, 'F', 2, '2024-01-10', '5001', 'incarcata', 0),"
-             "(12, 3, 'F', 1, '2024-01-10', '5001', 'incarcata', 1)");
+    app.exec(
+        "INSERT INTO firme (id, denumire, cui) VALUES (3, 'Firma Trei SRL', 'RO300');"
+        "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
+        "VALUES (10, 1, 'F', 1, '2024-01-10', '5001', 'incarcata', 1),"
+        "(11, 1, 'F', 2, '2024-01-10', '5001', 'incarcata', 0),"
+        "(12, 3, 'F', 1, '2024-01-10', '5001', 'incarcata', 1)");
     api.on("GET", FakeAnafApi::path("test", "stareMesaj"), FakeReply::json(200, R"({"stare":"nok"})"));
     app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})");
     EXPECT_EQ(invoice_state(10), "eroare/nok");
@@ -208,12 +216,13 @@ TEST_F(AnafCommands, StatusTouchesOnlyTheCompanysInvoicesOfItsCurrentMode) {
 }
 
 TEST_F(AnafCommands, ReconciliationFollowsTheLatestRelatedMessageOfTheSameMode) {
-    app.exec("INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
-             "VALUES (20, 1, 'F', 1, '2024-01-10', '7001', 'incarcata', 1),"  // error later than confirmation
-             "(21, 1, 'F', 2, '2024-01-10', '7002', 'incarcata', 1),"         // only the other mode's confirmation
-             "(22, 1, 'F', 3, '2024-01-10', '7003', 'incarcata', 1),"         // same date: the later row decides
-             "(23, 1, 'F', 4, '2024-01-10', '7004', 'incarcata', 1),"         // only a received invoice
-             "(24, 1, 'F', 5, '2024-01-10', NULL, 'incarcata', 1)");
+    app.exec(
+        "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, mod_test) "
+        "VALUES (20, 1, 'F', 1, '2024-01-10', '7001', 'incarcata', 1),"  // error later than confirmation
+        "(21, 1, 'F', 2, '2024-01-10', '7002', 'incarcata', 1),"         // only the other mode's confirmation
+        "(22, 1, 'F', 3, '2024-01-10', '7003', 'incarcata', 1),"         // same date: the later row decides
+        "(23, 1, 'F', 4, '2024-01-10', '7004', 'incarcata', 1),"         // only a received invoice
+        "(24, 1, 'F', 5, '2024-01-10', NULL, 'incarcata', 1)");
     message(1, "FACTURA TRIMISA", "7001", "202401101000", 1);
     message(1, "ERORI FACTURA", "7001", "202401111000", 1);
     message(1, "FACTURA TRIMISA", "7002", "202401101000", 0);
@@ -293,8 +302,9 @@ TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
             fresh.add_message("test", {"RO100", "FACTURA PRIMITA", std::to_string(20000 + i), std::to_string(30000 + i),
                                        "RO555", "", "2024011510" + std::to_string(10 + i % 50)});
         fresh.add_message("test", {"RO100", "ERORI FACTURA", "1", "2", "RO100", "", "202401151000"});
-        const Json list = app.ok("fetch_messages_paginated",
-                                 R"({"firmaId":1,"startDate":"1704060000000","endDate":"1706738400000","tip":"FACTURA PRIMITA"})");
+        const Json list =
+            app.ok("fetch_messages_paginated",
+                   R"({"firmaId":1,"startDate":"1704060000000","endDate":"1706738400000","tip":"FACTURA PRIMITA"})");
         EXPECT_EQ(list.size(), static_cast<std::size_t>(count)) << count;
         const auto sent = fresh.requests_to(FakeAnafApi::path("test", "listaMesajePaginatieFactura"));
         ASSERT_EQ(sent.size(), requests) << count;
@@ -306,13 +316,16 @@ TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
 
 TEST_F(AnafCommands, AFailedPageStoresNothingOfTheEarlierOnes) {
     for (int i = 0; i < 100; ++i)
-        api.add_message("test", {"RO100", "FACTURA PRIMITA", std::to_string(i), std::to_string(i), "RO5", "", "202401151000"});
+        api.add_message("test",
+                        {"RO100", "FACTURA PRIMITA", std::to_string(i), std::to_string(i), "RO5", "", "202401151000"});
     api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"),
-              FakeReply::json(200, R"({"mesaje":[)" + [] {
-                  std::string items;
-                  for (int i = 0; i < 100; ++i) items += (i ? "," : "") + std::string(R"({"id_solicitare":")") + std::to_string(i) + "\"}";
-                  return items;
-              }() + "]}"));
+              FakeReply::json(
+                  200, R"({"mesaje":[)" + [] {
+                      std::string items;
+                      for (int i = 0; i < 100; ++i)
+                          items += (i ? "," : "") + std::string(R"({"id_solicitare":")") + std::to_string(i) + "\"}";
+                      return items;
+                  }() + "]}"));
     api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), FakeReply::dropped());
     EXPECT_TRUE(app.err("fetch_messages_paginated", R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"P"})")
                     .starts_with("HTTP error: "));
@@ -337,9 +350,10 @@ TEST_F(AnafCommands, DownloadInvoiceStoresFilesMakesThePdfAndCopiesTheSummary) {
     EXPECT_EQ(test::read_text(folder / "9100.pdf"), test::FakeAnafPublic::sample_pdf());
     EXPECT_TRUE(fs::exists(folder / "9100.zip"));
     EXPECT_FALSE(fs::exists(folder / "semnatura_9100.xml"));
-    EXPECT_EQ(q("SELECT numar_factura || '|' || data_factura || '|' || emitent || '|' || beneficiar || '|' || valoare || "
-                "'|' || cui_emitent || '|' || cui_beneficiar FROM facturi_anaf"),
-              "FX-77|2024-01-15|Furnizor Exemplu SRL|Firma Unu SRL|1190.5|RO555|RO100");
+    EXPECT_EQ(
+        q("SELECT numar_factura || '|' || data_factura || '|' || emitent || '|' || beneficiar || '|' || valoare || "
+          "'|' || cui_emitent || '|' || cui_beneficiar FROM facturi_anaf"),
+        "FX-77|2024-01-15|Furnizor Exemplu SRL|Firma Unu SRL|1190.5|RO555|RO100");
     const auto sent = api.requests_to(FakeAnafApi::path("test", "descarcare"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query, "id=9100");
@@ -356,14 +370,17 @@ TEST_F(AnafCommands, DownloadRefusalsAndErrors) {
     const std::string id = q("SELECT id FROM facturi_anaf");
     const std::string by_id = R"({"id":)" + id + "}";
 
-    EXPECT_EQ(app.ok("download_invoice", by_id)["message"],
-              R"(ANAF nu a returnat ZIP (application/json): {"eroare":"Pentru id=9100 nu exista inregistrata nici o factura","titlu":"Descarcare mesaj"})");
+    EXPECT_EQ(
+        app.ok("download_invoice", by_id)["message"],
+        R"(ANAF nu a returnat ZIP (application/json): {"eroare":"Pentru id=9100 nu exista inregistrata nici o factura","titlu":"Descarcare mesaj"})");
     api.queue("GET", FakeAnafApi::path("test", "descarcare"), FakeReply::json(404, std::string(300, 'x')));
-    EXPECT_EQ(app.ok("download_invoice", by_id)["message"], "Download failed (404 Not Found): " + std::string(200, 'x'));
+    EXPECT_EQ(app.ok("download_invoice", by_id)["message"],
+              "Download failed (404 Not Found): " + std::string(200, 'x'));
     api.chaos(FakeAnafApi::Chaos::Firewall);
     const Json firewall = app.ok("download_invoice", by_id);
     EXPECT_FALSE(firewall["success"].get<bool>());
-    EXPECT_TRUE(firewall["message"].get<std::string>().starts_with("ANAF nu a returnat ZIP (text/html; charset=utf-8): <html>"));
+    EXPECT_TRUE(firewall["message"].get<std::string>().starts_with(
+        "ANAF nu a returnat ZIP (text/html; charset=utf-8): <html>"));
     api.chaos(FakeAnafApi::Chaos::None);
     EXPECT_EQ(q("SELECT COALESCE(xml_path, '-') || COALESCE(pdf_path, '-') FROM facturi_anaf"), "--");
 
@@ -438,7 +455,8 @@ TEST_F(AnafCommands, SavedMessagesAreCompletedFromTheirFiles) {
     message(1, "FACTURA PRIMITA", "1", "202401151030", 1);
     message(1, "FACTURA PRIMITA", "2", "202401161030", 1);
     message(1, "FACTURA PRIMITA", "3", "202401171030", 0);
-    app.exec("UPDATE facturi_anaf SET cui_emitent = 'RO000', xml_path = '" + file.string() + "' WHERE id_solicitare IN ('1', '3')");
+    app.exec("UPDATE facturi_anaf SET cui_emitent = 'RO000', xml_path = '" + file.string() +
+             "' WHERE id_solicitare IN ('1', '3')");
     app.exec("UPDATE facturi_anaf SET xml_path = '/nonexistent/file.xml' WHERE id_solicitare = '2'");
     const Json list = app.ok("get_saved_messages", R"({"firmaId":1})");
     ASSERT_EQ(list.size(), 2u);
@@ -475,11 +493,12 @@ TEST_F(AnafCommands, DashboardCountsTheCurrentMode) {
     message(1, "FACTURA TRIMISA", "4", "202401011000", 1);
     message(1, "Erori Factura", "5", "202401011000", 1);
     message(1, "ERORI FACTURA", "6", "202401011000", 1);
-    app.exec("UPDATE facturi_anaf SET valoare = 100, xml_path = '/x.xml', pdf_path = '/x.pdf' WHERE id_solicitare = '1';"
-             "UPDATE facturi_anaf SET xml_path = '' WHERE id_solicitare = '2';"
-             "UPDATE facturi_anaf SET rezolvata = 1 WHERE id_solicitare = '6';"
-             "INSERT INTO facturi (firma_id, seria, numar, data_emitere, mod_test, anulata) VALUES "
-             "(1, 'F', 1, '2024-01-01', 0, 1), (1, 'F', 2, '2024-01-01', 1, 0)");
+    app.exec(
+        "UPDATE facturi_anaf SET valoare = 100, xml_path = '/x.xml', pdf_path = '/x.pdf' WHERE id_solicitare = '1';"
+        "UPDATE facturi_anaf SET xml_path = '' WHERE id_solicitare = '2';"
+        "UPDATE facturi_anaf SET rezolvata = 1 WHERE id_solicitare = '6';"
+        "INSERT INTO facturi (firma_id, seria, numar, data_emitere, mod_test, anulata) VALUES "
+        "(1, 'F', 1, '2024-01-01', 0, 1), (1, 'F', 2, '2024-01-01', 1, 0)");
     EXPECT_EQ(app.ok("get_dashboard_stats", R"({"firmaId":1})"),
               Json::parse(R"({"total_primite":2,"nedescarcate":1,"cu_pdf":1,"total_depuse":1,"total_erori":1,)"
                           R"("facturi_emise":2,"recente":1,"valoare_primite":100.0,"has_token":true})"));

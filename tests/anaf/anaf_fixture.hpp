@@ -40,17 +40,21 @@ inline std::string received_invoice_xml(const std::string& number, const std::st
 <Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
          xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
          xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
-  <cbc:ID>)" + number + R"(</cbc:ID>
+  <cbc:ID>)" +
+           number + R"(</cbc:ID>
   <cbc:IssueDate>2024-01-15</cbc:IssueDate>
   <cac:AccountingSupplierParty><cac:Party>
-    <cac:PartyTaxScheme><cbc:CompanyID>)" + supplier_cif + R"(</cbc:CompanyID></cac:PartyTaxScheme>
+    <cac:PartyTaxScheme><cbc:CompanyID>)" +
+           supplier_cif + R"(</cbc:CompanyID></cac:PartyTaxScheme>
     <cac:PartyLegalEntity><cbc:RegistrationName>Furnizor Exemplu SRL</cbc:RegistrationName></cac:PartyLegalEntity>
   </cac:Party></cac:AccountingSupplierParty>
   <cac:AccountingCustomerParty><cac:Party>
-    <cac:PartyTaxScheme><cbc:CompanyID>)" + customer_cif + R"(</cbc:CompanyID></cac:PartyTaxScheme>
+    <cac:PartyTaxScheme><cbc:CompanyID>)" +
+           customer_cif + R"(</cbc:CompanyID></cac:PartyTaxScheme>
     <cac:PartyLegalEntity><cbc:RegistrationName>Firma Unu SRL</cbc:RegistrationName></cac:PartyLegalEntity>
   </cac:Party></cac:AccountingCustomerParty>
-  <cac:LegalMonetaryTotal><cbc:PayableAmount currencyID="RON">)" + amount + R"(</cbc:PayableAmount></cac:LegalMonetaryTotal>
+  <cac:LegalMonetaryTotal><cbc:PayableAmount currencyID="RON">)" +
+           amount + R"(</cbc:PayableAmount></cac:LegalMonetaryTotal>
 </Invoice>
 )";
 }

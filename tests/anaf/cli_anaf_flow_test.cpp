@@ -55,7 +55,8 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
                                                    {"banca", "Banca Transilvania"}}}});
     const std::int64_t firma = company["id"];
     if (road.test_mode) call("toggle_test_mode", {{"firmaId", firma}});
-    call("save_token", {{"firmaId", firma}, {"accessToken", "ACCESS-e2e-7c1d"}, {"refreshToken", "R"}, {"expiresIn", 3600}});
+    call("save_token",
+         {{"firmaId", firma}, {"accessToken", "ACCESS-e2e-7c1d"}, {"refreshToken", "R"}, {"expiresIn", 3600}});
     const std::int64_t partner = call("create_partner", {{"data",
                                                           {{"firma_id", firma},
                                                            {"denumire", "Client Alfa SRL"},
@@ -64,17 +65,18 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
                                                            {"localitate", "Brașov"},
                                                            {"judet", "BV"}}}})["id"];
     auto make_invoice = [&](int numar) {
-        const Json created = call("create_invoice", {{"data",
-                                                      {{"firma_id", firma},
-                                                       {"partener_id", partner},
-                                                       {"seria", "FCT"},
-                                                       {"numar", numar},
-                                                       {"data_emitere", "2025-03-10"},
-                                                       {"data_scadenta", "2025-04-09"},
-                                                       {"linii", Json::array({{{"denumire", "Servicii IT"},
-                                                                               {"cantitate", 2},
-                                                                               {"pret_unitar", 500},
-                                                                               {"cota_tva", "21"}}})}}}});
+        const Json created = call(
+            "create_invoice",
+            {{"data",
+              {{"firma_id", firma},
+               {"partener_id", partner},
+               {"seria", "FCT"},
+               {"numar", numar},
+               {"data_emitere", "2025-03-10"},
+               {"data_scadenta", "2025-04-09"},
+               {"linii",
+                Json::array(
+                    {{{"denumire", "Servicii IT"}, {"cantitate", 2}, {"pret_unitar", 500}, {"cota_tva", "21"}}})}}}});
         const std::int64_t id = created.contains("invoice") ? created["invoice"]["id"] : created["id"];
         const std::string xml_path = call("generate_xml", {{"id", id}});
         EXPECT_TRUE(fs::exists(xml_path)) << xml_path;
@@ -111,7 +113,8 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
     api.status_sequence({"nok"});
     const auto [rejected, rejected_xml] = make_invoice(2);
     const std::string rejected_index = call("upload_xml", {{"invoiceId", rejected}})["index_incarcare"];
-    EXPECT_EQ(call("check_status", {{"indexIncarcare", rejected_index}, {"firmaId", firma}})["execution_status"], "nok");
+    EXPECT_EQ(call("check_status", {{"indexIncarcare", rejected_index}, {"firmaId", firma}})["execution_status"],
+              "nok");
     EXPECT_EQ(state_of(rejected), "eroare/\"nok\"");
 
     // The messages: the received invoice, the confirmation and the error report.
@@ -143,7 +146,9 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
     // The error report downloads and reads.
     const Json report = call("download_error", {{"id", by_tip["ERORI FACTURA"]["id"]}});
     ASSERT_TRUE(report["success"].get<bool>()) << report.dump();
-    EXPECT_EQ(report["xml_path"], (dir.path() / "quorvane" / "errors" / (by_tip["ERORI FACTURA"]["id_factura"].get<std::string>() + ".xml")).string());
+    EXPECT_EQ(report["xml_path"],
+              (dir.path() / "quorvane" / "errors" / (by_tip["ERORI FACTURA"]["id_factura"].get<std::string>() + ".xml"))
+                  .string());
     Json saved_error;
     for (const auto& m : call("get_saved_messages", {{"firmaId", firma}}))
         if (m["tip"] == "ERORI FACTURA") saved_error = m;

@@ -28,7 +28,9 @@ std::string read(const fs::path& p) {
     return s.str();
 }
 
-ZipEntry entry(std::string name, std::string data = "<x/>") { return ZipEntry{std::move(name), std::move(data), {}, {}, false}; }
+ZipEntry entry(std::string name, std::string data = "<x/>") {
+    return ZipEntry{std::move(name), std::move(data), {}, {}, false};
+}
 
 class ZipExtract : public ::testing::Test {
 protected:
@@ -53,8 +55,8 @@ protected:
 };
 
 TEST_F(ZipExtract, WritesTheInvoiceAndSkipsTheSignature) {
-    const auto files = extract({entry("1234.xml", "<Invoice/>"), entry("semnatura_1234.xml", "<Signature/>"),
-                                entry("SEMNATURA.pdf", "%PDF")});
+    const auto files = extract(
+        {entry("1234.xml", "<Invoice/>"), entry("semnatura_1234.xml", "<Signature/>"), entry("SEMNATURA.pdf", "%PDF")});
     EXPECT_EQ(files.xml_path, (folder / "1234.xml").string());
     EXPECT_EQ(files.pdf_path, std::nullopt);
     EXPECT_EQ(read(folder / "1234.xml"), "<Invoice/>");
@@ -62,10 +64,12 @@ TEST_F(ZipExtract, WritesTheInvoiceAndSkipsTheSignature) {
 }
 
 TEST_F(ZipExtract, ReportsTheLastXmlAndPdfWhateverTheirLetterCase) {
-    const auto files = extract({entry("first.xml"), entry("Second.XML"), entry("f.Pdf", "%PDF-1.4"), entry("notes.txt")});
+    const auto files =
+        extract({entry("first.xml"), entry("Second.XML"), entry("f.Pdf", "%PDF-1.4"), entry("notes.txt")});
     EXPECT_EQ(files.xml_path, (folder / "Second.XML").string());
     EXPECT_EQ(files.pdf_path, (folder / "f.Pdf").string());
-    for (const char* name : {"first.xml", "Second.XML", "f.Pdf", "notes.txt"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    for (const char* name : {"first.xml", "Second.XML", "f.Pdf", "notes.txt"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST_F(ZipExtract, NamesThatClimbStayInsideOrAreSkipped) {

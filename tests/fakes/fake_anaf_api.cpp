@@ -33,11 +33,20 @@ std::string xml_escape(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -48,8 +57,8 @@ FakeReply xml_reply(int status, std::string body) {
 }
 
 Json message_json(const FakeAnafApi::Message& m) {
-    return {{"data_creare", m.data_creare}, {"cif", m.cif},   {"id_solicitare", m.id_solicitare},
-            {"detalii", m.detalii},         {"tip", m.tip},   {"id", m.id}};
+    return {{"data_creare", m.data_creare}, {"cif", m.cif}, {"id_solicitare", m.id_solicitare},
+            {"detalii", m.detalii},         {"tip", m.tip}, {"id", m.id}};
 }
 
 // The tax authority's error report on a rejected upload.
@@ -67,9 +76,8 @@ FakeAnafApi::FakeAnafApi() {
     for (std::string env : {"test", "prod"}) {
         for (std::string_view service : kServices) {
             const std::string method = service == "upload" ? "POST" : "GET";
-            on(method, path(env, service), [this, env, s = std::string(service)](const RecordedRequest& r) {
-                return handle(env, s, r);
-            });
+            on(method, path(env, service),
+               [this, env, s = std::string(service)](const RecordedRequest& r) { return handle(env, s, r); });
         }
     }
 }
@@ -150,13 +158,16 @@ FakeReply FakeAnafApi::handle(const std::string& env, const std::string& service
                                        "text/html; charset=utf-8");
             case Chaos::TooManyRequests:
                 return FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})");
-            case Chaos::Stall: return FakeReply::stalled();
-            case Chaos::None: break;
+            case Chaos::Stall:
+                return FakeReply::stalled();
+            case Chaos::None:
+                break;
         }
         if (!expected_token_.empty() && request.header("Authorization") != "Bearer " + expected_token_)
-            return FakeReply::json(
-                401, R"({"timestamp":"2024-01-01T10:00:00.000+0000","status":401,"error":"Unauthorized",)"
-                     R"("message":"Unauthorized","path":")" + request.path + "\"}");
+            return FakeReply::json(401,
+                                   R"({"timestamp":"2024-01-01T10:00:00.000+0000","status":401,"error":"Unauthorized",)"
+                                   R"("message":"Unauthorized","path":")" +
+                                       request.path + "\"}");
     }
     if (service == "upload") return upload(env, request);
     if (service == "stareMesaj") return status(env, request);
@@ -167,12 +178,14 @@ FakeReply FakeAnafApi::handle(const std::string& env, const std::string& service
 
 FakeReply FakeAnafApi::upload(const std::string& env, const RecordedRequest& request) {
     std::lock_guard lk(state_mu_);
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                             "<header xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" dateResponse=\"" +
-                             creation_time() + "\" ";
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<header xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" dateResponse=\"" +
+        creation_time() + "\" ";
     const std::string cif = decode(request.query_value("cif"));
     std::string refusal = reject_message_;
-    if (refusal.empty() && request.query_value("standard") != "UBL") refusal = "Valorile acceptate pentru standard sunt UBL";
+    if (refusal.empty() && request.query_value("standard") != "UBL")
+        refusal = "Valorile acceptate pentru standard sunt UBL";
     if (refusal.empty() && cif.empty()) refusal = "Parametrul cif este obligatoriu";
     if (!refusal.empty())
         return xml_reply(200, head + "ExecutionStatus=\"1\">\n    <Errors errorMessage=\"" + xml_escape(refusal) +
@@ -186,8 +199,9 @@ std::string FakeAnafApi::status_answer(const std::optional<std::string>& state,
                                        const std::optional<std::string>& download_id,
                                        const std::optional<std::string>& error) const {
     if (form_ == StatusForm::Xml) {
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                          "<header xmlns=\"mfp:anaf:dgti:efactura:stareMesajFactura:v1\"";
+        std::string out =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<header xmlns=\"mfp:anaf:dgti:efactura:stareMesajFactura:v1\"";
         if (state) out += " stare=\"" + xml_escape(*state) + "\"";
         if (download_id) out += " id_descarcare=\"" + *download_id + "\"";
         if (error) return out + ">\n    <Errors errorMessage=\"" + xml_escape(*error) + "\"/>\n</header>\n";
@@ -216,12 +230,16 @@ FakeReply FakeAnafApi::status(const std::string& env, const RecordedRequest& req
     ++u.checks;
     if ((state == "ok" || state == "nok") && !u.download_id) {
         u.download_id = std::to_string(next_download_++);
-        Message m{u.cif, state == "ok" ? "FACTURA TRIMISA" : "ERORI FACTURA", *u.download_id, u.index, u.cif,
+        Message m{u.cif,
+                  state == "ok" ? "FACTURA TRIMISA" : "ERORI FACTURA",
+                  *u.download_id,
+                  u.index,
+                  u.cif,
                   state == "ok" ? "Factura cu id_incarcare=" + u.index + " emisa de cif_emitent=" + u.cif
                                 : "Erori de validare identificate la factura primita cu id_incarcare=" + u.index,
                   creation_time()};
-        archives_[{env, *u.download_id}] =
-            state == "ok" ? response_zip(*u.download_id, u.body) : response_zip(*u.download_id, error_report(u.index, u.cif));
+        archives_[{env, *u.download_id}] = state == "ok" ? response_zip(*u.download_id, u.body)
+                                                         : response_zip(*u.download_id, error_report(u.index, u.cif));
         messages_[env].push_back(std::move(m));
     }
     return reply(status_answer(state, state == "in prelucrare" ? std::nullopt : u.download_id, std::nullopt));
@@ -231,9 +249,12 @@ FakeReply FakeAnafApi::list(const std::string& env, const RecordedRequest& reque
     std::lock_guard lk(state_mu_);
     const std::string cif = decode(request.query_value("cif"));
     std::string filter = paged ? decode(request.query_value("tipFiltru")) : "";
-    if (filter == "E") filter = "ERORI FACTURA";
-    else if (filter == "T") filter = "FACTURA TRIMISA";
-    else if (filter == "P") filter = "FACTURA PRIMITA";
+    if (filter == "E")
+        filter = "ERORI FACTURA";
+    else if (filter == "T")
+        filter = "FACTURA TRIMISA";
+    else if (filter == "P")
+        filter = "FACTURA PRIMITA";
     Json items = Json::array();
     for (const auto& m : messages_[env])
         if (m.owner_cif == cif && (filter.empty() || m.tip == filter)) items.push_back(message_json(m));
@@ -276,9 +297,9 @@ FakeReply FakeAnafApi::download(const std::string& env, const RecordedRequest& r
     const std::string id = decode(request.query_value("id"));
     auto it = archives_.find({env, id});
     if (it == archives_.end())
-        return FakeReply::json(
-            200, Json{{"eroare", "Pentru id=" + id + " nu exista inregistrata nici o factura"}, {"titlu", "Descarcare mesaj"}}
-                     .dump());
+        return FakeReply::json(200, Json{{"eroare", "Pentru id=" + id + " nu exista inregistrata nici o factura"},
+                                         {"titlu", "Descarcare mesaj"}}
+                                        .dump());
     return FakeReply::text(200, it->second, "application/zip");
 }
 

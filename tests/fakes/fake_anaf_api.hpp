@@ -92,7 +92,7 @@ private:
     int next_index_ = 5001;
     int next_download_ = 9001;
     std::vector<Upload> uploads_;
-    std::map<std::string, std::vector<Message>> messages_;                  // by environment
+    std::map<std::string, std::vector<Message>> messages_;                 // by environment
     std::map<std::pair<std::string, std::string>, std::string> archives_;  // (environment, id) -> ZIP
 };
 
