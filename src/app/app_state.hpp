@@ -16,8 +16,6 @@ struct AppState {
     std::shared_ptr<DbMutex> db;
 };
 
-inline AppState make_app_state(db::Connection conn) {
-    return AppState{std::make_shared<DbMutex>(std::move(conn))};
-}
+inline AppState make_app_state(db::Connection conn) { return AppState{std::make_shared<DbMutex>(std::move(conn))}; }
 
 }  // namespace quorvane

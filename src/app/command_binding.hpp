@@ -49,8 +49,8 @@ CommandRunner bind_command(std::string_view name, std::array<std::string_view, s
 }  // namespace detail
 
 template <class R, class... A>
-CommandSpec command(std::string_view name, std::array<std::string_view, sizeof...(A)> keys,
-                    R (*body)(AppState&, A...), bool network = false) {
+CommandSpec command(std::string_view name, std::array<std::string_view, sizeof...(A)> keys, R (*body)(AppState&, A...),
+                    bool network = false) {
     return CommandSpec{name, std::vector<std::string_view>(keys.begin(), keys.end()), network,
                        detail::bind_command(name, keys, body, std::index_sequence_for<A...>{})};
 }

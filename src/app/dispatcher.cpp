@@ -57,8 +57,9 @@ bool Dispatcher::invoke(std::string_view name, Payload payload, Responder respon
 std::pair<bool, std::string> Dispatcher::call(std::string_view name, Payload payload) {
     std::promise<std::pair<bool, std::string>> promise;
     auto future = promise.get_future();
-    bool known = invoke(name, std::move(payload),
-                        [&promise](bool ok, std::string json) { promise.set_value({ok, std::move(json)}); });
+    bool known = invoke(name, std::move(payload), [&promise](bool ok, std::string json) {
+        promise.set_value({ok, std::move(json)});
+    });
     if (!known) return {false, json_string(command_not_found(name))};
     return future.get();
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/dispatcher.hpp"
-#include "db/database.hpp"
 #include "app/startup.hpp"
+#include "db/database.hpp"
 
 namespace {
 
@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::string answer;
         auto request = Json::parse(line, nullptr, false);
-        if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-            !request["cmd"].is_string()) {
+        if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             answer = "{\"ok\":false,\"error\":" + json_string("request must be {\"cmd\": name, \"args\": {...}}") + "}";
         } else {
             Payload payload;

@@ -8,16 +8,26 @@ namespace {
 
 std::string_view prefix(ErrorKind kind) {
     switch (kind) {
-        case ErrorKind::Database: return "Database error: ";
-        case ErrorKind::Http: return "HTTP error: ";
-        case ErrorKind::Io: return "IO error: ";
-        case ErrorKind::Xml: return "XML error: ";
-        case ErrorKind::Json: return "JSON error: ";
-        case ErrorKind::Zip: return "ZIP error: ";
-        case ErrorKind::Csv: return "CSV error: ";
-        case ErrorKind::Custom: return "";
-        case ErrorKind::NotFound: return "Not found: ";
-        case ErrorKind::Auth: return "Auth error: ";
+        case ErrorKind::Database:
+            return "Database error: ";
+        case ErrorKind::Http:
+            return "HTTP error: ";
+        case ErrorKind::Io:
+            return "IO error: ";
+        case ErrorKind::Xml:
+            return "XML error: ";
+        case ErrorKind::Json:
+            return "JSON error: ";
+        case ErrorKind::Zip:
+            return "ZIP error: ";
+        case ErrorKind::Csv:
+            return "CSV error: ";
+        case ErrorKind::Custom:
+            return "";
+        case ErrorKind::NotFound:
+            return "Not found: ";
+        case ErrorKind::Auth:
+            return "Auth error: ";
     }
     return "";
 }
@@ -26,16 +36,26 @@ std::string_view prefix(ErrorKind kind) {
 
 std::string_view error_kind_name(ErrorKind kind) {
     switch (kind) {
-        case ErrorKind::Database: return "Database";
-        case ErrorKind::Http: return "Http";
-        case ErrorKind::Io: return "Io";
-        case ErrorKind::Xml: return "Xml";
-        case ErrorKind::Json: return "Json";
-        case ErrorKind::Zip: return "Zip";
-        case ErrorKind::Csv: return "Csv";
-        case ErrorKind::Custom: return "Custom";
-        case ErrorKind::NotFound: return "NotFound";
-        case ErrorKind::Auth: return "Auth";
+        case ErrorKind::Database:
+            return "Database";
+        case ErrorKind::Http:
+            return "Http";
+        case ErrorKind::Io:
+            return "Io";
+        case ErrorKind::Xml:
+            return "Xml";
+        case ErrorKind::Json:
+            return "Json";
+        case ErrorKind::Zip:
+            return "Zip";
+        case ErrorKind::Csv:
+            return "Csv";
+        case ErrorKind::Custom:
+            return "Custom";
+        case ErrorKind::NotFound:
+            return "NotFound";
+        case ErrorKind::Auth:
+            return "Auth";
     }
     return "?";
 }

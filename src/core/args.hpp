@@ -48,7 +48,9 @@ template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
 
 template <class T>
-concept InputRecord = requires { T::kName; };
+concept InputRecord = requires {
+    T::kName;
+};
 
 std::string found_text(const Json& v);
 
@@ -58,14 +60,22 @@ std::string found_text(const Json& v);
 
 template <class T>
 std::string wanted_text() {
-    if constexpr (std::is_same_v<T, std::int64_t>) return "i64";
-    else if constexpr (std::is_same_v<T, std::int32_t>) return "i32";
-    else if constexpr (std::is_same_v<T, std::string>) return "a string";
-    else if constexpr (std::is_same_v<T, double>) return "f64";
-    else if constexpr (std::is_same_v<T, bool>) return "a boolean";
-    else if constexpr (is_vector<T>::value) return "a sequence";
-    else if constexpr (is_optional<T>::value) return wanted_text<typename T::value_type>();
-    else return "struct " + std::string(T::kName);
+    if constexpr (std::is_same_v<T, std::int64_t>)
+        return "i64";
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return "i32";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "a string";
+    else if constexpr (std::is_same_v<T, double>)
+        return "f64";
+    else if constexpr (std::is_same_v<T, bool>)
+        return "a boolean";
+    else if constexpr (is_vector<T>::value)
+        return "a sequence";
+    else if constexpr (is_optional<T>::value)
+        return wanted_text<typename T::value_type>();
+    else
+        return "struct " + std::string(T::kName);
 }
 
 template <class Int>
@@ -102,10 +112,14 @@ void read_value(const Json& v, T& out) {
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t>) {
         out = read_integer<T>(v);
     } else if constexpr (std::is_same_v<T, double>) {
-        if (v.is_number_unsigned()) out = static_cast<double>(v.get<std::uint64_t>());
-        else if (v.is_number_integer()) out = static_cast<double>(v.get<std::int64_t>());
-        else if (v.is_number_float()) out = v.get<double>();
-        else wrong_type(v, "f64");
+        if (v.is_number_unsigned())
+            out = static_cast<double>(v.get<std::uint64_t>());
+        else if (v.is_number_integer())
+            out = static_cast<double>(v.get<std::int64_t>());
+        else if (v.is_number_float())
+            out = v.get<double>();
+        else
+            wrong_type(v, "f64");
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!v.is_string()) wrong_type(v, "a string");
         out = v.get_ref<const std::string&>();

@@ -92,15 +92,24 @@ void Statement::conversion_error(int col, const char* wanted) const {
     const char* name = sqlite3_column_name(stmt_.get(), col);
     const char* type = "Null";
     switch (sqlite3_column_type(stmt_.get(), col)) {
-        case SQLITE_INTEGER: type = "Integer"; break;
-        case SQLITE_FLOAT: type = "Real"; break;
-        case SQLITE_TEXT: type = "Text"; break;
-        case SQLITE_BLOB: type = "Blob"; break;
-        default: break;
+        case SQLITE_INTEGER:
+            type = "Integer";
+            break;
+        case SQLITE_FLOAT:
+            type = "Real";
+            break;
+        case SQLITE_TEXT:
+            type = "Text";
+            break;
+        case SQLITE_BLOB:
+            type = "Blob";
+            break;
+        default:
+            break;
     }
-    throw AppError::database(SQLITE_MISMATCH, std::string("Invalid column type ") + type + " at index: " +
-                                                  std::to_string(col) + ", name: " + (name ? name : "") +
-                                                  " (expected " + wanted + ")");
+    throw AppError::database(SQLITE_MISMATCH, std::string("Invalid column type ") + type +
+                                                  " at index: " + std::to_string(col) +
+                                                  ", name: " + (name ? name : "") + " (expected " + wanted + ")");
 }
 
 std::int64_t Statement::get_int64(int col) const {
@@ -112,8 +121,8 @@ std::int64_t Statement::get_int64(int col) const {
 std::int32_t Statement::get_int32(int col) const {
     std::int64_t v = get_int64(col);
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        throw AppError::database(SQLITE_RANGE, "Integer " + std::to_string(v) + " out of range at index " +
-                                                   std::to_string(col));
+        throw AppError::database(SQLITE_RANGE,
+                                 "Integer " + std::to_string(v) + " out of range at index " + std::to_string(col));
     return static_cast<std::int32_t>(v);
 }
 

@@ -79,10 +79,10 @@ public:
     void execute();
 
     bool is_null(int col) const;
-    std::int64_t get_int64(int col) const;     // NULL is a conversion error
-    std::int32_t get_int32(int col) const;     // NULL or out of range is a conversion error
-    double get_double(int col) const;          // NULL is a conversion error
-    std::string get_text(int col) const;       // NULL is a conversion error
+    std::int64_t get_int64(int col) const;  // NULL is a conversion error
+    std::int32_t get_int32(int col) const;  // NULL or out of range is a conversion error
+    double get_double(int col) const;       // NULL is a conversion error
+    std::string get_text(int col) const;    // NULL is a conversion error
     bool get_bool(int col) const { return get_int32(col) != 0; }
     std::optional<std::int64_t> get_opt_int64(int col) const;
     std::optional<double> get_opt_double(int col) const;

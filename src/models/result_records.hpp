@@ -250,8 +250,8 @@ struct StatusResponse {
 };
 
 struct DashboardStats {
-    std::int64_t total_primite = 0, nedescarcate = 0, cu_pdf = 0, total_depuse = 0, total_erori = 0,
-                 facturi_emise = 0, recente = 0;
+    std::int64_t total_primite = 0, nedescarcate = 0, cu_pdf = 0, total_depuse = 0, total_erori = 0, facturi_emise = 0,
+                 recente = 0;
     double valoare_primite = 0;
     bool has_token = false;
     template <class V>

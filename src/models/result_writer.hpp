@@ -16,7 +16,9 @@ namespace quorvane {
 struct Null {};
 
 template <class T>
-concept ResultRecord = requires(const T& r) { r.fields([](const char*, const auto&) {}); };
+concept ResultRecord = requires(const T& r) {
+    r.fields([](const char*, const auto&) {});
+};
 
 template <class T>
 void write_value(JsonWriter& w, const T& v) {
@@ -27,10 +29,18 @@ void write_value(JsonWriter& w, const T& v) {
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
                          std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
         w.value(v);
-    } else if constexpr (requires { v.has_value(); *v; }) {
-        if (v) write_value(w, *v);
-        else w.null();
-    } else if constexpr (requires { v.begin(); v.end(); }) {
+    } else if constexpr (requires {
+                             v.has_value();
+                             *v;
+                         }) {
+        if (v)
+            write_value(w, *v);
+        else
+            w.null();
+    } else if constexpr (requires {
+                             v.begin();
+                             v.end();
+                         }) {
         w.begin_array();
         for (const auto& element : v) write_value(w, element);
         w.end_array();

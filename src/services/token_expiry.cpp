@@ -94,18 +94,24 @@ std::string format_expiry(Instant t) {
     const std::int64_t sod = t.secs - days * kSecsPerDay;
     const Civil c = civil_from_days(days);
     char year[32];
-    if (c.y >= 0 && c.y <= 9999) std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(c.y));
-    else if (c.y > 9999) std::snprintf(year, sizeof year, "+%lld", static_cast<long long>(c.y));
-    else std::snprintf(year, sizeof year, "-%04lld", static_cast<long long>(-c.y));
+    if (c.y >= 0 && c.y <= 9999)
+        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(c.y));
+    else if (c.y > 9999)
+        std::snprintf(year, sizeof year, "+%lld", static_cast<long long>(c.y));
+    else
+        std::snprintf(year, sizeof year, "-%04lld", static_cast<long long>(-c.y));
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s-%02u-%02uT%02d:%02d:%02d", year, c.m, c.d, static_cast<int>(sod / 3600),
                   static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60));
     std::string out = buf;
     if (t.nanos != 0) {
         char frac[16];
-        if (t.nanos % 1000000 == 0) std::snprintf(frac, sizeof frac, ".%03d", t.nanos / 1000000);
-        else if (t.nanos % 1000 == 0) std::snprintf(frac, sizeof frac, ".%06d", t.nanos / 1000);
-        else std::snprintf(frac, sizeof frac, ".%09d", t.nanos);
+        if (t.nanos % 1000000 == 0)
+            std::snprintf(frac, sizeof frac, ".%03d", t.nanos / 1000000);
+        else if (t.nanos % 1000 == 0)
+            std::snprintf(frac, sizeof frac, ".%06d", t.nanos / 1000);
+        else
+            std::snprintf(frac, sizeof frac, ".%09d", t.nanos);
         out += frac;
     }
     out += "+00:00";

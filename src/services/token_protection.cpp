@@ -95,8 +95,10 @@ bool create_key_file(const std::filesystem::path& file) {
     while (ok && put < kKeySize) {
         ssize_t n = ::write(f.fd, fresh.key.data() + put, kKeySize - put);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else put += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            put += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(f.fd) == 0;
     if (ok && ::link(tmp.c_str(), file.c_str()) != 0 && errno != EEXIST) ok = false;
@@ -136,9 +138,8 @@ std::optional<std::string> seal(std::string_view plain, const Key& key) {
                           static_cast<int>(kAssociatedData.size())) != 1)
         return std::nullopt;
     unsigned char* ct = o + 1 + kNonceSize;
-    if (!plain.empty() &&
-        EVP_EncryptUpdate(ctx.get(), ct, &len, reinterpret_cast<const unsigned char*>(plain.data()),
-                          static_cast<int>(plain.size())) != 1)
+    if (!plain.empty() && EVP_EncryptUpdate(ctx.get(), ct, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                                            static_cast<int>(plain.size())) != 1)
         return std::nullopt;
     if (EVP_EncryptFinal_ex(ctx.get(), ct + plain.size(), &len) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, ct + plain.size()) != 1)

@@ -124,19 +124,36 @@ std::string to_upper(std::string_view text) {
         }
         // Upper-case forms longer than one character, which a per-character table cannot give.
         switch (cp) {
-            case 0x00DF: out += "SS"; continue;
-            case 0xFB00: out += "FF"; continue;
-            case 0xFB01: out += "FI"; continue;
-            case 0xFB02: out += "FL"; continue;
-            case 0xFB03: out += "FFI"; continue;
-            case 0xFB04: out += "FFL"; continue;
+            case 0x00DF:
+                out += "SS";
+                continue;
+            case 0xFB00:
+                out += "FF";
+                continue;
+            case 0xFB01:
+                out += "FI";
+                continue;
+            case 0xFB02:
+                out += "FL";
+                continue;
+            case 0xFB03:
+                out += "FFI";
+                continue;
+            case 0xFB04:
+                out += "FFL";
+                continue;
             case 0xFB05:
-            case 0xFB06: out += "ST"; continue;
-            default: break;
+            case 0xFB06:
+                out += "ST";
+                continue;
+            default:
+                break;
         }
         char32_t up = cp;
-        if (loc) up = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-        else if (cp >= 'a' && cp <= 'z') up = cp - 32;
+        if (loc)
+            up = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
+        else if (cp >= 'a' && cp <= 'z')
+            up = cp - 32;
         append_utf8(out, up);
     }
     return out;
@@ -159,17 +176,20 @@ std::string normalize_locality(std::string_view text) {
 
 std::map<std::string, std::string> county_code_map() {
     return {
-        {"AB", "Alba"},      {"AR", "Arad"},        {"AG", "Arges"},           {"BC", "Bacau"},
-        {"BH", "Bihor"},     {"BN", "Bistrita-Nasaud"}, {"BT", "Botosani"},    {"BV", "Brasov"},
-        {"BR", "Braila"},    {"B", "Bucuresti"},    {"BZ", "Buzau"},           {"CS", "Caras-Severin"},
-        {"CL", "Calarasi"},  {"CJ", "Cluj"},        {"CT", "Constanta"},       {"CV", "Covasna"},
-        {"DB", "Dambovita"}, {"DJ", "Dolj"},        {"GL", "Galati"},          {"GR", "Giurgiu"},
-        {"GJ", "Gorj"},      {"HR", "Harghita"},    {"HD", "Hunedoara"},       {"IL", "Ialomita"},
-        {"IS", "Iasi"},      {"IF", "Ilfov"},       {"MM", "Maramures"},       {"MH", "Mehedinti"},
-        {"MS", "Mures"},     {"NT", "Neamt"},       {"OT", "Olt"},             {"PH", "Prahova"},
-        {"SM", "Satu Mare"}, {"SJ", "Salaj"},       {"SB", "Sibiu"},           {"SV", "Suceava"},
-        {"TR", "Teleorman"}, {"TM", "Timis"},       {"TL", "Tulcea"},          {"VS", "Vaslui"},
-        {"VL", "Valcea"},    {"VN", "Vrancea"},
+        {"AB", "Alba"},      {"AR", "Arad"},      {"AG", "Arges"},
+        {"BC", "Bacau"},     {"BH", "Bihor"},     {"BN", "Bistrita-Nasaud"},
+        {"BT", "Botosani"},  {"BV", "Brasov"},    {"BR", "Braila"},
+        {"B", "Bucuresti"},  {"BZ", "Buzau"},     {"CS", "Caras-Severin"},
+        {"CL", "Calarasi"},  {"CJ", "Cluj"},      {"CT", "Constanta"},
+        {"CV", "Covasna"},   {"DB", "Dambovita"}, {"DJ", "Dolj"},
+        {"GL", "Galati"},    {"GR", "Giurgiu"},   {"GJ", "Gorj"},
+        {"HR", "Harghita"},  {"HD", "Hunedoara"}, {"IL", "Ialomita"},
+        {"IS", "Iasi"},      {"IF", "Ilfov"},     {"MM", "Maramures"},
+        {"MH", "Mehedinti"}, {"MS", "Mures"},     {"NT", "Neamt"},
+        {"OT", "Olt"},       {"PH", "Prahova"},   {"SM", "Satu Mare"},
+        {"SJ", "Salaj"},     {"SB", "Sibiu"},     {"SV", "Suceava"},
+        {"TR", "Teleorman"}, {"TM", "Timis"},     {"TL", "Tulcea"},
+        {"VS", "Vaslui"},    {"VL", "Valcea"},    {"VN", "Vrancea"},
     };
 }
 

@@ -18,8 +18,13 @@ using test::ScopedEnv;
 
 TEST(Http, StatusTexts) {
     const std::pair<int, const char*> cases[] = {
-        {200, "200 OK"}, {401, "401 Unauthorized"}, {404, "404 Not Found"}, {500, "500 Internal Server Error"},
-        {503, "503 Service Unavailable"}, {299, "299 <unknown status code>"}, {599, "599 <unknown status code>"},
+        {200, "200 OK"},
+        {401, "401 Unauthorized"},
+        {404, "404 Not Found"},
+        {500, "500 Internal Server Error"},
+        {503, "503 Service Unavailable"},
+        {299, "299 <unknown status code>"},
+        {599, "599 <unknown status code>"},
     };
     for (const auto& [code, text] : cases) {
         http::Response response;
@@ -36,7 +41,11 @@ TEST(Http, BodyDecodingByCharset) {
     };
     const Case cases[] = {
         {"", "ș ok", "ș ok"},
-        {"application/json", "a\xFF" "b", "a\uFFFD" "b"},
+        {"application/json",
+         "a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
         {"text/plain; charset=utf-8", "\xE2\x82", "\uFFFD"},
         {"text/plain; charset=\"UTF-8\"", "\xC3\xA9", "é"},
         {"text/plain;charset=ISO-8859-1", "\xE9t\xE9", "été"},
@@ -53,7 +62,8 @@ TEST(Http, BodyDecodingByCharset) {
         EXPECT_EQ(response.text(), c.text) << c.content_type;
     }
     // Overlong forms and surrogates are malformed too.
-    EXPECT_EQ(http::utf8_lossy("\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80"), "\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(http::utf8_lossy("\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80"),
+              "\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(Http, LoopbackHosts) {
@@ -72,9 +82,9 @@ TEST(Http, ServiceAddressesAcceptOnlyHttpsOrLoopbackHttp) {
         {"http://[::1]:9", "http://[::1]:9"},
     };
     for (const auto& [in, out] : accepted) EXPECT_EQ(checked_base_url(in, "X"), out);
-    for (const char* refused : {"http://example.com", "http://127.0.0.1.evil.com", "ftp://127.0.0.1",
-                                "https://host/path", "https://host?q", "https://user@host", "relay.example.ro",
-                                "https://"}) {
+    for (const char* refused :
+         {"http://example.com", "http://127.0.0.1.evil.com", "ftp://127.0.0.1", "https://host/path", "https://host?q",
+          "https://user@host", "relay.example.ro", "https://"}) {
         EXPECT_THROW(checked_base_url(refused, "X"), AppError) << refused;
     }
     {

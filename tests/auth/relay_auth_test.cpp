@@ -62,8 +62,7 @@ TEST_F(RelayAuth, GetAuthUrlAsksForASessionOnceAndThenReusesIt) {
 
 TEST_F(RelayAuth, StoredSessionPageAddressEncodesItsValues) {
     app.exec("UPDATE firme SET cui = 'RO 1:2/3&4' WHERE id = " + id);
-    app.exec("INSERT INTO auth_tokens (firma_id, access_token, session_token) VALUES (" + id +
-             ", '', 'a b+c/ă')");
+    app.exec("INSERT INTO auth_tokens (firma_id, access_token, session_token) VALUES (" + id + ", '', 'a b+c/ă')");
     auto answer = app.ok("get_auth_url", args());
     EXPECT_EQ(answer["url"], relay.base_url() + "/anaf?cif=RO%201%3A2%2F3%264&token=a%20b%2Bc%2F%C4%83");
     EXPECT_EQ(answer["session_token"], "a b+c/ă");
@@ -84,9 +83,13 @@ TEST_F(RelayAuth, GetAuthUrlFailures) {
         FakeReply reply;
         std::string error;
     };
-    FakeReply latin = FakeReply::text(503, "\xE9" "chec", "text/plain; charset=ISO-8859-1");
+    FakeReply latin = FakeReply::text(503,
+                                      "\xE9"
+                                      "chec",
+                                      "text/plain; charset=ISO-8859-1");
     const Case cases[] = {
-        {FakeReply::text(500, "oops"), "Auth error: Server create-session a returnat 500 Internal Server Error \u2014 oops"},
+        {FakeReply::text(500, "oops"),
+         "Auth error: Server create-session a returnat 500 Internal Server Error \u2014 oops"},
         {FakeReply::text(520, "x"), "Auth error: Server create-session a returnat 520 <unknown status code> \u2014 x"},
         {latin, "Auth error: Server create-session a returnat 503 Service Unavailable \u2014 \u00E9chec"},
         {FakeReply::text(404, "bad \xFF byte"),
@@ -108,7 +111,8 @@ TEST_F(RelayAuth, GetAuthUrlFailures) {
     EXPECT_EQ(error.substr(error.size() - 13), " \u2014 not json") << error;
 
     // Empty strings are present values.
-    relay.queue("POST", std::string(FakeRelay::kCreateSession), FakeReply::json(200, R"({"sessionToken":"","authUrl":""})"));
+    relay.queue("POST", std::string(FakeRelay::kCreateSession),
+                FakeReply::json(200, R"({"sessionToken":"","authUrl":""})"));
     EXPECT_EQ(app.ok("get_auth_url", args()), Json::parse(R"({"url":"","session_token":""})"));
     EXPECT_EQ(row("session_token"), "");
 }

@@ -28,8 +28,8 @@ protected:
 };
 
 TEST_F(TokenProtection, RoundTripKeepsTheStoredForm) {
-    const std::string tokens[] = {"", "a", "ab", "abc", "eyJhbGciOiJSUzI1NiJ9.payload.signature",
-                                  "ăîșț ĂÎȘȚ € 😀", std::string(5000, 'x')};
+    const std::string tokens[] = {
+        "", "a", "ab", "abc", "eyJhbGciOiJSUzI1NiJ9.payload.signature", "ăîșț ĂÎȘȚ € 😀", std::string(5000, 'x')};
     for (const auto& token : tokens) {
         std::string stored = protect(token);
         ASSERT_EQ(stored.rfind("dpapi:", 0), 0u) << stored;
@@ -59,11 +59,11 @@ TEST_F(TokenProtection, TextsThatDoNotUnprotectComeBackUnchanged) {
         "dpapi:" + rest.substr(0, rest.find('=')) + (rest.find('=') == std::string::npos ? "x" : ""),
         "dpapi:" + rest.substr(0, 8) + "\n" + rest.substr(8),
         "dpapi:" + rest.substr(0, 4) + "-_" + rest.substr(6),
-        "dpapi:AAAA",                            // valid Base64, not a blob of ours
-        "dpapi:" + std::string(64, 'A'),         // long enough, still not ours
-        "dpapi:QQ=A",                            // "=" inside
-        "dpapi:QR==",                            // non-zero trailing bits
-        "dpapi:" + rest + "=",                   // too long
+        "dpapi:AAAA",                     // valid Base64, not a blob of ours
+        "dpapi:" + std::string(64, 'A'),  // long enough, still not ours
+        "dpapi:QQ=A",                     // "=" inside
+        "dpapi:QR==",                     // non-zero trailing bits
+        "dpapi:" + rest + "=",            // too long
     };
     for (const auto& stored : cases) EXPECT_EQ(unprotect_token(stored), stored) << stored;
 }
@@ -93,8 +93,13 @@ TEST_F(TokenProtection, AnotherUsersKeyDoesNotOpenTheBlob) {
 }
 
 TEST_F(TokenProtection, ClearBytesThatAreNotUtf8GetReplacementCharacters) {
-    const std::string stored = protect(std::string("ab\xff\xfe" "c\xe2\x82", 7));
-    EXPECT_EQ(unprotect_token(stored), "ab\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+    const std::string stored =
+        protect(std::string("ab\xff\xfe"
+                            "c\xe2\x82",
+                            7));
+    EXPECT_EQ(unprotect_token(stored),
+              "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD");
 }
 
 TEST_F(TokenProtection, KeyIsMadeOnFirstProtectWithPrivateModes) {
@@ -153,9 +158,9 @@ TEST(Base64, StrictDecoderAcceptsOnlyTheCanonicalForm) {
         std::optional<std::string> bytes;
     };
     const Case cases[] = {
-        {"", std::string()},      {"QQ==", "A"},        {"QUI=", "AB"},        {"QUJD", "ABC"},
-        {"QQ", std::nullopt},     {"QQ=", std::nullopt}, {"Q===", std::nullopt}, {"QR==", std::nullopt},
-        {"QUJ=", std::nullopt},   {"QU=D", std::nullopt}, {"QU\nJ", std::nullopt}, {"QU-_", std::nullopt},
+        {"", std::string()},         {"QQ==", "A"},          {"QUI=", "AB"},          {"QUJD", "ABC"},
+        {"QQ", std::nullopt},        {"QQ=", std::nullopt},  {"Q===", std::nullopt},  {"QR==", std::nullopt},
+        {"QUJ=", std::nullopt},      {"QU=D", std::nullopt}, {"QU\nJ", std::nullopt}, {"QU-_", std::nullopt},
         {"QUJD QQ==", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(base64_decode_strict(c.text), c.bytes) << c.text;

@@ -53,8 +53,8 @@ TEST(TokenStore, SaveTokenStoresProtectedTokensAndTheDefaultExpiry) {
     EXPECT_FALSE(status["has_refresh_token"].get<bool>());
 
     // An empty refresh token is still a given one: it is stored (protected) but counts as none.
-    app.ok("save_token", R"({"firmaId":)" + std::to_string(firma) +
-                             R"(,"accessToken":"","refreshToken":"","expiresIn":-60})");
+    app.ok("save_token",
+           R"({"firmaId":)" + std::to_string(firma) + R"(,"accessToken":"","refreshToken":"","expiresIn":-60})");
     EXPECT_EQ(unprotect_token(row_value(app, firma, "refresh_token")), "");
     EXPECT_EQ(unprotect_token(row_value(app, firma, "access_token")), "");
     status = app.ok("get_token_status", R"({"firmaId":)" + std::to_string(firma) + "}");
@@ -107,12 +107,20 @@ TEST(TokenStore, SaveTokenKeepsTheRelaySession) {
 
 TEST(TokenStore, ExpiresInOfARelayAnswer) {
     struct Case {
-        const char* expires_in;  // JSON text, or nullptr for an absent key
+        const char* expires_in;         // JSON text, or nullptr for an absent key
         std::optional<double> seconds;  // none: refused
     };
     const Case cases[] = {
-        {"7200", 7200},   {"3600.0", 3600},  {"\"7200\"", 3600}, {"null", 3600},   {nullptr, 3600},
-        {"0", 0},         {"-60", -60},      {"7.2e3", 3600},    {"true", 3600},   {"18446744073709551615", 3600},
+        {"7200", 7200},
+        {"3600.0", 3600},
+        {"\"7200\"", 3600},
+        {"null", 3600},
+        {nullptr, 3600},
+        {"0", 0},
+        {"-60", -60},
+        {"7.2e3", 3600},
+        {"true", 3600},
+        {"18446744073709551615", 3600},
         {"9223372036854775807", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -167,9 +175,15 @@ TEST(TokenStore, StatusReadsAnyRfc3339Expiry) {
         bool authenticated;
     };
     const Case cases[] = {
-        {"2999-01-01T10:00:00+02:00", true},  {"2999-01-01t10:00:00.5Z", true},   {"2999-01-01 10:00:00z", true},
-        {"2000-01-01T10:00:00+00:00", false}, {"not a date", false},             {"2999-02-30T10:00:00Z", false},
-        {"2999-01-01T10:00:00", false},       {"+10000-01-01T00:00:00+00:00", false}, {"", false},
+        {"2999-01-01T10:00:00+02:00", true},
+        {"2999-01-01t10:00:00.5Z", true},
+        {"2999-01-01 10:00:00z", true},
+        {"2000-01-01T10:00:00+00:00", false},
+        {"not a date", false},
+        {"2999-02-30T10:00:00Z", false},
+        {"2999-01-01T10:00:00", false},
+        {"+10000-01-01T00:00:00+00:00", false},
+        {"", false},
         {nullptr, false},
     };
     for (const auto& c : cases) {

@@ -101,7 +101,8 @@ TEST(VatRegistry, ReadingTheMatch) {
          R"({"cui":"0123","denumire":"","adresa":"","cod_inregistrare":"","telefon":"","localitate":"","judet":"","platitor_tva":false,"stare_inregistrare":""})"},
     };
     for (const auto& c : cases) {
-        Json answer = Json::parse(std::string(R"({"found":[)") + c.match + R"(,{"date_generale":{"denumire":"second"}}]})");
+        Json answer =
+            Json::parse(std::string(R"({"found":[)") + c.match + R"(,{"date_generale":{"denumire":"second"}}]})");
         EXPECT_EQ(Json::parse(to_json(vat_registry::read_answer(answer, "0123"))), Json::parse(c.expected)) << c.match;
     }
     for (const char* answer : {R"({"found":[]})", R"({"found":"x"})", R"({"notFound":[1]})", R"([])", R"(null)"}) {
@@ -137,7 +138,8 @@ TEST_F(LookupCui, SendsTheNormalisedIdAndReturnsTheRecord) {
     EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
     EXPECT_FALSE(sent[0].has_header("Authorization"));
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(sent[0].body, m, std::regex(R"re(\[\{"cui":12345678,"data":"(\d{4}-\d\d-\d\d)"\}\])re")))
+    ASSERT_TRUE(
+        std::regex_match(sent[0].body, m, std::regex(R"re(\[\{"cui":12345678,"data":"(\d{4}-\d\d-\d\d)"\}\])re")))
         << sent[0].body;
     // The local date of the call (allowing for a call made across midnight).
     auto local_date = [] {

@@ -1,6 +1,7 @@
+#include "core/args.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/args.hpp"
 #include "models/input_records.hpp"
 #include "support/test_db.hpp"
 

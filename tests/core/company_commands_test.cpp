@@ -1,8 +1,9 @@
+#include "commands/company_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "commands/company_commands.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -15,9 +16,10 @@ Json create(TestApp& app, const std::string& data) { return app.ok("create_compa
 TEST(Companies, CreateAppliesDefaultsAndIgnoresForeignKeys) {
     TestApp app;
     auto c = create(app, R"({"denumire":"Alfa","cui":"RO1","selectata":true,"pin":"1234","tara":null})");
-    const char* keys[] = {"id",    "denumire", "cui",    "cod_inregistrare", "adresa",    "localitate", "judet",
-                          "tara",  "telefon",  "email",  "iban",             "banca",     "iban2",      "banca2",
-                          "tip_tva", "selectata", "mod_test", "pin",         "created_at"};
+    const char* keys[] = {"id",         "denumire", "cui",   "cod_inregistrare", "adresa",
+                          "localitate", "judet",    "tara",  "telefon",          "email",
+                          "iban",       "banca",    "iban2", "banca2",           "tip_tva",
+                          "selectata",  "mod_test", "pin",   "created_at"};
     auto raw = nlohmann::ordered_json::parse(app.call("get_active_company").second);
     EXPECT_TRUE(raw.is_null());
     auto ordered = nlohmann::ordered_json::parse(app.call("list_companies").second)[0];
@@ -30,8 +32,7 @@ TEST(Companies, CreateAppliesDefaultsAndIgnoresForeignKeys) {
     EXPECT_EQ(c["mod_test"], false);
     EXPECT_TRUE(c["pin"].is_null());
     EXPECT_TRUE(c["judet"].is_null());
-    EXPECT_TRUE(std::regex_match(c["created_at"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(std::regex_match(c["created_at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 
     EXPECT_EQ(create(app, R"({"denumire":"","cui":"","tara":""})")["tara"], "");
     EXPECT_EQ(app.err("create_company", R"({"data":{"denumire":"X","cui":""}})"),
@@ -134,7 +135,8 @@ TEST(PinLock, StoredFormAndVerification) {
     std::string first = app.scalar("SELECT pin FROM firme");
     ASSERT_EQ(first.size(), 108u);
     EXPECT_TRUE(std::regex_match(
-        first, std::regex("sha256\\$[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\$[0-9a-f]{64}")));
+        first,
+        std::regex("sha256\\$[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\$[0-9a-f]{64}")));
     EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1234"})"), true);
     EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"12345"})"), false);
     app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");

@@ -1,3 +1,5 @@
+#include "app/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <set>
 #include <thread>
 
-#include "app/dispatcher.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {

@@ -16,15 +16,29 @@ std::string scalar(db::Connection& c, const std::string& sql) {
 }
 
 const char* kExpectedNames[] = {
-    "001_initial",           "002_add_beneficiar",       "003_add_mod_test",      "004_add_mod_test_facturi",
-    "005_chitante",          "006_incasari_pin",         "007_serie_numar_start", "008_chitante_doc_articole",
-    "009_conturi_bancare",   "010_serii_facturi",        "011_proforme",          "012_cote_tva",
-    "013_anulare",           "014_erori_rezolvate",      "015_auth_session_token", "016_unitati_masura",
-    "017_unitati_masura_extra", "018_stornare",          "019_mod_plata_facturi", "020_platitor_tva_parteneri",
+    "001_initial",
+    "002_add_beneficiar",
+    "003_add_mod_test",
+    "004_add_mod_test_facturi",
+    "005_chitante",
+    "006_incasari_pin",
+    "007_serie_numar_start",
+    "008_chitante_doc_articole",
+    "009_conturi_bancare",
+    "010_serii_facturi",
+    "011_proforme",
+    "012_cote_tva",
+    "013_anulare",
+    "014_erori_rezolvate",
+    "015_auth_session_token",
+    "016_unitati_masura",
+    "017_unitati_masura_extra",
+    "018_stornare",
+    "019_mod_plata_facturi",
+    "020_platitor_tva_parteneri",
 };
 
-const char* kUnitCodes =
-    "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
+const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
 
 TEST(Migrations, FreshFolderGetsTwentyInOrderAndTheUnitList) {
     test::TempDir dir;
@@ -114,10 +128,14 @@ TEST(DataFolder, EnvironmentRule) {
     std::optional<std::string> keep_appdata = saved_appdata ? std::optional<std::string>(saved_appdata) : std::nullopt;
     std::optional<std::string> keep_home = saved_home ? std::optional<std::string>(saved_home) : std::nullopt;
     for (const auto& c : cases) {
-        if (c.appdata) setenv("APPDATA", c.appdata, 1);
-        else unsetenv("APPDATA");
-        if (c.home) setenv("HOME", c.home, 1);
-        else unsetenv("HOME");
+        if (c.appdata)
+            setenv("APPDATA", c.appdata, 1);
+        else
+            unsetenv("APPDATA");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
         auto got = app_data_base_dir();
         if (c.want) {
             ASSERT_TRUE(got.has_value());
@@ -126,10 +144,14 @@ TEST(DataFolder, EnvironmentRule) {
             EXPECT_FALSE(got.has_value());
         }
     }
-    if (keep_appdata) setenv("APPDATA", keep_appdata->c_str(), 1);
-    else unsetenv("APPDATA");
-    if (keep_home) setenv("HOME", keep_home->c_str(), 1);
-    else unsetenv("HOME");
+    if (keep_appdata)
+        setenv("APPDATA", keep_appdata->c_str(), 1);
+    else
+        unsetenv("APPDATA");
+    if (keep_home)
+        setenv("HOME", keep_home->c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace

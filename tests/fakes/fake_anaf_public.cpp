@@ -12,7 +12,8 @@ FakeAnafPublic::FakeAnafPublic() {
 void FakeAnafPublic::answer_validation(std::string_view stare, const std::vector<std::string>& messages) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& m : messages) list.push_back({{"message", m}});
-    nlohmann::json answer = {{"stare", stare}, {"Messages", list}, {"trace_id", "5b8d1f2e-0c1a-4e55-9a0b-7d1e2f3a4b5c"}};
+    nlohmann::json answer = {
+        {"stare", stare}, {"Messages", list}, {"trace_id", "5b8d1f2e-0c1a-4e55-9a0b-7d1e2f3a4b5c"}};
     on("POST", std::string(kValidationPath), FakeReply::json(200, answer.dump()));
 }
 
