@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 # The spreadsheet package that writes the XLSX/XLS test files.
 npm ci --prefix tools/fixtures --no-audit --no-fund
+# The house format (clang-format for C++, Prettier for the interface); ui/node_modules comes first for Prettier.
+(cd ui && npm ci --no-audit --no-fund)
+bash tools/check-format.sh
 # The build embeds the interface, so it builds ui/dist itself.
 cmake --preset ci -DQUORVANE_BUILD_UI=ON
 cmake --build --preset ci
