@@ -5,6 +5,7 @@ import { useArticole } from '../api/queries';
 import type { Articol, UpdateArticol } from '../api/types';
 import { confirmAction } from '../lib/confirm';
 import { useAppStore } from '../shell/store';
+import { MessageArea } from '../lib/MessageArea';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
 export const ARTICLE_UNITS = [
@@ -224,16 +225,7 @@ export function ArticlesPage() {
         </button>
       </div>
 
-      {error !== '' && (
-        <div role="alert" className="rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800">
-          {error}
-        </div>
-      )}
-      {success !== '' && (
-        <div role="status" className="rounded border border-green-300 bg-green-50 px-4 py-2 text-sm text-green-800">
-          {success}
-        </div>
-      )}
+      <MessageArea error={error} success={success} />
 
       {formOpen && (
         <div data-testid="article-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">

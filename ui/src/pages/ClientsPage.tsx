@@ -8,6 +8,7 @@ import { confirmAction } from '../lib/confirm';
 import { useAppStore } from '../shell/store';
 import { isValidCui } from './cuiCheck';
 import { LookupLabel } from './icons';
+import { MessageArea } from '../lib/MessageArea';
 
 export interface PartnerForm {
   cui: string;
@@ -242,16 +243,7 @@ export function ClientsPage() {
         </button>
       </div>
 
-      {error !== '' && (
-        <div role="alert" className="rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800">
-          {error}
-        </div>
-      )}
-      {success !== '' && (
-        <div role="status" className="rounded border border-green-300 bg-green-50 px-4 py-2 text-sm text-green-800">
-          {success}
-        </div>
-      )}
+      <MessageArea error={error} success={success} />
 
       {formOpen && (
         <div data-testid="partner-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
