@@ -9,6 +9,7 @@ packages=(
     libexpat1-dev libzip-dev libfreexl-dev
     clang libclang-rt-14-dev clang-format
     libxml2-utils default-jre-headless libsaxonhe-java
+    poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
