@@ -224,4 +224,13 @@ describe('the save flow of a document', () => {
     assert.deepEqual(readdirSync(stick), ['Factura FCT-7 2026.pdf']);
     assert.ok(readFileSync(chosen).equals(bytes), 'the cancelled save touched the earlier file');
   });
+
+  test('a name typed without ".pdf" is saved with it, inside the scope the dialog widened for that file', async () => {
+    const stick = join(profile.dir, 'stick2');
+    mkdirSync(stick);
+    profile.scriptDialogs([{ op: 'dialog:save', answer: join(stick, 'Factura martie') }]);
+    assert.deepEqual(await save('Factura_FCT-9_2026.pdf'), { ok: true, saved: true });
+    assert.deepEqual(readdirSync(stick), ['Factura martie.pdf']);
+    assert.ok(readFileSync(join(stick, 'Factura martie.pdf')).toString('latin1').startsWith('%PDF-'));
+  });
 });

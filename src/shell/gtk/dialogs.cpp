@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "shell/gtk/shell_app.hpp"
+#include "shell/save_name.hpp"
 #include "shell/shell_error.hpp"
 
 namespace quorvane::shell::gtk {
@@ -56,11 +57,20 @@ void add_filters(GtkFileChooser* chooser, const json& o) {
     }
 }
 
-json chosen_path(ShellApp& app, GtkFileChooser* chooser, bool multiple) {
+const json& filters_of(const json& o) {
+    static const json kNone = json::array();
+    auto it = o.find("filters");
+    return it != o.end() && it->is_array() ? *it : kNone;
+}
+
+// `save_filters`: for a save, the filters offered, whose extension a typed name without one receives.
+json chosen_path(ShellApp& app, GtkFileChooser* chooser, bool multiple, const json* save_filters) {
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     json answer = multiple ? json::array() : json();
     for (GSList* f = files; f != nullptr; f = f->next) {
         std::string path = static_cast<char*>(f->data);
+        // Before the scope is widened: the file written is the one admitted.
+        if (save_filters != nullptr) path = with_filter_extension(path, *save_filters);
         // What the user picked becomes writable and readable for the page until the program exits.
         app.scope->allow_file(path);
         if (multiple)
@@ -76,6 +86,8 @@ struct DialogCall {
     ShellApp* app;
     FacilityReply reply;
     bool multiple = false;
+    bool save = false;
+    json filters = json::array();
 };
 
 void file_dialog(ShellApp& app, const json& args, FacilityReply reply, bool save) {
@@ -103,11 +115,12 @@ void file_dialog(ShellApp& app, const json& args, FacilityReply reply, bool save
         g_free(dir);
         g_free(name);
     }
-    auto* call = new DialogCall{&app, std::move(reply), multiple};
+    auto* call = new DialogCall{&app, std::move(reply), multiple, save, filters_of(o)};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                          auto* c = static_cast<DialogCall*>(data);
                          json answer = response == GTK_RESPONSE_ACCEPT
-                                           ? chosen_path(*c->app, GTK_FILE_CHOOSER(d), c->multiple)
+                                           ? chosen_path(*c->app, GTK_FILE_CHOOSER(d), c->multiple,
+                                                         c->save ? &c->filters : nullptr)
                                            : json();
                          c->reply(true, answer);
                          delete c;
@@ -143,13 +156,16 @@ void ask_dialog(ShellApp& app, const json& args, FacilityReply reply) {
     gtk_widget_show(dialog);
 }
 
-// Test mode: the scripted answer stands for what the user chose, with the same widening of the scope.
-void scripted_dialog(ShellApp& app, std::string_view op, FacilityReply reply) {
+// Test mode: the scripted answer stands for what the user chose, with the same completion of a saved file's name
+// and the same widening of the scope.
+void scripted_dialog(ShellApp& app, std::string_view op, const json& args, FacilityReply reply) {
     json answer = app.dialog_script->next(op);
     if (op == "dialog:ask") {
         reply(true, answer.is_boolean() && answer.get<bool>());
         return;
     }
+    if (op == "dialog:save" && answer.is_string())
+        answer = with_filter_extension(answer.get<std::string>(), filters_of(options_of(args)));
     if (answer.is_string()) app.scope->allow_file(answer.get<std::string>());
     if (answer.is_array())
         for (const auto& p : answer)
@@ -179,7 +195,7 @@ void add_facility_handlers(ShellApp& app) {
     auto dialog = [a](std::string op, auto show) {
         return [a, op, show](const json& args, FacilityReply reply) {
             if (a->dialog_script)
-                scripted_dialog(*a, op, std::move(reply));
+                scripted_dialog(*a, op, args, std::move(reply));
             else
                 show(*a, args, std::move(reply));
         };

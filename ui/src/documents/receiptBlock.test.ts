@@ -1,0 +1,75 @@
+import { describe, expect, it } from 'vitest';
+import type { Chitanta } from '../api/types';
+import { company } from '../test/fixtures';
+import { buildReceiptBlock, generatedAt } from './receiptBlock';
+import { textsOf } from './testing';
+
+const base: Chitanta = {
+  id: 1,
+  firma_id: 7,
+  factura_id: 2,
+  serie: 'CH',
+  numar: 15,
+  data_emitere: '2024-12-30',
+  platitor: 'Beta Trade SRL',
+  cui_platitor: 'RO7654321',
+  suma: 1234.56,
+  moneda: 'RON',
+  mod_plata: 'numerar',
+  reprezentand: 'Avans',
+  numar_document: null,
+  data_document: null,
+  status: 'activa',
+  motiv_anulare: null,
+  data_anulare: null,
+  created_at: null,
+  factura_serie: 'FCT',
+  factura_numar: 8,
+};
+
+const issuer = company({ adresa: 'Str. Mare 1', telefon: '0264000000' });
+const now = new Date(2025, 2, 15, 14, 5);
+
+describe('receipt block', () => {
+  it('prints issuer, payer, the amount with its words, payment mode, purpose and invoice, in this order', () => {
+    expect(textsOf(buildReceiptBlock(base, issuer, 'A4', now))).toEqual([
+      'CHITANȚĂ',
+      'Serie CH  Nr. 15  Data: 30.12.2024',
+      'Emitent: Alfa Construct SRL',
+      'CUI: RO12345678',
+      'Adresa: Str. Mare 1',
+      'Tel: 0264000000',
+      'Am primit de la: Beta Trade SRL',
+      'CUI plătitor: RO7654321',
+      'Suma: 1.234,56 RON (o mie două sute treizeci și patru de lei și 56 bani)',
+      'Mod plată: numerar',
+      'Reprezentând: Avans',
+      'Aferenta facturii: FCT-8',
+      '',
+      'Semnătură și ștampilă',
+      'brindavel.ro',
+      'Generată: 15.03.2025, 14:05',
+    ]);
+  });
+
+  it('a receipt in another currency has no words; absent optional fields print no row', () => {
+    const texts = textsOf(
+      buildReceiptBlock(
+        { ...base, moneda: 'EUR', cui_platitor: null, reprezentand: '', factura_serie: null, factura_numar: null },
+        { denumire: 'Alfa', cui: '', adresa: null, telefon: null },
+        'A4',
+        now,
+      ),
+    );
+    expect(texts).toContain('Suma: 1.234,56 EUR');
+    expect(texts.some((t) => /^(CUI|Adresa|Tel|CUI plătitor|Reprezentând|Aferenta)/.test(t))).toBe(false);
+  });
+
+  it('a bank receipt shows its stored payment mode', () => {
+    expect(textsOf(buildReceiptBlock({ ...base, serie: 'BANCA', mod_plata: 'OP' }, issuer))).toContain('Mod plată: OP');
+  });
+
+  it('writes the making time with two-digit parts', () => {
+    expect(generatedAt(new Date(2025, 0, 5, 7, 3))).toBe('05.01.2025, 07:03');
+  });
+});
