@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::string answer;
+        if (json_nested_deeper_than(line)) {
+            std::cout << "{\"ok\":false,\"error\":" << json_string(kJsonNestedTooDeep) << "}\n" << std::flush;
+            continue;
+        }
         auto request = Json::parse(line, nullptr, false);
         if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             answer = "{\"ok\":false,\"error\":" + json_string("request must be {\"cmd\": name, \"args\": {...}}") + "}";

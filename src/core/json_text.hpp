@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ std::string json_string(std::string_view text);
 // The quoted form used in argument-error texts and debug reports: backslash escapes for quote and
 // backslash, \t \r \n \0, and \u{..} for other non-printable characters and combining marks.
 std::string debug_quote(std::string_view text);
+
+// Deepest nesting of arrays and objects a call's JSON text may have (the outermost value is level 1).
+// Real calls need fewer than ten levels. Deeper texts are refused before they are parsed, so no code that
+// walks a value recursively (copying, comparing, writing it out) can be driven into the stack's end.
+inline constexpr std::size_t kMaxJsonNesting = 128;
+inline constexpr std::string_view kJsonNestedTooDeep = "invalid args: JSON nested deeper than 128 levels";
+
+// Whether the text opens more than max_depth arrays and objects at once. One pass with a counter, no
+// recursion and no allocation; brackets inside strings do not count. Malformed text is left to the parser.
+bool json_nested_deeper_than(std::string_view text, std::size_t max_depth = kMaxJsonNesting);
 
 // Compact JSON written straight into one growing text, members in the caller's order.
 class JsonWriter {

@@ -1,5 +1,6 @@
 #include "shell/ipc_envelope.hpp"
 
+#include "core/json_text.hpp"
 #include "shell/shell_error.hpp"
 
 namespace quorvane::shell {
@@ -7,6 +8,7 @@ namespace quorvane::shell {
 using nlohmann::json;
 
 IpcRequest parse_ipc_message(std::string_view text) {
+    if (json_nested_deeper_than(text)) throw ShellError(std::string(kJsonNestedTooDeep));
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) throw ShellError("malformed IPC message: not a JSON object");
     auto kind = doc.find("kind");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/json_text.hpp"
 #include "shell/dialog_script.hpp"
 #include "shell/shell_error.hpp"
 #include "support/test_db.hpp"
@@ -43,6 +44,24 @@ TEST(IpcEnvelopeTest, RefusesWhatIsNotAnEnvelope) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }
     }
+}
+
+// A hostile page script cannot exhaust the stack with nesting: the text is refused before it is parsed,
+// for commands and facility calls alike, while ordinary nesting passes.
+TEST(IpcEnvelopeTest, RefusesNestingPastTheLimit) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    for (const char* kind : {"command", "shell"}) {
+        const std::string text = std::string(R"({"kind":")") + kind + R"(","name":"x","args":{"data":)" + deep + "}}";
+        try {
+            parse_ipc_message(text);
+            ADD_FAILURE() << kind;
+        } catch (const ShellError& e) {
+            EXPECT_EQ(std::string(e.what()), kJsonNestedTooDeep);
+        }
+    }
+    const std::string ok = std::string(R"({"kind":"command","name":"x","args":{"data":)") + std::string(100, '[') +
+                           std::string(100, ']') + "}}";
+    EXPECT_TRUE(parse_ipc_message(ok).args["data"].is_array());
 }
 
 TEST(IpcEnvelopeTest, Base64) {
