@@ -95,55 +95,70 @@ export const useToggleTestMode = () =>
 
 // ---- invoices and their series ----------------------------------------------------------------------------------
 
-/** Marks only this company's invoice list, but the invoice series of every company. */
+// An invoice's change marks the invoice lists and the open invoices, so a detail screen shows a cancellation, a
+// storno, an upload or a status check without being left; the changes that take an invoice in or out of the unpaid
+// ones (creation, cancellation, storno, deletion, new lines) mark the unpaid lists too, so no receipt is offered
+// for an invoice that no longer owes anything.
+
+/** Marks only this company's invoice and unpaid lists, but the invoice series of every company. */
 export const useCreateInvoice = () =>
   useChange((data: CreateInvoice) => invoiceApi.create(data), {
-    marks: (data) => [queryKeys.invoices(data.firma_id), queryKeys.seriiFacturi()],
+    marks: (data) => [
+      queryKeys.invoices(data.firma_id),
+      queryKeys.seriiFacturi(),
+      queryKeys.facturiNeplatite(data.firma_id),
+    ],
   });
 
 export const useUpdateInvoice = () =>
   useChange((v: { id: number; data: UpdateInvoice }) => invoiceApi.update(v.id, v.data), {
-    marks: () => [queryKeys.invoices(), queryKeys.invoice()],
+    marks: () => [queryKeys.invoices(), queryKeys.invoice(), queryKeys.facturiNeplatite()],
   });
 
 export const useGenerateXml = () =>
   useChange((id: number) => invoiceApi.generateXml(id), { marks: () => [queryKeys.invoices(), queryKeys.invoice()] });
 
 export const useDeleteInvoice = () =>
-  useChange((id: number) => invoiceApi.delete(id), { marks: () => [queryKeys.invoices()] });
-
-export const useAnulareFactura = () =>
-  useChange((v: { id: number; motiv: string }) => invoiceApi.anulare(v.id, v.motiv), {
-    marks: () => [queryKeys.invoices()],
+  useChange((id: number) => invoiceApi.delete(id), {
+    marks: () => [queryKeys.invoices(), queryKeys.invoice(), queryKeys.facturiNeplatite()],
   });
 
-export const useStornareFactura = () =>
-  useChange((id: number) => invoiceApi.stornare(id), { marks: () => [queryKeys.invoices()] });
+export const useCancelInvoice = () =>
+  useChange((v: { id: number; motiv: string }) => invoiceApi.anulare(v.id, v.motiv), {
+    marks: () => [queryKeys.invoices(), queryKeys.invoice(), queryKeys.facturiNeplatite()],
+  });
 
-export const useCreateSerieFactura = () =>
+export const useStornoInvoice = () =>
+  useChange((id: number) => invoiceApi.stornare(id), {
+    marks: () => [queryKeys.invoices(), queryKeys.invoice(), queryKeys.facturiNeplatite()],
+  });
+
+export const useCreateInvoiceSeries = () =>
   useChange(
     (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
       invoiceApi.createSerie(v.firmaId, v.serie, v.numarStart),
     { marks: () => [queryKeys.seriiFacturi()] },
   );
 
-export const useDeleteSerieFactura = () =>
+export const useDeleteInvoiceSeries = () =>
   useChange((id: number) => invoiceApi.deleteSerie(id), { marks: () => [queryKeys.seriiFacturi()] });
 
-export const useSetSerieFacturaImplicita = () =>
+export const useSetDefaultInvoiceSeries = () =>
   useChange((v: { firmaId: number; serieId: number }) => invoiceApi.setSerieImplicita(v.firmaId, v.serieId), {
     marks: () => [queryKeys.seriiFacturi()],
   });
 
 // ---- tax authority ----------------------------------------------------------------------------------------------
 
-/** Upload and status check mark the invoice lists, not the open invoice's own key. */
+/** Upload and status check change the invoice's submission state: its lists and its own key follow. */
 export const useUploadXml = () =>
-  useChange((invoiceId: number) => anafApi.uploadXml(invoiceId), { marks: () => [queryKeys.invoices()] });
+  useChange((invoiceId: number) => anafApi.uploadXml(invoiceId), {
+    marks: () => [queryKeys.invoices(), queryKeys.invoice()],
+  });
 
 export const useCheckStatus = () =>
   useChange((v: { indexIncarcare: string; firmaId: number }) => anafApi.checkStatus(v.indexIncarcare, v.firmaId), {
-    marks: () => [queryKeys.invoices()],
+    marks: () => [queryKeys.invoices(), queryKeys.invoice()],
   });
 
 /** Takes the XML path alone: the company is never sent, and the core reads it as absent. */
@@ -165,42 +180,62 @@ export const useDeleteAnafMessage = () =>
 
 // ---- receipts and their series ----------------------------------------------------------------------------------
 
+/** The invoices a new receipt names: the one it is issued for and those it is allocated to, each once. */
+function invoicesNamedBy(data: CreateChitanta): number[] {
+  const ids = [data.factura_id, ...(data.alocari ?? []).map((a) => a.factura_id)];
+  return [...new Set(ids.filter((id): id is number => typeof id === 'number' && id !== 0))];
+}
+
+// A receipt's change moves the paid amount of the invoices it names: their lists, their detail screens (paid state,
+// "Emite chitanță") and the unpaid lists are marked with the receipts, or a second receipt would be invited. Only a
+// new receipt says which invoices it names; the other changes mark every open invoice.
+
 export const useCreateChitanta = () =>
   useChange((data: CreateChitanta) => chitantaApi.create(data), {
-    marks: (data) => [queryKeys.chitante(data.firma_id), queryKeys.facturiNeplatite(data.firma_id)],
+    marks: (data) => [
+      queryKeys.chitante(data.firma_id),
+      queryKeys.facturiNeplatite(data.firma_id),
+      queryKeys.seriiChitante(data.firma_id),
+      queryKeys.invoices(data.firma_id),
+      ...invoicesNamedBy(data).map((id) => queryKeys.invoice(id)),
+    ],
   });
+
+const afterReceiptChange = () => [
+  queryKeys.chitante(),
+  queryKeys.chitanta(),
+  queryKeys.facturiNeplatite(),
+  queryKeys.invoices(),
+  queryKeys.invoice(),
+];
 
 export const useUpdateChitanta = () =>
   useChange((v: { id: number; data: UpdateChitanta }) => chitantaApi.update(v.id, v.data), {
-    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
+    marks: (v) => [...afterReceiptChange(), queryKeys.incasariFactura(v.id)],
   });
 
 export const useAnuleazaChitanta = () =>
-  useChange((v: { id: number; motiv: string }) => chitantaApi.anuleaza(v.id, v.motiv), {
-    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
-  });
+  useChange((v: { id: number; motiv: string }) => chitantaApi.anuleaza(v.id, v.motiv), { marks: afterReceiptChange });
 
 export const useReactiveazaChitanta = () =>
-  useChange((id: number) => chitantaApi.reactiveaza(id), {
-    marks: () => [queryKeys.chitante(), queryKeys.chitanta()],
-  });
+  useChange((id: number) => chitantaApi.reactiveaza(id), { marks: afterReceiptChange });
 
 export const useDeleteChitanta = () =>
   useChange((id: number) => chitantaApi.delete(id), {
-    marks: () => [queryKeys.chitante(), queryKeys.facturiNeplatite()],
+    marks: () => afterReceiptChange().filter((key) => key[0] !== 'chitanta'),
   });
 
-export const useCreateSerieChitanta = () =>
+export const useCreateReceiptSeries = () =>
   useChange(
     (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
       chitantaApi.createSerie(v.firmaId, v.serie, v.numarStart),
     { marks: () => [queryKeys.seriiChitante()] },
   );
 
-export const useDeleteSerieChitanta = () =>
+export const useDeleteReceiptSeries = () =>
   useChange((id: number) => chitantaApi.deleteSerie(id), { marks: () => [queryKeys.seriiChitante()] });
 
-export const useSetSerieChitantaImplicita = () =>
+export const useSetDefaultReceiptSeries = () =>
   useChange((v: { firmaId: number; serieId: number }) => chitantaApi.setSerieImplicita(v.firmaId, v.serieId), {
     marks: () => [queryKeys.seriiChitante()],
   });
@@ -282,17 +317,17 @@ export const useCreateFacturaDinProforma = () =>
     { marks: () => [queryKeys.proforme(), queryKeys.invoices()] },
   );
 
-export const useCreateSerieProforma = () =>
+export const useCreateProformaSeries = () =>
   useChange(
     (v: { firmaId: number; serie: string; numarStart?: number | null }) =>
       proformaApi.createSerie(v.firmaId, v.serie, v.numarStart),
     { marks: () => [queryKeys.seriiProforme()] },
   );
 
-export const useDeleteSerieProforma = () =>
+export const useDeleteProformaSeries = () =>
   useChange((id: number) => proformaApi.deleteSerie(id), { marks: () => [queryKeys.seriiProforme()] });
 
-export const useSetSerieProformaImplicita = () =>
+export const useSetDefaultProformaSeries = () =>
   useChange((v: { firmaId: number; serieId: number }) => proformaApi.setSerieImplicita(v.firmaId, v.serieId), {
     marks: () => [queryKeys.seriiProforme()],
   });

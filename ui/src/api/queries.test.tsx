@@ -40,13 +40,13 @@ function useEveryRead(firmaId: number | undefined, docId: number | undefined, in
   q.useHasPin(firmaId);
   q.useInvoices(firmaId);
   q.useInvoice(docId);
-  q.useSeriiFacturi(firmaId);
+  q.useInvoiceSeries(firmaId);
   q.useInvoiceMessages(index, firmaId);
   q.useChitante(firmaId);
   q.useChitanta(docId);
   q.useFacturiNeplatite(firmaId);
   q.useIncasariFactura(docId);
-  q.useSeriiChitante(firmaId);
+  q.useReceiptSeries(firmaId);
   q.usePartners(firmaId);
   q.useArticole(firmaId);
   q.useUnitatiMasura();
@@ -54,7 +54,7 @@ function useEveryRead(firmaId: number | undefined, docId: number | undefined, in
   q.useCoteTva(firmaId);
   q.useProforme(firmaId);
   q.useProforma(docId);
-  q.useSeriiProforme(firmaId);
+  q.useProformaSeries(firmaId);
 }
 
 describe('cached reads', () => {

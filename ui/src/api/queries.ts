@@ -53,7 +53,7 @@ export function useInvoice(id: Id) {
   return useQuery({ queryKey: queryKeys.invoice(id), queryFn: () => invoiceApi.get(id as number), enabled: isSet(id) });
 }
 
-export function useSeriiFacturi(firmaId: Id) {
+export function useInvoiceSeries(firmaId: Id) {
   return useQuery({
     queryKey: queryKeys.seriiFacturi(firmaId),
     queryFn: () => invoiceApi.listSerii(firmaId as number),
@@ -101,7 +101,7 @@ export function useIncasariFactura(chitantaId: Id) {
   });
 }
 
-export function useSeriiChitante(firmaId: Id) {
+export function useReceiptSeries(firmaId: Id) {
   return useQuery({
     queryKey: queryKeys.seriiChitante(firmaId),
     queryFn: () => chitantaApi.listSerii(firmaId as number),
@@ -161,7 +161,7 @@ export function useProforma(id: Id) {
   });
 }
 
-export function useSeriiProforme(firmaId: Id) {
+export function useProformaSeries(firmaId: Id) {
   return useQuery({
     queryKey: queryKeys.seriiProforme(firmaId),
     queryFn: () => proformaApi.listSerii(firmaId as number),

@@ -1,6 +1,6 @@
 // The interface's own amounts: line values and VAT as the editors, the detail screens and the documents show them.
-// The core computes the stored totals by the same rates; it rounds an exact half away from zero, this code rounds it
-// up, which differs only for negative (storno) lines.
+// They follow the core's money rules to the cent (same rates, same order of operations, an exact half rounded away
+// from zero), so that a storno line on screen or on paper equals the stored one.
 
 export interface VatCodeOption {
   value: string;
@@ -11,6 +11,7 @@ export interface VatCodeOption {
 /** The VAT choices of a document line, in the order the drop-downs offer them. */
 export const vatCodeOptions: readonly VatCodeOption[] = [
   { value: '21', label: '21%', rate: 0.21 },
+  { value: '11', label: '11%', rate: 0.11 },
   { value: '19', label: '19%', rate: 0.19 },
   { value: '9', label: '9%', rate: 0.09 },
   { value: '5', label: '5%', rate: 0.05 },
@@ -19,10 +20,15 @@ export const vatCodeOptions: readonly VatCodeOption[] = [
   { value: 'AE', label: 'Taxare inversă (AE)', rate: 0 },
 ];
 
-const RATES: Readonly<Record<string, number>> = { '21': 0.21, '19': 0.19, '9': 0.09, '5': 0.05, '0': 0, E: 0, AE: 0 };
+/** The rates an article can carry (a plain percentage): the numeric line codes, in the same order. */
+export const articleVatRateOptions: readonly { value: string; label: string }[] = vatCodeOptions
+  .filter((o) => /^[0-9]+$/.test(o.value))
+  .map((o) => ({ value: o.value, label: o.label }));
+
+const RATES: Readonly<Record<string, number>> = Object.fromEntries(vatCodeOptions.map((o) => [o.value, o.rate]));
 const STANDARD_RATE = 0.21;
 
-/** A code outside the known seven is taxed at the standard rate, as the core does. */
+/** A code outside the known ones is taxed at the standard rate, as the core does. */
 export function vatRateOf(code: string): number {
   return Object.prototype.hasOwnProperty.call(RATES, code) ? (RATES[code] as number) : STANDARD_RATE;
 }
@@ -33,9 +39,15 @@ export function vatLabel(code: string): string {
   return `TVA ${code}%`;
 }
 
-/** Rounds to hundredths with an exact half going up; no correction for the binary form of the product. */
+/**
+ * Rounds to hundredths with an exact half going away from zero (2.675 to 2.68, -2.675 to -2.68), as the core does;
+ * no correction for the binary form of the product, so 1.005 gives 1.00. A zero result is always +0.
+ */
 export function round2(amount: number): number {
-  return Math.round(amount * 100) / 100;
+  const product = amount * 100;
+  const whole = Math.round(Math.abs(product));
+  if (whole === 0) return 0;
+  return (product < 0 ? -whole : whole) / 100;
 }
 
 export function lineValue(quantity: number, price: number): number {
@@ -83,4 +95,14 @@ export function computeVatBreakdown(lines: readonly VatLine[]): VatGroup[] {
   const numeric = all.filter((g) => WHOLE_NUMBER_CODE.test(g.cota)).sort((a, b) => Number(a.cota) - Number(b.cota));
   const others = all.filter((g) => !WHOLE_NUMBER_CODE.test(g.cota));
   return [...numeric, ...others];
+}
+
+/** A company that is not a VAT payer ("fara_tva") shows no VAT at all and issues every line at "0". */
+export function companyShowsVat(tipTva: string | null | undefined): boolean {
+  return tipTva !== 'fara_tva';
+}
+
+/** The code a line is sent with: its own, or "0" for a company that is not a VAT payer. */
+export function lineVatCodeFor(tipTva: string | null | undefined, code: string): string {
+  return companyShowsVat(tipTva) ? code : '0';
 }

@@ -49,6 +49,18 @@ describe('saving', () => {
     await waitFor(() => expect(bodyRows()).toHaveLength(1));
   });
 
+  it('offers the reduced rate of 11% right after 21% and sends it as a number', async () => {
+    const { invoke } = await openArticles();
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă articol' }));
+    const rate = screen.getByLabelText('Cotă TVA') as HTMLSelectElement;
+    expect(Array.from(rate.options).map((o) => o.textContent)).toEqual(['21%', '11%', '19%', '9%', '5%', '0%']);
+    type('Denumire *', 'Carte');
+    fireEvent.change(rate, { target: { value: '11' } });
+    fireEvent.click(within(form()).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_articol')).toHaveLength(1));
+    expect(callsOf(invoke, 'create_articol')[0]!.data).toMatchObject({ cota_tva: 11 });
+  });
+
   it.each([
     ['0', 0],
     ['-5', -5],

@@ -6,6 +6,7 @@ import type { Articol, UpdateArticol } from '../api/types';
 import { confirmAction } from '../lib/confirm';
 import { useAppStore } from '../shell/store';
 import { MessageArea } from '../lib/MessageArea';
+import { articleVatRateOptions } from '../lib/vat';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
 export const ARTICLE_UNITS = [
@@ -22,14 +23,6 @@ export const ARTICLE_UNITS = [
   'luni',
   'set',
   'pac',
-] as const;
-
-export const ARTICLE_VAT_RATES = [
-  { value: '21', label: '21%' },
-  { value: '19', label: '19%' },
-  { value: '9', label: '9%' },
-  { value: '5', label: '5%' },
-  { value: '0', label: '0%' },
 ] as const;
 
 /** Every field held as text, as the inputs give it. */
@@ -302,7 +295,7 @@ export function ArticlesPage() {
                   onChange={(e) => set('cota_tva', e.target.value)}
                   className={inputClass}
                 >
-                  {withCurrent(ARTICLE_VAT_RATES, form.cota_tva).map((o) => (
+                  {withCurrent(articleVatRateOptions, form.cota_tva).map((o) => (
                     <option key={o.value} value={o.value}>
                       {o.label}
                     </option>
