@@ -104,8 +104,9 @@ std::int64_t next_proforma_number(db::Connection& conn, std::int64_t firma_id, c
 
 double proforma_vat_rate(const std::optional<std::string>& code) {
     const std::string c = code.value_or(std::string(kDefaultVatCode));
-    // Only the four standard codes are taxed, at the invoices' rates; an unknown code is not guessed at 21 %.
-    if (c == "21" || c == "19" || c == "9" || c == "5") return vat_rate_of_code(c);
+    // Only the taxed codes of the invoices (the standard ones and the reduced 11 %) are taxed, at the invoices'
+    // rates; an unknown code is not guessed at 21 %.
+    if (c == "21" || c == "11" || c == "19" || c == "9" || c == "5") return vat_rate_of_code(c);
     return 0.0;
 }
 

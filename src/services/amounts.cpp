@@ -8,6 +8,7 @@ double vat_rate_of_code(const std::optional<std::string>& code) {
     if (!code) return 0.21;
     const std::string_view c = *code;
     if (c == "21") return 0.21;
+    if (c == "11") return 0.11;  // the reduced rate in force since 1 August 2025
     if (c == "19") return 0.19;
     if (c == "9") return 0.09;
     if (c == "5") return 0.05;

@@ -17,7 +17,7 @@ namespace quorvane {
 // The code a line gets when none is sent.
 inline constexpr std::string_view kDefaultVatCode = "21";
 
-// 0.21 for "21", 0.19, 0.09, 0.05 for "19", "9", "5"; 0 for "0", "E" and "AE". The code is compared
+// 0.21 for "21", 0.11 for "11", 0.19, 0.09, 0.05 for "19", "9", "5"; 0 for "0", "E" and "AE". The code is compared
 // exactly (case and blanks count); an absent code and any other text count as "21".
 double vat_rate_of_code(const std::optional<std::string>& code);
 

@@ -134,6 +134,7 @@ std::string_view payment_means_code(std::string_view mod_plata) {
 
 VatCategory vat_category_for_code(std::string_view code) {
     if (code == "21") return {"S", "21.00"};
+    if (code == "11") return {"S", "11.00"};
     if (code == "19") return {"S", "19.00"};
     if (code == "9") return {"S", "9.00"};
     if (code == "5") return {"S", "5.00"};

@@ -38,9 +38,9 @@ TEST(VatRate, CodeComparedWholeAndExactly) {
         double rate;
     };
     const Case cases[] = {
-        {"21", 0.21}, {"19", 0.19}, {"9", 0.09},          {"5", 0.05},  {"0", 0.0},
-        {"E", 0.0},   {"AE", 0.0},  {std::nullopt, 0.21}, {"", 0.21},   {"24", 0.21},
-        {"e", 0.21},  {"ae", 0.21}, {"S", 0.21},          {"05", 0.21}, {" 21", 0.21},
+        {"21", 0.21},  {"11", 0.11},  {"19", 0.19}, {"9", 0.09}, {"5", 0.05},          {"0", 0.0},
+        {"011", 0.21}, {" 11", 0.21}, {"E", 0.0},   {"AE", 0.0}, {std::nullopt, 0.21}, {"", 0.21},
+        {"24", 0.21},  {"e", 0.21},   {"ae", 0.21}, {"S", 0.21}, {"05", 0.21},         {" 21", 0.21},
     };
     for (const auto& c : cases) EXPECT_EQ(vat_rate_of_code(c.code), c.rate) << c.code.value_or("<none>");
 }
@@ -57,6 +57,7 @@ TEST(StornoLineVat, CarriesTheSignOfTheValue) {
     EXPECT_EQ(storno_line_vat(-20.0, std::string("21")), -4.20);
     EXPECT_EQ(storno_line_vat(-5.0, std::string("9")), -0.45);
     EXPECT_EQ(storno_line_vat(20.0, std::string("21")), 4.20);
+    EXPECT_EQ(storno_line_vat(-37.5, std::string("11")), -4.13);
     EXPECT_FALSE(std::signbit(storno_line_vat(-100.0, std::string("E"))));
 }
 
@@ -75,7 +76,8 @@ TEST_F(InvoiceTest, CreateStoresLineAmountsByTheMoneyRules) {
         {1, 100, "AE", 100, 0, "AE"},           {1, 100, "0", 100, 0, "0"},
         {1, 100, "24", 100, 21.00, "24"},       {1, 100, "e", 100, 21.00, "e"},
         {1, 100, "", 100, 21.00, ""},           {1, 100, std::nullopt, 100, 21.00, "21"},
-        {0, 99.99, "21", 0, 0, "21"},
+        {0, 99.99, "21", 0, 0, "21"},           {1, 100, "11", 100, 11.00, "11"},
+        {3, 12.5, "11", 37.50, 4.13, "11"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -101,6 +103,7 @@ TEST_F(InvoiceTest, CreateStoresRoundedTotals) {
         {Json::array({line_json("A", 1, 10.00, "19"), line_json("B", 1, 0.05, "19")}), 10.05, 1.91, 11.96},
         {Json::array({line_json("A", 1, 0.10, "21"), line_json("B", 1, 0.20, "21")}), 0.3, 0.06, 0.36},
         {Json::array({line_json("A", 2, 10.00, "21"), line_json("B", 1, 5.00, "9")}), 25.00, 4.65, 29.65},
+        {Json::array({line_json("A", 1, 100.00, "21"), line_json("B", 2, 50.00, "11")}), 200.00, 32.00, 232.00},
         {Json::array(), 0, 0, 0},
     };
     int n = 0;

@@ -378,9 +378,10 @@ TEST(UblWriter, VatCategories) {
         const char* percent;
     };
     const Case cases[] = {
-        {"21", "S", "21.00"}, {"19", "S", "19.00"}, {"9", "S", "9.00"},  {"5", "S", "5.00"},   {"0", "Z", "0.00"},
-        {"E", "E", "0.00"},   {"AE", "AE", "0.00"}, {"", "S", "21.00"},  {"ae", "S", "21.00"}, {"S", "S", "21.00"},
-        {" 9", "S", "21.00"}, {"24", "S", "21.00"}, {"e", "S", "21.00"}, {"05", "S", "21.00"},
+        {"21", "S", "21.00"}, {"11", "S", "11.00"}, {"011", "S", "21.00"}, {"11 ", "S", "21.00"}, {"19", "S", "19.00"},
+        {"9", "S", "9.00"},   {"5", "S", "5.00"},   {"0", "Z", "0.00"},    {"E", "E", "0.00"},    {"AE", "AE", "0.00"},
+        {"", "S", "21.00"},   {"ae", "S", "21.00"}, {"S", "S", "21.00"},   {" 9", "S", "21.00"},  {"24", "S", "21.00"},
+        {"e", "S", "21.00"},  {"05", "S", "21.00"},
     };
     for (const auto& c : cases) {
         auto cat = ubl::vat_category_for_code(c.code);
@@ -421,6 +422,26 @@ TEST(UblWriter, TaxTotalGroupsByCategoryAndPercentInOrderOfFirstAppearance) {
                                     "\n        <cbc:TaxExemptionReason>Taxare inversa</cbc:TaxExemptionReason>") +
                            subtotal("40.00", "0.00", "Z", "0.00") + "\n  </cac:TaxTotal>\n</Invoice>";
     EXPECT_EQ(w.finish(), expected);
+}
+
+TEST(UblWriter, ReducedRateHasItsOwnSubtotalAndLineCategory) {
+    auto s = test::reduced_rate_sample();
+    std::string xml = generate(s.company, s.partner, s.invoice, s.lines);
+    auto at = [&](const std::string& text) { return xml.find(text); };
+    const auto reduced =
+        at("<cbc:TaxableAmount currencyID=\"RON\">150.00</cbc:TaxableAmount>\n      "
+           "<cbc:TaxAmount currencyID=\"RON\">16.50</cbc:TaxAmount>\n      <cac:TaxCategory>\n        "
+           "<cbc:ID>S</cbc:ID>\n        <cbc:Percent>11.00</cbc:Percent>");
+    const auto standard =
+        at("<cbc:TaxableAmount currencyID=\"RON\">100.00</cbc:TaxableAmount>\n      "
+           "<cbc:TaxAmount currencyID=\"RON\">21.00</cbc:TaxAmount>\n      <cac:TaxCategory>\n        "
+           "<cbc:ID>S</cbc:ID>\n        <cbc:Percent>21.00</cbc:Percent>");
+    ASSERT_NE(reduced, std::string::npos) << xml;
+    ASSERT_NE(standard, std::string::npos) << xml;
+    EXPECT_LT(reduced, standard);  // in the order of the first line of each rate
+    EXPECT_NE(at("<cbc:TaxAmount currencyID=\"RON\">37.50</cbc:TaxAmount>"), std::string::npos);
+    EXPECT_NE(at("<cac:ClassifiedTaxCategory>\n        <cbc:ID>S</cbc:ID>\n        <cbc:Percent>11.00</cbc:Percent>"),
+              std::string::npos);
 }
 
 TEST(UblWriter, TaxTotalUsesTheLinesNotTheStoredTotal) {

@@ -187,6 +187,16 @@ inline UblSample zero_rate_sample() {
     return s;
 }
 
+// The reduced rate of 11 % beside the standard rate: two subtotals of category S.
+inline UblSample reduced_rate_sample() {
+    UblSample s{"reduced_rate", sample_company(), sample_partner(), sample_invoice(250.00, 37.50), {}};
+    s.invoice.numar = 20;
+    s.lines = {sample_line(1, "Cărți", 2, 50, "11", 100.00, 11.00),
+               sample_line(2, "Servicii IT", 1, 100, "21", 100.00, 21.00),
+               sample_line(3, "Manuale", 1, 50, "11", 50.00, 5.50)};
+    return s;
+}
+
 // Documents compared byte for byte with the files in golden/.
 inline std::vector<UblSample> golden_samples() {
     return {normal_vat_sample(),       mixed_rates_sample(), non_vat_payer_sample(),
@@ -198,6 +208,7 @@ inline std::vector<UblSample> all_samples() {
     auto all = golden_samples();
     all.push_back(exempt_sample());
     all.push_back(zero_rate_sample());
+    all.push_back(reduced_rate_sample());
     return all;
 }
 
