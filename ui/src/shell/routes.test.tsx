@@ -47,7 +47,7 @@ describe('route table', () => {
     // Without an active company the clients and articles screens only ask for one, with no heading.
     ['/clienti', 'ClientsPage', null],
     ['/articole', 'ArticlesPage', null],
-    ['/serii', 'SeriesPage', 'Serii'],
+    ['/serii', 'SeriesPage', null],
     ['/proforme', 'ProformasPage', 'Proforme'],
     ['/depunere', 'TransmitPage', 'Transmitere'],
     ['/factura/noua', 'InvoiceEditorPage', 'Factură nouă'],

@@ -16,7 +16,7 @@ import { ProformasPage } from '../pages/ProformasPage';
 import { ReceiptDetailPage } from '../pages/ReceiptDetailPage';
 import { ReceiptsPage } from '../pages/ReceiptsPage';
 import { ReceivedPage } from '../pages/ReceivedPage';
-import { SeriesPage } from '../pages/SeriesPage';
+import { SeriesPage } from '../pages/invoices/SeriesPage';
 import { SettingsPage } from '../pages/SettingsPage';
 import { SubmittedPage } from '../pages/SubmittedPage';
 import { TransmitPage } from '../pages/TransmitPage';
