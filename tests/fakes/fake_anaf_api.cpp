@@ -141,6 +141,12 @@ void FakeAnafApi::set_archive(std::string_view env, const std::string& id, std::
     archives_[{std::string(env), id}] = std::move(bytes);
 }
 
+void FakeAnafApi::hold_downloads_after(std::optional<std::size_t> served) {
+    std::lock_guard lk(state_mu_);
+    hold_after_ = served;
+    downloads_served_ = 0;
+}
+
 std::vector<FakeAnafApi::Upload> FakeAnafApi::uploads() const {
     std::lock_guard lk(state_mu_);
     return uploads_;
@@ -300,7 +306,10 @@ FakeReply FakeAnafApi::download(const std::string& env, const RecordedRequest& r
         return FakeReply::json(200, Json{{"eroare", "Pentru id=" + id + " nu exista inregistrata nici o factura"},
                                          {"titlu", "Descarcare mesaj"}}
                                         .dump());
-    return FakeReply::text(200, it->second, "application/zip");
+    FakeReply reply = FakeReply::text(200, it->second, "application/zip");
+    reply.stall = hold_after_ && downloads_served_ >= *hold_after_;
+    ++downloads_served_;
+    return reply;
 }
 
 }  // namespace quorvane::test

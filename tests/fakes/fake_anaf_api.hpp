@@ -69,6 +69,8 @@ public:
                       const std::string& id_solicitare, const std::string& issuer_cif, const std::string& data_creare,
                       const std::string& xml);
     void set_archive(std::string_view env, const std::string& id, std::string bytes);
+    // Downloads after the first `served` answer only once release_stalled() is called (none: never held).
+    void hold_downloads_after(std::optional<std::size_t> served);
 
     std::vector<Upload> uploads() const;
     // "YYYYMMDDHHmm" of the moment `days_ago` days before now (UTC).
@@ -92,6 +94,8 @@ private:
     int next_index_ = 5001;
     int next_download_ = 9001;
     std::vector<Upload> uploads_;
+    std::optional<std::size_t> hold_after_;
+    std::size_t downloads_served_ = 0;
     std::map<std::string, std::vector<Message>> messages_;                 // by environment
     std::map<std::pair<std::string, std::string>, std::string> archives_;  // (environment, id) -> ZIP
 };

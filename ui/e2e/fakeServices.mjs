@@ -1,5 +1,6 @@
-// The fakes of the relay and of the VAT-payer registry (one program of the C++ build), started for a test and
-// pointed at by the program through its service-address settings.
+// The fakes of the relay and of the tax authority's services (one program of the C++ build), started for a test and
+// pointed at by the program through its service-address settings. `command` scripts them while they run (see the
+// head of tests/fake_services/main.cpp for the commands).
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
@@ -10,7 +11,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const FAKE_SERVICES =
   process.env.QUORVANE_FAKE_SERVICES ?? resolve(here, '../../build/ci/tests/quorvane-fake-services');
 
-/** Resolves with {relay, registry, env, stop}; `env` is what the program needs to use them. */
+/** Resolves with {relay, registry, anaf, env, command, stop}; `env` is what the program needs to use them. */
 export async function startFakeServices({ pendingPolls = 1 } = {}) {
   if (!existsSync(FAKE_SERVICES)) throw new Error(`no fake services at ${FAKE_SERVICES}: build them first`);
   const child = spawn(FAKE_SERVICES, [`--pending-polls=${pendingPolls}`], {
@@ -26,7 +27,15 @@ export async function startFakeServices({ pendingPolls = 1 } = {}) {
     });
     child.once('exit', (code) => fail(new Error(`the fake services exited with ${code}`)));
   });
-  const { relay, registry } = JSON.parse(first);
+  const { relay, registry, anaf } = JSON.parse(first);
+  // Commands answer one line each, in order.
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
+  const command = (cmd) =>
+    new Promise((ok, fail) => {
+      waiting.push((answer) => (answer.ok ? ok(answer) : fail(new Error(answer.error))));
+      child.stdin.write(`${JSON.stringify(cmd)}\n`);
+    });
   const stop = async () => {
     if (child.exitCode !== null) return;
     const exited = new Promise((ok) => child.once('exit', ok));
@@ -38,7 +47,9 @@ export async function startFakeServices({ pendingPolls = 1 } = {}) {
   return {
     relay,
     registry,
-    env: { QUORVANE_RELAY_URL: relay, QUORVANE_ANAF_PUBLIC_URL: registry },
+    anaf,
+    env: { QUORVANE_RELAY_URL: relay, QUORVANE_ANAF_PUBLIC_URL: registry, QUORVANE_ANAF_API_URL: anaf },
+    command,
     stop,
   };
 }
