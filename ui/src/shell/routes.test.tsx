@@ -49,7 +49,8 @@ describe('route table', () => {
     ['/articole', 'ArticlesPage', null],
     ['/serii', 'SeriesPage', null],
     ['/proforme', 'ProformasPage', 'Proforme'],
-    ['/depunere', 'TransmitPage', 'Transmitere'],
+    // Without an active company the transmission screen only asks for one, with no heading.
+    ['/depunere', 'TransmitPage', null],
     ['/factura/noua', 'InvoiceEditorPage', 'Factură nouă'],
     ['/factura/12', 'InvoiceDetailPage', 'Factura 12'],
     ['/factura/12/editare', 'InvoiceEditorPage', 'Factura 12'],

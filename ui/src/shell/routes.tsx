@@ -19,7 +19,7 @@ import { ReceivedPage } from '../pages/ReceivedPage';
 import { SeriesPage } from '../pages/invoices/SeriesPage';
 import { SettingsPage } from '../pages/SettingsPage';
 import { SubmittedPage } from '../pages/SubmittedPage';
-import { TransmitPage } from '../pages/TransmitPage';
+import { TransmitPage } from '../pages/einvoicing/TransmitPage';
 
 /**
  * The one route table. Every screen is a child of the layout route, which has no path of its own. There is no
