@@ -31,6 +31,23 @@ std::optional<std::string> env_text(const char* name) {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kBusyTimeoutMs = 5000;
 
+// Single-column keys where a list sorts on other columns: rows of one company then still come in the
+// order a table scan gave them, so no list's order among equal keys changes.
+constexpr const char* kIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_linii_factura_factura ON linii_factura(factura_id, nr_linie);\n"
+    "CREATE INDEX IF NOT EXISTS idx_linii_proforma_proforma ON linii_proforma(proforma_id, nr_linie);\n"
+    "CREATE INDEX IF NOT EXISTS idx_incasari_facturi_factura ON incasari_facturi(factura_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_incasari_facturi_chitanta ON incasari_facturi(chitanta_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_chitante_factura ON chitante(factura_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_chitante_firma ON chitante(firma_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_partener ON facturi(partener_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_storno_ref ON facturi(storno_ref_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_proforme_factura ON proforme(factura_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_proforme_partener ON proforme(partener_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_firma ON facturi_anaf(firma_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_parteneri_firma ON parteneri(firma_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_articole_firma ON articole(firma_id);\n";
+
 }  // namespace
 
 std::optional<std::filesystem::path> app_data_base_dir() {
@@ -61,6 +78,12 @@ void run_migrations(db::Connection& conn, const std::vector<Migration>& list) {
     }
 }
 
+void ensure_indexes(db::Connection& conn) {
+    db::Transaction tx(conn);
+    conn.execute_batch(kIndexes);
+    tx.commit();
+}
+
 db::Connection open_database_at(const std::filesystem::path& file, const std::vector<Migration>& list) {
     std::error_code ec;
     auto parent = file.parent_path();
@@ -73,6 +96,7 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs);
     conn.execute_batch("PRAGMA journal_mode=WAL;\nPRAGMA foreign_keys=ON;");
     run_migrations(conn, list);
+    if (&list == &migrations()) ensure_indexes(conn);
     return conn;
 }
 

@@ -28,8 +28,15 @@ const std::vector<Migration>& migrations();
 // stops at the first failure (earlier ones stay committed).
 void run_migrations(db::Connection& conn, const std::vector<Migration>& list);
 
+// The lookup indexes every screen relies on (lines and allocations by invoice, receipts by invoice, rows by
+// company, the child columns that deletions check), each created when missing, all together or none.
+// They stand apart from the migrations so that a data folder made before them gets them at its next start
+// with its migration records untouched. Needs the schema of the built-in migrations.
+void ensure_indexes(db::Connection& conn);
+
 // Opens (creating when missing) the application's database, sets its pragmas and brings it to the
-// current schema. Throws AppError: Io when the folder cannot be made, Database for the engine's failures.
+// current schema (the built-in list also gets ensure_indexes). Throws AppError: Io when the folder cannot be made,
+// Database for the engine's failures.
 db::Connection open_database();
 
 // Same, at an explicit file path (tests and tools).

@@ -1,0 +1,143 @@
+// Lookup indexes: a data folder written before they existed gets them at its next start, its migration
+// records stay as they were, the reads answer exactly as before, and the hot lookups use them.
+
+#include <gtest/gtest.h>
+
+#include "app/dispatcher.hpp"
+#include "db/database.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+const char* kIndexNames[] = {
+    "idx_linii_factura_factura",    "idx_linii_proforma_proforma",
+    "idx_incasari_facturi_factura", "idx_incasari_facturi_chitanta",
+    "idx_chitante_factura",         "idx_chitante_firma",
+    "idx_facturi_partener",         "idx_facturi_storno_ref",
+    "idx_proforme_factura",         "idx_proforme_partener",
+    "idx_facturi_anaf_firma",       "idx_parteneri_firma",
+    "idx_articole_firma",
+};
+
+// Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
+// equal dates and numbers in two series, so that any change of order or of the paid sums shows.
+constexpr const char* kBooks = R"(
+INSERT INTO firme (id, denumire, cui) VALUES (1, 'Alfa SRL', 'RO1'), (2, 'Beta SRL', 'RO2');
+INSERT INTO parteneri (id, firma_id, denumire) VALUES (1, 1, 'Client'), (2, 1, 'Client'), (3, 2, 'Altul');
+INSERT INTO facturi (id, firma_id, partener_id, seria, numar, data_emitere, total) VALUES
+  (1, 1, 1, 'A', 1, '2025-01-10', 119.0), (2, 1, 2, 'B', 1, '2025-01-10', 238.0),
+  (3, 1, 1, 'A', 2, '2025-02-01', 50.0), (4, 2, 3, 'X', 1, '2025-01-10', 10.0);
+INSERT INTO linii_factura (factura_id, nr_linie, denumire, cantitate, pret_unitar, valoare_linie, valoare_tva)
+VALUES (1, 2, 'doi', 1, 10, 10, 1.9), (1, 1, 'unu', 1, 90, 90, 17.1), (2, 1, 'trei', 2, 100, 200, 38),
+       (4, 1, 'patru', 1, 10, 10, 0);
+INSERT INTO chitante (id, firma_id, factura_id, serie, numar, data_emitere, platitor, suma, status) VALUES
+  (1, 1, 1, 'CH', 1, '2025-01-11', 'Client', 100, 'activa'),
+  (2, 1, NULL, 'BANCA', 1, '2025-01-11', 'Client', 150, 'activa'),
+  (3, 1, 2, 'CH', 2, '2025-01-12', 'Client', 70, 'anulata');
+INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES
+  (1, 1, 100), (2, 1, 19), (2, 2, 131), (3, 2, 70);
+)";
+
+// The reads whose plans the indexes change, with their arguments.
+const std::pair<const char*, const char*> kReads[] = {
+    {"list_invoices", R"({"firmaId":1})"},
+    {"list_invoices", R"({"firmaId":2})"},
+    {"get_invoice", R"({"id":1})"},
+    {"get_invoice", R"({"id":2})"},
+    {"list_chitante", R"({"firmaId":1})"},
+    {"get_facturi_neplatite", R"({"firmaId":1})"},
+    {"get_incasari_factura", R"({"chitantaId":2})"},
+    {"list_partners", R"({"firmaId":1})"},
+};
+
+std::vector<std::string> answers(db::Connection conn) {
+    Dispatcher dispatcher(make_app_state(std::move(conn)), 1);
+    std::vector<std::string> out;
+    for (const auto& [name, args] : kReads) {
+        Payload payload;
+        payload.json = Json::parse(args);
+        auto [ok, json] = dispatcher.call(name, std::move(payload));
+        EXPECT_TRUE(ok) << name << ": " << json;
+        out.push_back(json);
+    }
+    return out;
+}
+
+std::string migration_records(db::Connection& conn) {
+    auto s = conn.prepare("SELECT group_concat(id || '|' || name || '|' || applied_at, ';') FROM _migrations");
+    return s.step() ? s.get_text(0) : "";
+}
+
+int index_count(db::Connection& conn) {
+    auto s =
+        conn.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'");
+    s.step();
+    return s.get_int32(0);
+}
+
+TEST(Indexes, FolderFromBeforeGetsThemAtNextStartWithRecordsAndAnswersUnchanged) {
+    test::TempDir dir;
+    const auto file = dir.path() / "quorvane.db";
+    std::string records_before;
+    std::vector<std::string> answers_before;
+    {
+        // The folder as the program wrote it before the indexes: the migrations alone.
+        db::Connection conn(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        conn.execute_batch("PRAGMA journal_mode=WAL;\nPRAGMA foreign_keys=ON;");
+        run_migrations(conn, migrations());
+        conn.execute_batch(kBooks);
+        conn.execute_batch("UPDATE _migrations SET applied_at = 'before-' || id");
+        ASSERT_EQ(index_count(conn), 0);
+        records_before = migration_records(conn);
+    }
+    {
+        db::Connection conn(file.string(), SQLITE_OPEN_READWRITE);
+        conn.execute_batch("PRAGMA foreign_keys=ON;");
+        answers_before = answers(std::move(conn));
+    }
+
+    auto conn = open_database_at(file);
+    for (const char* name : kIndexNames) {
+        auto s = conn.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?1");
+        s.bind(1, name);
+        s.step();
+        EXPECT_EQ(s.get_int32(0), 1) << name;
+    }
+    EXPECT_EQ(index_count(conn), static_cast<int>(std::size(kIndexNames)));
+    EXPECT_EQ(migration_records(conn), records_before);
+
+    auto after = answers(std::move(conn));
+    ASSERT_EQ(after.size(), answers_before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], answers_before[i]) << kReads[i].first;
+
+    // A later start finds them all and changes nothing.
+    auto again = open_database_at(file);
+    EXPECT_EQ(index_count(again), static_cast<int>(std::size(kIndexNames)));
+    EXPECT_EQ(migration_records(again), records_before);
+}
+
+// The plans of the per-invoice lookups: a search by key, never a scan of every row of the table.
+TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
+    test::TestDb tdb;
+    auto db = tdb.state.db->lock();
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc JOIN chitante c ON inc.chitanta_id = c.id "
+         "WHERE inc.factura_id = ?1 AND c.status = 'activa'",
+         "idx_incasari_facturi_factura"},
+        {"SELECT id FROM linii_factura WHERE factura_id = ?1 ORDER BY nr_linie", "idx_linii_factura_factura"},
+        {"SELECT id FROM linii_proforma WHERE proforma_id = ?1 ORDER BY nr_linie", "idx_linii_proforma_proforma"},
+        {"SELECT id FROM chitante WHERE factura_id = ?1", "idx_chitante_factura"},
+        {"SELECT id FROM incasari_facturi WHERE chitanta_id = ?1 ORDER BY id", "idx_incasari_facturi_chitanta"},
+    };
+    for (const auto& [sql, index] : cases) {
+        auto plan = db->prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
+        std::string details;
+        while (plan.step()) details += plan.get_text(3) + "\n";
+        EXPECT_NE(details.find(index), std::string::npos) << sql << "\n" << details;
+        EXPECT_EQ(details.find("USE TEMP B-TREE"), std::string::npos) << sql << "\n" << details;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
