@@ -43,7 +43,7 @@ describe('route table', () => {
 
   it.each([
     ['/', 'DashboardPage', 'Acasă'],
-    ['/facturi', 'InvoiceListPage', 'Facturi'],
+    ['/facturi', 'InvoiceListPage', null],
     // Without an active company the clients and articles screens only ask for one, with no heading.
     ['/clienti', 'ClientsPage', null],
     ['/articole', 'ArticlesPage', null],

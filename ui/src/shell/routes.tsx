@@ -11,7 +11,7 @@ import { FormsPage } from '../pages/FormsPage';
 import { ImportPage } from '../pages/ImportPage';
 import { InvoiceDetailPage } from '../pages/InvoiceDetailPage';
 import { InvoiceEditorPage } from '../pages/InvoiceEditorPage';
-import { InvoiceListPage } from '../pages/InvoiceListPage';
+import { InvoiceListPage } from '../pages/invoices/InvoiceListPage';
 import { ProformasPage } from '../pages/ProformasPage';
 import { ReceiptDetailPage } from '../pages/ReceiptDetailPage';
 import { ReceiptsPage } from '../pages/ReceiptsPage';

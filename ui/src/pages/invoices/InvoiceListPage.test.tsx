@@ -1,0 +1,198 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Invoice, Serie } from '../../api/types';
+import { resetStore } from '../../test/fakeCore';
+import { callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
+import { invoice } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+const receiptSeries: Serie[] = [
+  { id: 6, firma_id: 7, serie: 'CHT', numar_curent: 0, numar_start: 1, implicita: true, created_at: null },
+];
+
+/** A core that keeps the invoices: a cancellation, a storno, a deletion or a receipt shows in the next listing. */
+function installListCore(rows: Invoice[], failing: Record<string, string> = {}) {
+  let invoices = rows;
+  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+    list_invoices: () => invoices,
+    list_serii_chitante: () => receiptSeries,
+    anulare_factura: (a) => {
+      invoices = invoices.map((i) => (i.id === a.id ? { ...i, anulata: 1, motiv_anulare: a.motiv as string } : i));
+      return null;
+    },
+    stornare_factura: (a) => {
+      const original = invoices.find((i) => i.id === a.id)!;
+      const storno = { ...original, id: 99, numar: 13, total: -original.total, storno_ref_id: original.id };
+      invoices = [storno, ...invoices.map((i) => (i.id === a.id ? { ...i, stornata: 1 } : i))];
+      return storno;
+    },
+    delete_invoice: (a) => {
+      // An invoice turned out of a proforma is held by it.
+      if (a.id === 2) throw new Error('Database error: FOREIGN KEY constraint failed');
+      invoices = invoices.filter((i) => i.id !== a.id);
+      return null;
+    },
+    create_chitanta: (a) => {
+      const data = a.data as { factura_id: number; suma: number };
+      invoices = invoices.map((i) =>
+        i.id === data.factura_id ? { ...i, suma_incasata: i.suma_incasata + data.suma } : i,
+      );
+      return { id: 1 };
+    },
+  };
+  return installScreensCore({ answers, failing });
+}
+
+const row = (id: number) => screen.getByTestId(`invoice-row-${id}`);
+const cells = (id: number) =>
+  within(row(id))
+    .getAllByRole('cell')
+    .map((c) => c.textContent);
+const status = () => screen.queryByRole('status');
+
+function openMenu(id: number) {
+  fireEvent.click(within(row(id)).getByRole('button', { name: 'Acțiuni' }));
+  return screen.getByRole('menu');
+}
+
+function choose(id: number, entry: string) {
+  fireEvent.click(within(openMenu(id)).getByRole('menuitem', { name: entry }));
+}
+
+async function openList(rows: Invoice[], answers: boolean[] = [], failing: Record<string, string> = {}) {
+  const core = installListCore(rows, failing);
+  const shell = installShellFacilities(answers);
+  await renderAt('/facturi');
+  await screen.findByRole('heading', { name: 'Facturi emise' });
+  return { ...core, shell };
+}
+
+beforeEach(() => {
+  resetStore();
+});
+
+const issued = invoice({
+  id: 1,
+  seria: 'FCT',
+  numar: 12,
+  data_emitere: '2025-03-10',
+  data_scadenta: '2025-04-09',
+  partener_denumire: 'Beta SRL',
+  total: 1234.5,
+  suma_incasata: 234.5,
+});
+
+describe('invoice list', () => {
+  it('shows each invoice with its amounts in the Romanian form and its badges', async () => {
+    await openList([issued, invoice({ id: 2, numar: 11, moneda: 'EUR', total: 50, status_depunere: 'depusa' })]);
+    await waitFor(() => expect(screen.getByText('Alfa Construct SRL — 2 facturi')).toBeTruthy());
+    expect(cells(1).slice(0, 7)).toEqual([
+      'FCT12',
+      '10.03.2025',
+      '09.04.2025',
+      'Beta SRL',
+      '1.234,50\u00a0RON',
+      'Nouă',
+      'Parțial (234,50\u00a0RON)',
+    ]);
+    expect(cells(2).slice(4, 7)).toEqual(['50,00\u00a0EUR', 'Depusă', 'Neîncasată']);
+    expect(
+      within(openMenu(2))
+        .getAllByRole('menuitem')
+        .map((e) => e.textContent),
+    ).toEqual(['Vizualizare']);
+  });
+
+  it('cancels through the in-page reason dialog; closing it or an empty reason does nothing', async () => {
+    const { invoke } = await openList([issued]);
+    await waitFor(() => expect(cells(1)[5]).toBe('Nouă'));
+    choose(1, 'Anulare');
+    fireEvent.click(await screen.findByRole('button', { name: 'Anulează' }));
+    choose(1, 'Anulare');
+    fireEvent.click(await screen.findByRole('button', { name: 'Anulează factura' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(callsOf(invoke, 'anulare_factura')).toEqual([]);
+
+    choose(1, 'Anulare');
+    const dialog = await screen.findByRole('dialog', { name: 'Motivul anulării facturii:' });
+    fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: 'Client greșit' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Anulează factura' }));
+    await waitFor(() => expect(status()?.textContent).toContain('Factura a fost anulată.'));
+    expect(callsOf(invoke, 'anulare_factura')).toEqual([{ id: 1, motiv: 'Client greșit' }]);
+    await waitFor(() => expect(cells(1)[5]).toBe('Anulată'));
+    expect(within(openMenu(1)).queryByRole('menuitem', { name: 'Anulare' })).toBeNull();
+  });
+
+  it('reverses after yes and lists the storno invoice', async () => {
+    const { invoke, shell } = await openList([issued], [false, true]);
+    choose(1, 'Stornare');
+    await waitFor(() => expect(shell).toHaveBeenCalledTimes(1));
+    expect(callsOf(invoke, 'stornare_factura')).toEqual([]);
+    choose(1, 'Stornare');
+    await waitFor(() => expect(status()?.textContent).toContain('Factură stornată. Storno: FCT13'));
+    await waitFor(() => expect(cells(99)[6]).toBe('Storno'));
+    expect(cells(1)[6]).toBe('Storno');
+    expect(screen.getByText('Alfa Construct SRL — 2 facturi')).toBeTruthy();
+  });
+
+  it('proposes the unpaid remainder as the receipt and shows the invoice paid afterwards', async () => {
+    const { invoke } = await openList([issued]);
+    choose(1, 'Emite chitanță');
+    const form = await screen.findByTestId('receipt-form');
+    expect(within(form).getByText('Emitere chitanță pentru FCT12')).toBeTruthy();
+    expect((within(form).getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('1000');
+    expect((within(form).getByLabelText('Serie chitanță *') as HTMLSelectElement).value).toBe('6');
+    expect(within(openMenu(1)).getByRole('menuitem', { name: 'Anulează chitanță' })).toBeTruthy();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    fireEvent.mouseDown(document.body);
+
+    fireEvent.change(within(form).getByLabelText('Plătitor *'), { target: { value: ' ' } });
+    fireEvent.click(within(form).getByRole('button', { name: 'Emite chitanță' }));
+    expect(screen.getByRole('alert').textContent).toContain('Plătitorul este obligatoriu.');
+    fireEvent.change(within(form).getByLabelText('Plătitor *'), { target: { value: 'Beta SRL' } });
+    fireEvent.click(within(form).getByRole('button', { name: 'Emite chitanță' }));
+    await waitFor(() => expect(status()?.textContent).toContain('Chitanță emisă pentru factura FCT12.'));
+    expect(callsOf(invoke, 'create_chitanta')[0]!.data).toMatchObject({
+      factura_id: 1,
+      serie_id: 6,
+      suma: 1000,
+      alocari: [{ factura_id: 1, suma_alocata: 1000 }],
+    });
+    expect(screen.queryByTestId('receipt-form')).toBeNull();
+    await waitFor(() => expect(cells(1)[6]).toBe('Încasată'));
+    expect(within(openMenu(1)).queryByRole('menuitem', { name: 'Emite chitanță' })).toBeNull();
+  });
+
+  it('deletes after yes, closing its open receipt form; a refusal keeps the row', async () => {
+    await openList([issued, invoice({ id: 2, numar: 11 })], [true, true]);
+    choose(2, 'Șterge');
+    await waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toContain(
+        'Eroare ștergere: Database error: FOREIGN KEY constraint failed',
+      ),
+    );
+    expect(row(2)).toBeTruthy();
+
+    choose(1, 'Emite chitanță');
+    await screen.findByTestId('receipt-form');
+    choose(1, 'Șterge');
+    await waitFor(() => expect(status()?.textContent).toContain('Factura a fost ștearsă.'));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByTestId('receipt-form')).toBeNull();
+    await waitFor(() => expect(screen.queryByTestId('invoice-row-1')).toBeNull());
+  });
+
+  it('filters, resets and sorts by a header', async () => {
+    await openList([issued, invoice({ id: 2, seria: 'AB', numar: 3, data_emitere: '2025-01-02' })]);
+    await waitFor(() => expect(screen.getAllByTestId(/^invoice-row-/)).toHaveLength(2));
+    fireEvent.change(screen.getByLabelText('Căutare'), { target: { value: 'zzz' } });
+    expect(screen.getByText('Nicio factură găsită pentru filtrele curente.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Resetează filtre' }));
+    expect(screen.queryByRole('button', { name: 'Resetează filtre' })).toBeNull();
+    const order = () => screen.getAllByTestId(/^invoice-row-/).map((r) => r.dataset.testid);
+    expect(order()).toEqual(['invoice-row-1', 'invoice-row-2']);
+    fireEvent.click(screen.getByRole('button', { name: 'Dată ▼' }));
+    expect(order()).toEqual(['invoice-row-2', 'invoice-row-1']);
+    expect(screen.getByRole('button', { name: 'Dată ▲' })).toBeTruthy();
+  });
+});

@@ -1,0 +1,359 @@
+import { useMemo, useState } from 'react';
+import { Link } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import {
+  useCancelInvoice,
+  useCheckStatus,
+  useCreateChitanta,
+  useDeleteInvoice,
+  useGenerateXml,
+  useStornoInvoice,
+  useUploadXml,
+  useValidateXml,
+} from '../../api/mutations';
+import { useInvoices, useReceiptSeries } from '../../api/queries';
+import type { Invoice } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { useReasonDialog } from '../../lib/ReasonDialog';
+import { useAppStore } from '../../shell/store';
+import { InvoiceRow } from './InvoiceRow';
+import {
+  emptyReceiptForm,
+  filterInvoices,
+  filtersChanged,
+  initialFilters,
+  initialSort,
+  invoiceStatusFilterOptions,
+  nextSort,
+  receiptCheck,
+  receiptFormFor,
+  receiptRequest,
+  sortInvoices,
+  type ListFilters,
+  type MenuAction,
+  type ReceiptForm,
+  type SortKey,
+  type SortState,
+  type StatusFilter,
+} from './listRules';
+
+interface Message {
+  kind: 'info' | 'error';
+  text: string;
+}
+
+const COLUMNS: { label: string; sort?: SortKey; className?: string }[] = [
+  { label: 'Serie/Nr', sort: 'numar' },
+  { label: 'Dată', sort: 'data_emitere' },
+  { label: 'Scadență', sort: 'data_scadenta' },
+  { label: 'Client' },
+  { label: 'Total', className: 'text-right' },
+  { label: 'Status SPV' },
+  { label: 'Încasată' },
+  { label: 'Acțiuni', className: 'text-right' },
+];
+
+export function InvoiceListPage() {
+  const company = useAppStore((s) => s.activeCompany);
+  const invoices = useInvoices(company?.id);
+  const receiptSeries = useReceiptSeries(company?.id);
+  const deleteInvoice = useDeleteInvoice();
+  const generateXml = useGenerateXml();
+  const validateXml = useValidateXml();
+  const uploadXml = useUploadXml();
+  const checkStatus = useCheckStatus();
+  const stornoInvoice = useStornoInvoice();
+  const cancelInvoice = useCancelInvoice();
+  const createReceipt = useCreateChitanta();
+  const reason = useReasonDialog();
+
+  const [filters, setFilters] = useState<ListFilters>(initialFilters);
+  const [sort, setSort] = useState<SortState>(initialSort);
+  const [message, setMessage] = useState<Message | null>(null);
+  const [receiptFor, setReceiptFor] = useState<number | null>(null);
+  const [form, setForm] = useState<ReceiptForm>(() => emptyReceiptForm());
+
+  const all = invoices.data;
+  const shown = useMemo(() => sortInvoices(filterInvoices(all ?? [], filters), sort), [all, filters, sort]);
+
+  if (!company) {
+    return (
+      <section data-screen="InvoiceListPage" className="py-16 text-center text-gray-600">
+        <p>Selectează o firmă din header pentru a începe.</p>
+        <Link to="/setari" className="mt-2 inline-block text-blue-600 hover:underline">
+          Adaugă o firmă nouă
+        </Link>
+      </section>
+    );
+  }
+
+  const info = (text: string) => setMessage({ kind: 'info', text });
+  const fail = (prefix: string, e: unknown) => setMessage({ kind: 'error', text: prefix + errorText(e) });
+
+  const closeForm = () => {
+    setReceiptFor(null);
+    setForm(emptyReceiptForm());
+  };
+
+  const act = async (action: MenuAction, inv: Invoice) => {
+    switch (action) {
+      case 'view':
+      case 'edit':
+        return;
+      case 'generate':
+        try {
+          info(`XML generat: ${await generateXml.mutateAsync(inv.id)}`);
+        } catch (e) {
+          fail('Eroare generare XML: ', e);
+        }
+        return;
+      case 'validate':
+        try {
+          const result = await validateXml.mutateAsync(inv.xml_path ?? '');
+          info(result.valid ? 'XML valid!' : `Invalid: ${result.message}`);
+        } catch (e) {
+          fail('Eroare validare: ', e);
+        }
+        return;
+      case 'upload':
+        try {
+          const result = await uploadXml.mutateAsync(inv.id);
+          info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
+        } catch (e) {
+          fail('Eroare upload ANAF: ', e);
+        }
+        return;
+      case 'status':
+        try {
+          const result = await checkStatus.mutateAsync({
+            indexIncarcare: inv.index_incarcare ?? '',
+            firmaId: company.id,
+          });
+          info(`Stare: ${result.execution_status}`);
+        } catch (e) {
+          fail('Eroare verificare stare: ', e);
+        }
+        return;
+      case 'receipt':
+        if (receiptFor === inv.id) {
+          closeForm();
+        } else {
+          setReceiptFor(inv.id);
+          setForm(receiptFormFor(inv, receiptSeries.data ?? []));
+        }
+        return;
+      case 'cancel': {
+        const motiv = await reason.ask({ title: 'Motivul anulării facturii:', confirmLabel: 'Anulează factura' });
+        if (!motiv) return;
+        try {
+          await cancelInvoice.mutateAsync({ id: inv.id, motiv });
+          info('Factura a fost anulată.');
+        } catch (e) {
+          fail('Eroare anulare: ', e);
+        }
+        return;
+      }
+      case 'storno': {
+        const sure = await confirmAction(
+          'Ești sigur că vrei să stornezi această factură? Aceasta va crea o factură de stornare.',
+          'Confirmare stornare',
+        );
+        if (!sure) return;
+        try {
+          const storno = await stornoInvoice.mutateAsync(inv.id);
+          info(`Factură stornată. Storno: ${storno.seria}${storno.numar}`);
+        } catch (e) {
+          fail('Eroare stornare: ', e);
+        }
+        return;
+      }
+      case 'delete': {
+        const sure = await confirmAction(
+          'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.',
+          'Confirmare ștergere',
+        );
+        if (!sure) return;
+        try {
+          await deleteInvoice.mutateAsync(inv.id);
+          info('Factura a fost ștearsă.');
+          if (receiptFor === inv.id) closeForm();
+        } catch (e) {
+          fail('Eroare ștergere: ', e);
+        }
+        return;
+      }
+    }
+  };
+
+  const saveReceipt = async (inv: Invoice) => {
+    const problem = receiptCheck(form);
+    if (problem) {
+      setMessage({ kind: 'error', text: problem });
+      return;
+    }
+    try {
+      await createReceipt.mutateAsync(receiptRequest(company.id, inv, form));
+      info(`Chitanță emisă pentru factura ${inv.seria}${inv.numar}.`);
+      closeForm();
+    } catch (e) {
+      fail('Eroare emitere chitanță: ', e);
+    }
+  };
+
+  const setFilter = <K extends keyof ListFilters>(key: K, value: ListFilters[K]) =>
+    setFilters((f) => ({ ...f, [key]: value }));
+  const fieldClass = 'w-full rounded border border-gray-300 px-3 py-1.5 text-sm';
+  const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+
+  return (
+    <section data-screen="InvoiceListPage" className="mx-auto max-w-7xl space-y-4">
+      <div className="flex items-start justify-between">
+        <div>
+          <h1 className="text-2xl font-bold">Facturi emise</h1>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${all?.length ?? 0} facturi`}</p>
+        </div>
+        <Link
+          to="/factura/noua"
+          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
+        >
+          + Factură nouă
+        </Link>
+      </div>
+
+      {message && (
+        <div
+          role={message.kind === 'error' ? 'alert' : 'status'}
+          data-kind={message.kind}
+          className={`flex items-start justify-between rounded border px-4 py-2 text-sm ${
+            message.kind === 'error'
+              ? 'border-red-300 bg-red-50 text-red-800'
+              : 'border-blue-300 bg-blue-50 text-blue-800'
+          }`}
+        >
+          <span className="break-all">{message.text}</span>
+          <button type="button" onClick={() => setMessage(null)} className="ml-4 font-bold">
+            X
+          </button>
+        </div>
+      )}
+
+      <div className="grid grid-cols-1 items-end gap-3 rounded-lg border border-gray-200 bg-white p-3 shadow-sm md:grid-cols-5">
+        <div className="md:col-span-2">
+          <label htmlFor="facturi-cautare" className={labelClass}>
+            Căutare
+          </label>
+          <input
+            id="facturi-cautare"
+            placeholder="Serie, nr, client..."
+            value={filters.search}
+            onChange={(e) => setFilter('search', e.target.value)}
+            className={fieldClass}
+          />
+        </div>
+        <div>
+          <label htmlFor="facturi-status" className={labelClass}>
+            Status SPV
+          </label>
+          <select
+            id="facturi-status"
+            value={filters.status}
+            onChange={(e) => setFilter('status', e.target.value as StatusFilter)}
+            className={fieldClass}
+          >
+            {invoiceStatusFilterOptions.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label htmlFor="facturi-de-la" className={labelClass}>
+            De la
+          </label>
+          <input
+            id="facturi-de-la"
+            type="date"
+            value={filters.from}
+            onChange={(e) => setFilter('from', e.target.value)}
+            className={fieldClass}
+          />
+        </div>
+        <div>
+          <label htmlFor="facturi-pana-la" className={labelClass}>
+            Până la
+          </label>
+          <input
+            id="facturi-pana-la"
+            type="date"
+            value={filters.to}
+            onChange={(e) => setFilter('to', e.target.value)}
+            className={fieldClass}
+          />
+        </div>
+        {filtersChanged(filters) && (
+          <button
+            type="button"
+            onClick={() => setFilters(initialFilters)}
+            className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm text-gray-700 hover:bg-gray-50 md:col-start-5"
+          >
+            Resetează filtre
+          </button>
+        )}
+      </div>
+
+      {invoices.isLoading ? (
+        <p className="py-8 text-center text-gray-500">Se încarcă facturile...</p>
+      ) : (all ?? []).length === 0 ? (
+        <div className="py-8 text-center text-gray-500">
+          <p>Nu există facturi.</p>
+          <p className="text-sm">Creează una nouă din meniul de mai sus.</p>
+        </div>
+      ) : shown.length === 0 ? (
+        <p className="py-8 text-center text-gray-500">Nicio factură găsită pentru filtrele curente.</p>
+      ) : (
+        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
+          <table className="w-full text-left text-sm">
+            <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+              <tr>
+                {COLUMNS.map((c) => (
+                  <th key={c.label} className={`px-3 py-2 ${c.className ?? ''}`}>
+                    {c.sort ? (
+                      <button
+                        type="button"
+                        onClick={() => setSort((s) => nextSort(s, c.sort!))}
+                        className="uppercase hover:text-gray-800"
+                      >
+                        {c.label}
+                        {sort.key === c.sort ? (sort.direction === 'asc' ? ' ▲' : ' ▼') : ''}
+                      </button>
+                    ) : (
+                      c.label
+                    )}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((inv) => (
+                <InvoiceRow
+                  key={inv.id}
+                  invoice={inv}
+                  receiptFormOpen={receiptFor === inv.id}
+                  form={form}
+                  receiptSeries={receiptSeries.data ?? []}
+                  receiptSaving={createReceipt.isPending}
+                  onAction={(action, row) => void act(action, row)}
+                  onFormChange={setForm}
+                  onFormClose={closeForm}
+                  onFormSave={() => void saveReceipt(inv)}
+                />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+      {reason.dialog}
+    </section>
+  );
+}

@@ -1,0 +1,350 @@
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { Link } from 'react-router-dom';
+import type { Invoice, Serie } from '../../api/types';
+import { formatDateRo } from '../../lib/dates';
+import { formatMoney } from '../../lib/money';
+import { receiptPaymentModes } from '../../lib/options';
+import { StatusBadge } from '../../lib/StatusBadge';
+import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
+
+export const LIST_COLUMNS = 8;
+
+export interface InvoiceRowProps {
+  invoice: Invoice;
+  receiptFormOpen: boolean;
+  form: ReceiptForm;
+  receiptSeries: readonly Serie[];
+  receiptSaving: boolean;
+  onAction: (action: MenuAction, invoice: Invoice) => void;
+  onFormChange: (form: ReceiptForm) => void;
+  onFormClose: () => void;
+  onFormSave: () => void;
+}
+
+function Label({ tone, children }: { tone: 'red' | 'purple' | 'green' | 'yellow' | 'gray'; children: ReactNode }) {
+  const tones = {
+    red: 'bg-red-100 text-red-800',
+    purple: 'bg-purple-100 text-purple-800',
+    green: 'bg-green-100 text-green-800',
+    yellow: 'bg-yellow-100 text-yellow-800',
+    gray: 'bg-gray-100 text-gray-700',
+  };
+  return (
+    <span data-tone={tone} className={`inline-flex rounded-full px-2 py-0.5 text-xs font-medium ${tones[tone]}`}>
+      {children}
+    </span>
+  );
+}
+
+function PaidLabel({ invoice }: { invoice: Invoice }) {
+  const flags = rowFlags(invoice);
+  if (flags.reversed || flags.stornoDocument) return <Label tone="purple">Storno</Label>;
+  if (flags.fullyPaid) return <Label tone="green">Încasată</Label>;
+  if (flags.partlyPaid) return <Label tone="yellow">{`Parțial (${formatMoney(flags.paid, invoice.moneda)})`}</Label>;
+  return <Label tone="gray">Neîncasată</Label>;
+}
+
+export function InvoiceRow(props: InvoiceRowProps) {
+  const { invoice } = props;
+  const detail = `/factura/${invoice.id}`;
+  const flags = rowFlags(invoice);
+  return (
+    <>
+      <tr data-testid={`invoice-row-${invoice.id}`} className="border-b border-gray-100 hover:bg-gray-50">
+        <td className="px-3 py-2 font-medium">
+          <Link to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</Link>
+        </td>
+        <td className="px-3 py-2">
+          <Link to={detail} className="hover:underline">
+            {formatDateRo(invoice.data_emitere)}
+          </Link>
+        </td>
+        <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
+        <td className="px-3 py-2">
+          <Link to={detail} className="hover:underline">
+            {invoice.partener_denumire || '-'}
+          </Link>
+        </td>
+        <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
+        <td className="px-3 py-2">
+          {flags.cancelled ? <Label tone="red">Anulată</Label> : <StatusBadge status={invoice.status_depunere} />}
+        </td>
+        <td className="px-3 py-2">
+          <PaidLabel invoice={invoice} />
+        </td>
+        <td className="px-3 py-2 text-right">
+          <RowMenu invoice={invoice} receiptFormOpen={props.receiptFormOpen} onAction={props.onAction} />
+        </td>
+      </tr>
+      {props.receiptFormOpen && (
+        <tr className="border-b border-gray-200 bg-blue-50/40">
+          <td colSpan={LIST_COLUMNS} className="px-4 py-3">
+            <ReceiptFormPanel {...props} />
+          </td>
+        </tr>
+      )}
+    </>
+  );
+}
+
+/** Width of the panel: 12rem, which is 192 pixels at the default text size, so it ends where the button ends. */
+const MENU_OFFSET_PX = 192;
+
+function RowMenu({
+  invoice,
+  receiptFormOpen,
+  onAction,
+}: {
+  invoice: Invoice;
+  receiptFormOpen: boolean;
+  onAction: (action: MenuAction, invoice: Invoice) => void;
+}) {
+  const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const open = position !== null;
+
+  useLayoutEffect(() => {
+    if (!open) return;
+    const close = () => setPosition(null);
+    const pressed = (event: MouseEvent) => {
+      const target = event.target as Node;
+      if (button.current?.contains(target) || panel.current?.contains(target)) return;
+      close();
+    };
+    document.addEventListener('mousedown', pressed);
+    // Any scroll, of the page or of the content area, moves the button away from the panel.
+    window.addEventListener('scroll', close, true);
+    return () => {
+      document.removeEventListener('mousedown', pressed);
+      window.removeEventListener('scroll', close, true);
+    };
+  }, [open]);
+
+  const toggle = () => {
+    if (open) {
+      setPosition(null);
+      return;
+    }
+    const rect = button.current!.getBoundingClientRect();
+    setPosition({ top: rect.bottom + 4, left: rect.right - MENU_OFFSET_PX });
+  };
+
+  const run = (action: MenuAction) => {
+    setPosition(null);
+    onAction(action, invoice);
+  };
+
+  const entries = menuEntries(invoice, receiptFormOpen);
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        aria-label="Acțiuni"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={toggle}
+        className="rounded px-2 py-1 text-gray-600 hover:bg-gray-200"
+      >
+        <svg viewBox="0 0 4 16" className="h-4 w-1" fill="currentColor" aria-hidden="true">
+          <circle cx="2" cy="2" r="1.5" />
+          <circle cx="2" cy="8" r="1.5" />
+          <circle cx="2" cy="14" r="1.5" />
+        </svg>
+      </button>
+      {open &&
+        createPortal(
+          <div
+            ref={panel}
+            role="menu"
+            style={{ top: position.top, left: position.left }}
+            className="fixed z-40 w-48 rounded-md border border-gray-200 bg-white py-1 text-left text-sm shadow-lg"
+          >
+            {entries.map((entry) => (
+              <div key={entry.action}>
+                {entry.separated && <div className="my-1 border-t border-gray-100" />}
+                {entry.action === 'view' || entry.action === 'edit' ? (
+                  <Link
+                    role="menuitem"
+                    to={entry.action === 'view' ? `/factura/${invoice.id}` : `/factura/${invoice.id}/editare`}
+                    onClick={() => setPosition(null)}
+                    className="block px-4 py-2 text-gray-700 hover:bg-gray-100"
+                  >
+                    {entry.label}
+                  </Link>
+                ) : (
+                  <button
+                    type="button"
+                    role="menuitem"
+                    onClick={() => run(entry.action)}
+                    className={`block w-full px-4 py-2 text-left hover:bg-gray-100 ${
+                      entry.action === 'cancel' || entry.action === 'delete' ? 'text-red-600' : 'text-gray-700'
+                    }`}
+                  >
+                    {entry.label}
+                  </button>
+                )}
+              </div>
+            ))}
+          </div>,
+          document.body,
+        )}
+    </>
+  );
+}
+
+function ReceiptFormPanel({
+  invoice,
+  form,
+  receiptSeries,
+  receiptSaving,
+  onFormChange,
+  onFormClose,
+  onFormSave,
+}: InvoiceRowProps) {
+  const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => onFormChange({ ...form, [key]: value });
+  const id = (name: string) => `chitanta-${invoice.id}-${name}`;
+  const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+  const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+  const title = `${invoice.seria}${invoice.numar}`;
+  // Keep the panel in view when it opens under a row near the bottom.
+  const panel = useRef<HTMLDivElement>(null);
+  useEffect(() => panel.current?.scrollIntoView?.({ block: 'nearest' }), []);
+
+  return (
+    <div ref={panel} data-testid="receipt-form" className="space-y-3">
+      <div className="flex items-center justify-between">
+        <h3 className="font-semibold text-gray-800">{`Emitere chitanță pentru ${title}`}</h3>
+        <button type="button" aria-label="Închide" onClick={onFormClose} className="px-2 text-lg text-gray-500">
+          ×
+        </button>
+      </div>
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+        <div>
+          <label htmlFor={id('serie')} className={labelClass}>
+            Serie chitanță *
+          </label>
+          <select
+            id={id('serie')}
+            value={form.serie_id ?? ''}
+            onChange={(e) => set('serie_id', e.target.value === '' ? null : Number(e.target.value))}
+            className={inputClass}
+          >
+            <option value="">-- Selectează seria --</option>
+            {receiptSeries.map((s) => (
+              <option key={s.id} value={s.id}>
+                {receiptSeriesLabel(s)}
+              </option>
+            ))}
+          </select>
+          {receiptSeries.length === 0 && (
+            <p className="mt-1 text-xs text-red-600">
+              Nu există serii. Configurează în{' '}
+              <Link to="/setari" className="underline">
+                Setări
+              </Link>
+              .
+            </p>
+          )}
+        </div>
+        <div>
+          <label htmlFor={id('suma')} className={labelClass}>
+            {`Sumă (${invoice.moneda}) *`}
+          </label>
+          <input
+            id={id('suma')}
+            type="number"
+            step="0.01"
+            min={0}
+            value={form.suma}
+            onChange={(e) => set('suma', e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div>
+          <label htmlFor={id('platitor')} className={labelClass}>
+            Plătitor *
+          </label>
+          <input
+            id={id('platitor')}
+            value={form.platitor}
+            onChange={(e) => set('platitor', e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div>
+          <label htmlFor={id('cui')} className={labelClass}>
+            CUI plătitor
+          </label>
+          <input
+            id={id('cui')}
+            placeholder="Opțional"
+            value={form.cui_platitor}
+            onChange={(e) => set('cui_platitor', e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div>
+          <label htmlFor={id('mod')} className={labelClass}>
+            Mod plată
+          </label>
+          <select
+            id={id('mod')}
+            value={form.mod_plata}
+            onChange={(e) => set('mod_plata', e.target.value)}
+            className={inputClass}
+          >
+            {receiptPaymentModes.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label htmlFor={id('data')} className={labelClass}>
+            Data
+          </label>
+          <input
+            id={id('data')}
+            type="date"
+            value={form.data_emitere}
+            onChange={(e) => set('data_emitere', e.target.value)}
+            className={inputClass}
+          />
+        </div>
+        <div className="col-span-2">
+          <label htmlFor={id('reprezentand')} className={labelClass}>
+            Reprezentând
+          </label>
+          <input
+            id={id('reprezentand')}
+            placeholder="Contravaloare servicii / marfă..."
+            value={form.reprezentand}
+            onChange={(e) => set('reprezentand', e.target.value)}
+            className={inputClass}
+          />
+        </div>
+      </div>
+      <div className="flex gap-2">
+        <button
+          type="button"
+          onClick={onFormSave}
+          disabled={receiptSaving}
+          className="rounded bg-green-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-green-700 disabled:opacity-50"
+        >
+          {receiptSaving ? 'Se salvează...' : 'Emite chitanță'}
+        </button>
+        <button
+          type="button"
+          onClick={onFormClose}
+          className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm text-gray-700 hover:bg-gray-50"
+        >
+          Ieșire
+        </button>
+      </div>
+    </div>
+  );
+}

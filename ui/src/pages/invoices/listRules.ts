@@ -1,0 +1,233 @@
+import type { CreateChitanta, Invoice, Serie } from '../../api/types';
+import { todayIso } from '../../lib/dates';
+import { round2 } from '../../lib/vat';
+import { nextSeriesNumber } from './series';
+
+// The invoice list's rules apart from the screen: which rows pass the filters, their order, the state flags of a
+// row, the menu entries those flags allow, and the receipt the list proposes for an invoice.
+
+/** Submitted to the tax authority or on the way there: only viewing is left. */
+const LOCKING_STATUSES: readonly string[] = ['depusa', 'validata', 'ok', 'incarcata'];
+
+export interface RowFlags {
+  paid: number;
+  fullyPaid: boolean;
+  partlyPaid: boolean;
+  cancelled: boolean;
+  reversed: boolean;
+  stornoDocument: boolean;
+  locked: boolean;
+  /** What is left to pay, never below 0. */
+  remaining: number;
+}
+
+export function rowFlags(inv: Invoice): RowFlags {
+  const paid = inv.suma_incasata ?? 0;
+  const fullyPaid = inv.total > 0 && paid >= inv.total - 0.01;
+  return {
+    paid,
+    fullyPaid,
+    partlyPaid: paid > 0.01 && !fullyPaid,
+    cancelled: inv.anulata === 1,
+    reversed: inv.stornata === 1,
+    stornoDocument: inv.storno_ref_id !== null && inv.storno_ref_id !== undefined && inv.storno_ref_id > 0,
+    locked: LOCKING_STATUSES.includes(inv.status_depunere ?? ''),
+    remaining: Math.max(0, round2(inv.total - paid)),
+  };
+}
+
+export type StatusFilter = 'toate' | 'noua' | 'incarcata' | 'depusa' | 'eroare';
+
+export const invoiceStatusFilterOptions: readonly { value: StatusFilter; label: string }[] = [
+  { value: 'toate', label: 'Toate' },
+  { value: 'noua', label: 'Nouă' },
+  { value: 'incarcata', label: 'Încărcată' },
+  { value: 'depusa', label: 'Depusă' },
+  { value: 'eroare', label: 'Eroare' },
+];
+
+export function matchesStatusFilter(status: string | null | undefined, filter: StatusFilter): boolean {
+  switch (filter) {
+    case 'toate':
+      return true;
+    case 'noua':
+      return !status;
+    case 'incarcata':
+      return status === 'incarcata';
+    case 'depusa':
+      return status === 'depusa' || status === 'validata' || status === 'ok';
+    case 'eroare':
+      return status === 'eroare' || status === 'nok';
+  }
+}
+
+export interface ListFilters {
+  search: string;
+  status: StatusFilter;
+  /** "YYYY-MM-DD" or empty. */
+  from: string;
+  to: string;
+}
+
+export const initialFilters: ListFilters = { search: '', status: 'toate', from: '', to: '' };
+
+export function filtersChanged(filters: ListFilters): boolean {
+  return (Object.keys(initialFilters) as (keyof ListFilters)[]).some((k) => filters[k] !== initialFilters[k]);
+}
+
+function matchesSearch(inv: Invoice, search: string): boolean {
+  const needle = search.toLowerCase();
+  if (needle === '') return true;
+  const seria = inv.seria.toLowerCase();
+  return (
+    seria.includes(needle) ||
+    String(inv.numar).includes(needle) ||
+    `${seria}${inv.numar}`.includes(needle) ||
+    (inv.partener_denumire ?? '').toLowerCase().includes(needle)
+  );
+}
+
+/** Cancelled invoices pass or fail by their submission status like the others; both date ends are included. */
+export function filterInvoices(invoices: readonly Invoice[], filters: ListFilters): Invoice[] {
+  return invoices.filter(
+    (inv) =>
+      matchesSearch(inv, filters.search) &&
+      matchesStatusFilter(inv.status_depunere, filters.status) &&
+      (filters.from === '' || inv.data_emitere >= filters.from) &&
+      (filters.to === '' || inv.data_emitere <= filters.to),
+  );
+}
+
+export type SortKey = 'numar' | 'data_emitere' | 'data_scadenta';
+export type SortDirection = 'asc' | 'desc';
+export interface SortState {
+  key: SortKey;
+  direction: SortDirection;
+}
+
+export const initialSort: SortState = { key: 'data_emitere', direction: 'desc' };
+
+function compareBy(key: SortKey, a: Invoice, b: Invoice): number {
+  if (key === 'numar') return a.numar - b.numar;
+  const x = (key === 'data_emitere' ? a.data_emitere : a.data_scadenta) ?? '';
+  const y = (key === 'data_emitere' ? b.data_emitere : b.data_scadenta) ?? '';
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+/** A stable sort: rows that compare equal keep the order the core listed them in. */
+export function sortInvoices(invoices: readonly Invoice[], sort: SortState): Invoice[] {
+  const sign = sort.direction === 'asc' ? 1 : -1;
+  return [...invoices].sort((a, b) => sign * compareBy(sort.key, a, b));
+}
+
+/** A click on a header: its own key flips the direction, another key starts descending. */
+export function nextSort(current: SortState, key: SortKey): SortState {
+  if (current.key === key) return { key, direction: current.direction === 'asc' ? 'desc' : 'asc' };
+  return { key, direction: 'desc' };
+}
+
+export type MenuAction =
+  'view' | 'edit' | 'generate' | 'validate' | 'upload' | 'status' | 'receipt' | 'cancel' | 'storno' | 'delete';
+
+export interface MenuEntry {
+  action: MenuAction;
+  label: string;
+  /** A thin line above the entry. */
+  separated?: boolean;
+}
+
+/** The row menu's entries, in order; a locked invoice offers only "Vizualizare". */
+export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[] {
+  const flags = rowFlags(inv);
+  const entries: MenuEntry[] = [{ action: 'view', label: 'Vizualizare' }];
+  if (flags.locked) return entries;
+  entries.push({ action: 'edit', label: 'Editare' }, { action: 'generate', label: 'Generare XML' });
+  if (inv.xml_path) {
+    entries.push({ action: 'validate', label: 'Validare XML' });
+    if (!inv.index_incarcare || inv.status_depunere === 'eroare' || inv.execution_status === 'nok') {
+      entries.push({ action: 'upload', label: inv.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF' });
+    }
+  }
+  if (inv.index_incarcare) entries.push({ action: 'status', label: 'Verificare stare' });
+  if (!flags.fullyPaid) {
+    entries.push({
+      action: 'receipt',
+      label: receiptFormOpen ? 'Anulează chitanță' : 'Emite chitanță',
+      separated: true,
+    });
+  }
+  if (!flags.cancelled) entries.push({ action: 'cancel', label: 'Anulare', separated: true });
+  entries.push({ action: 'storno', label: 'Stornare' });
+  entries.push({ action: 'delete', label: 'Șterge' });
+  return entries;
+}
+
+export interface ReceiptForm {
+  serie_id: number | null;
+  suma: string;
+  platitor: string;
+  cui_platitor: string;
+  mod_plata: string;
+  data_emitere: string;
+  reprezentand: string;
+}
+
+export function emptyReceiptForm(today: string = todayIso()): ReceiptForm {
+  return {
+    serie_id: null,
+    suma: '',
+    platitor: '',
+    cui_platitor: '',
+    mod_plata: 'numerar',
+    data_emitere: today,
+    reprezentand: '',
+  };
+}
+
+/**
+ * The receipt proposed for an invoice: from the default receipt series, for what is left to pay (the whole total
+ * when nothing is), paid by the customer.
+ */
+export function receiptFormFor(inv: Invoice, series: readonly Serie[], today: string = todayIso()): ReceiptForm {
+  const { remaining } = rowFlags(inv);
+  return {
+    ...emptyReceiptForm(today),
+    serie_id: series.find((s) => s.implicita)?.id ?? null,
+    suma: String(remaining > 0 ? remaining : inv.total),
+    platitor: inv.partener_denumire ?? '',
+    reprezentand: `Plată factură ${inv.seria}${inv.numar}`,
+  };
+}
+
+/** "CH (următorul: 5) - Implicită". */
+export function receiptSeriesLabel(s: Serie): string {
+  return `${s.serie} (următorul: ${nextSeriesNumber(s)})${s.implicita ? ' - Implicită' : ''}`;
+}
+
+/** The form's checks in order: the first failure's text, or null. The amount is not held against the total. */
+export function receiptCheck(form: ReceiptForm): string | null {
+  if (form.platitor.trim() === '') return 'Plătitorul este obligatoriu.';
+  const amount = Number(form.suma);
+  if (form.suma.trim() === '' || Number.isNaN(amount) || !(amount > 0)) return 'Suma trebuie să fie un număr pozitiv.';
+  if (form.serie_id === null) return 'Selectează o serie de chitanțe. Configurează una în Setări.';
+  return null;
+}
+
+/** The receipt for one invoice, its whole amount allocated to it; empty optional texts are left out. */
+export function receiptRequest(firmaId: number, inv: Invoice, form: ReceiptForm): CreateChitanta {
+  const suma = Number(form.suma);
+  const data: CreateChitanta = {
+    firma_id: firmaId,
+    factura_id: inv.id,
+    serie_id: form.serie_id,
+    data_emitere: form.data_emitere,
+    platitor: form.platitor,
+    ...(form.cui_platitor !== '' ? { cui_platitor: form.cui_platitor } : {}),
+    suma,
+    moneda: inv.moneda,
+    mod_plata: form.mod_plata,
+    ...(form.reprezentand !== '' ? { reprezentand: form.reprezentand } : {}),
+    alocari: [{ factura_id: inv.id, suma_alocata: suma }],
+  };
+  return data;
+}
