@@ -230,7 +230,9 @@ export function InvoiceListPage() {
               : 'border-blue-300 bg-blue-50 text-blue-800'
           }`}
         >
-          <span className="break-all">{message.text}</span>
+          <span data-message className="break-all">
+            {message.text}
+          </span>
           <button type="button" onClick={() => setMessage(null)} className="ml-4 font-bold">
             X
           </button>

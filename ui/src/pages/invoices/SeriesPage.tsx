@@ -91,7 +91,7 @@ export function SeriesPage() {
           role="alert"
           className="flex items-start justify-between rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800"
         >
-          <span>{error}</span>
+          <span data-message>{error}</span>
           <button type="button" onClick={() => setError('')} className="ml-4 font-bold">
             X
           </button>
@@ -102,7 +102,7 @@ export function SeriesPage() {
           role="status"
           className="flex items-start justify-between rounded border border-green-300 bg-green-50 px-4 py-2 text-sm text-green-800"
         >
-          <span>{success}</span>
+          <span data-message>{success}</span>
           <button type="button" onClick={() => setSuccess('')} className="ml-4 font-bold">
             X
           </button>
