@@ -1,0 +1,46 @@
+import type { Chitanta, Company } from '../api/types';
+import { parseIsoDate } from '../lib/dates';
+import { PDF_FONT, type PdfDocument } from './pdf';
+import { buildReceiptBlock } from './receiptBlock';
+import { savePdf } from './save';
+
+// The receipt page: two identical copies of the receipt, one for the payer and one kept, with a dashed cutting line
+// between them.
+
+export function buildReceiptPdf(receipt: Chitanta, company: Company): PdfDocument {
+  return {
+    pageSize: 'A4',
+    pageOrientation: 'portrait',
+    pageMargins: [20, 80, 20, 20],
+    defaultStyle: { font: PDF_FONT },
+    content: [
+      // Two separate builds: the layout writes into the nodes it is given, so one node must not appear twice.
+      ...buildReceiptBlock(receipt, company),
+      {
+        canvas: [
+          {
+            type: 'line',
+            x1: 0,
+            y1: 0,
+            x2: 555,
+            y2: 0,
+            lineWidth: 0.5,
+            dash: { length: 5, space: 3 },
+            lineColor: '#cccccc',
+          },
+        ],
+        margin: [0, 40, 0, 40],
+      },
+      ...buildReceiptBlock(receipt, company),
+    ],
+  };
+}
+
+/** "Chitanta_CH-12-2024.pdf": the year is the issue date's, not the day of saving. */
+export function receiptFileName(receipt: Pick<Chitanta, 'serie' | 'numar' | 'data_emitere'>): string {
+  return `Chitanta_${receipt.serie}-${receipt.numar}-${parseIsoDate(receipt.data_emitere).getFullYear()}.pdf`;
+}
+
+export function saveReceiptPdf(receipt: Chitanta, company: Company): Promise<boolean> {
+  return savePdf(buildReceiptPdf(receipt, company), receiptFileName(receipt));
+}
