@@ -343,7 +343,7 @@ const cases: [string, Hook, unknown, string, Record<string, unknown>, QueryKey[]
     { proformaId: 6, seriaFactura: 'FCT', numarFactura: 12 },
     'create_factura_din_proforma',
     { proformaId: 6, seriaFactura: 'FCT', numarFactura: 12 },
-    [['proforme'], ['invoices']],
+    [['proforme'], ['proforma'], ['invoices'], ['serii_facturi']],
   ],
   [
     'create_serie_proforma',

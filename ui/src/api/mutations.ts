@@ -314,7 +314,8 @@ export const useCreateFacturaDinProforma = () =>
   useChange(
     (v: { proformaId: number; seriaFactura: string; numarFactura: number }) =>
       proformaApi.createFactura(v.proformaId, v.seriaFactura, v.numarFactura),
-    { marks: () => [queryKeys.proforme(), queryKeys.invoices()] },
+    // The invoice series too: their next number follows the highest number used, which the new invoice may raise.
+    { marks: () => [queryKeys.proforme(), queryKeys.proforma(), queryKeys.invoices(), queryKeys.seriiFacturi()] },
   );
 
 export const useCreateProformaSeries = () =>

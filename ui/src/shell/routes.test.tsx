@@ -48,7 +48,8 @@ describe('route table', () => {
     ['/clienti', 'ClientsPage', null],
     ['/articole', 'ArticlesPage', null],
     ['/serii', 'SeriesPage', null],
-    ['/proforme', 'ProformasPage', 'Proforme'],
+    // Without an active company the proforma and receipt screens only ask for one; a receipt is not found.
+    ['/proforme', 'ProformasPage', null],
     // Without an active company the transmission screen only asks for one, with no heading.
     ['/depunere', 'TransmitPage', null],
     ['/factura/noua', 'InvoiceEditorPage', 'Factură nouă'],
@@ -58,8 +59,8 @@ describe('route table', () => {
     ['/primite', 'ReceivedPage', 'Primite'],
     ['/depuse', 'SubmittedPage', 'Depuse'],
     ['/erori', 'ErrorsPage', 'Erori'],
-    ['/incasari', 'ReceiptsPage', 'Încasări'],
-    ['/incasari/5', 'ReceiptDetailPage', 'Încasare 5'],
+    ['/incasari', 'ReceiptsPage', null],
+    ['/incasari/5', 'ReceiptDetailPage', null],
     ['/formulare', 'FormsPage', 'Formulare ANAF'],
     ['/autorizare?firma=3', 'AuthorizationPage', 'Autorizare ANAF'],
     ['/setari', 'SettingsPage', 'Setări'],

@@ -1,0 +1,376 @@
+// The proforma and receipt screens end to end: a proforma issued, printed and turned into an invoice; a cash payment
+// spread over one customer's unpaid invoices, cancelled through the in-page dialog and reactivated; the receipt and
+// the invoice-with-receipt documents saved and read back with pdftotext.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, Key, Select, until } from 'selenium-webdriver';
+import { EXE, Profile, ipc, startApp } from './app.mjs';
+
+const WAIT = 15000;
+
+function literal(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat('${text.split("'").join(`', "'", '`)}')`;
+}
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
+const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
+
+/** The text of a PDF as pdftotext reads it, with the page layout kept. */
+function pdfText(path) {
+  return execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
+}
+
+/** Counts the non-overlapping occurrences of a text. */
+const occurrences = (text, needle) => text.split(needle).length - 1;
+
+async function command(driver, name, args) {
+  const answer = await ipc(driver, 'invoke', name, args);
+  assert.ok(answer.ok, `${name} failed: ${answer.error}`);
+  return answer.value;
+}
+
+class Screen {
+  constructor(driver) {
+    this.driver = driver;
+  }
+  find(locator, within = this.driver) {
+    return within === this.driver
+      ? this.driver.wait(until.elementLocated(locator), WAIT)
+      : this.driver.wait(async () => (await within.findElements(locator))[0], WAIT);
+  }
+  async visible(locator, within) {
+    const element = await this.find(locator, within);
+    await this.driver.wait(until.elementIsVisible(element), WAIT);
+    return element;
+  }
+  async click(locator, within) {
+    const element = await this.visible(locator, within);
+    await this.driver.wait(until.elementIsEnabled(element), WAIT);
+    await element.click();
+  }
+  async type(locator, text) {
+    const element = await this.visible(locator);
+    await element.click();
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    if (text !== '') await element.sendKeys(text);
+  }
+  byId(id) {
+    return By.css(`#${id}`);
+  }
+  waitForText(text, tag = '*') {
+    return this.visible(byText(tag, text));
+  }
+  /** Waits for a message line with exactly this text. */
+  waitForMessage(text) {
+    return this.visible(By.xpath(`//*[@role='status' or @role='alert']/span[normalize-space(.)=${literal(text)}]`));
+  }
+  async navigate(group, label) {
+    const toggle = await this.find(By.xpath(`//aside//button[normalize-space(.)=${literal(group)}]`));
+    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
+    await this.click(By.xpath(`//aside//a[normalize-space(.)=${literal(label)}]`));
+  }
+}
+
+class ProformasScreen extends Screen {
+  async open() {
+    await this.navigate('Facturare', 'Proforme');
+    await this.waitForText('Facturi proforme', 'h1');
+  }
+  row(label) {
+    return By.css(`tr[data-proforma="${label}"]`);
+  }
+  async rowButton(label, text) {
+    const row = await this.visible(this.row(label));
+    return row.findElements(inside('button', text));
+  }
+}
+
+class ReceiptsScreen extends Screen {
+  async open() {
+    await this.navigate('Facturare', 'Încasări');
+    await this.waitForText('Încasări', 'h1');
+  }
+  row(label) {
+    return By.css(`tr[data-receipt="${label}"]`);
+  }
+  async menuAction(label, action) {
+    const row = await this.visible(this.row(label));
+    await this.click(By.css('button[title="Mai multe acțiuni"]'), row);
+    await this.click(By.xpath(`//*[@role='menu']//button[normalize-space(.)=${literal(action)}]`));
+  }
+  /** The payer's unpaid invoices and their remainders as a new payment's table shows them; the form closes again. */
+  async unpaidShown(payer) {
+    await this.click(byText('button', '+ Înregistrare încasare'));
+    await this.type(this.byId('incasare-platitor'), payer);
+    const table = await this.visible(By.css('[data-testid="allocation-table"]'));
+    const shown = {};
+    for (const row of await table.findElements(By.css('tbody tr'))) {
+      const rest = await (await row.findElements(By.css('td')))[3].getText();
+      shown[await row.getAttribute('data-invoice')] = rest.replace(/\s+/g, ' ');
+    }
+    await this.click(byText('button', 'Ieșire'));
+    return shown;
+  }
+  async status(label) {
+    const row = await this.visible(this.row(label));
+    return (await row.findElements(By.css('td')))[6].getText();
+  }
+}
+
+/** The unpaid remainders by invoice number, as the core computes them. */
+async function remainders(driver, firmaId) {
+  const unpaid = await command(driver, 'get_facturi_neplatite', { firmaId });
+  return Object.fromEntries(unpaid.map((f) => [`${f.seria}-${f.numar}`, Math.round(f.rest_de_plata * 100) / 100]));
+}
+
+before(() => {
+  assert.ok(existsSync(EXE), `no program at ${EXE}: build it first (or set QUORVANE_EXE)`);
+});
+
+describe('proformas and receipts on the real program', () => {
+  const profile = new Profile();
+  let app;
+  let firma;
+  let xenon;
+  let yarrow;
+  const invoices = {};
+  let stick;
+
+  before(async () => {
+    app = await startApp(profile);
+    const { driver } = app;
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+    firma = await command(driver, 'create_company', {
+      data: { denumire: 'Alfa Consult SRL', cui: 'RO1234567', adresa: 'Str. Lungă 1', telefon: '0722000000' },
+    });
+    await command(driver, 'select_company', { id: firma.id });
+    xenon = await command(driver, 'create_partner', {
+      data: { firma_id: firma.id, denumire: 'Xenon Trade SRL', cui: 'RO111' },
+    });
+    yarrow = await command(driver, 'create_partner', {
+      data: { firma_id: firma.id, denumire: 'Yarrow Impex SA', cui: 'RO222' },
+    });
+    for (const [create, setDefault, text] of [
+      ['create_serie_factura', 'set_serie_factura_implicita', 'FCT'],
+      ['create_serie_proforma', 'set_serie_proforma_implicita', 'PF'],
+      ['create_serie_chitanta', 'set_serie_implicita', 'CH'],
+    ]) {
+      const serie = await command(driver, create, { firmaId: firma.id, serie: text, numarStart: 1 });
+      await command(driver, setDefault, { firmaId: firma.id, serieId: serie.id });
+    }
+    // The other customer's invoice is the oldest: spreading over every row, as a careless screen would, pays it first.
+    for (const [numar, partner, date, price] of [
+      [1, yarrow, '2025-01-05', 50],
+      [2, xenon, '2025-01-10', 100],
+      [3, xenon, '2025-01-20', 200],
+    ]) {
+      invoices[numar] = await command(driver, 'create_invoice', {
+        data: {
+          firma_id: firma.id,
+          partener_id: partner.id,
+          seria: 'FCT',
+          numar,
+          data_emitere: date,
+          linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: price, cota_tva: '21' }],
+        },
+      });
+    }
+    stick = join(profile.dir, 'stick');
+    mkdirSync(stick);
+    // The interface reads the active company when it loads.
+    await driver.navigate().refresh();
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  });
+
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test('issues a proforma with two lines and saves its PDF with the totals and the amount in words', async () => {
+    const screen = new ProformasScreen(app.driver);
+    await screen.open();
+    await screen.click(byText('button', '+ Proformă nouă'));
+    await screen.type(screen.byId('proforma-client'), 'Xenon');
+    await screen.click(By.xpath(`//ul[@role='listbox']/li[.//span[normalize-space(.)='Xenon Trade SRL']]`));
+    await new Select(await screen.visible(screen.byId('proforma-serie'))).selectByVisibleText('PF (implicită)');
+    await app.driver.wait(
+      async () => (await (await screen.find(screen.byId('proforma-numar'))).getAttribute('value')) === '1',
+      WAIT,
+    );
+
+    await screen.type(By.css('input[aria-label="Denumire linia 1"]'), 'Consultanță IT');
+    await screen.type(By.css('input[aria-label="Cantitate linia 1"]'), '2.125');
+    await screen.type(By.css('input[aria-label="Preț unitar linia 1"]'), '100');
+    await screen.click(byText('button', '+ Adaugă linie'));
+    await screen.type(By.css('input[aria-label="Denumire linia 2"]'), 'Licență software');
+    await screen.type(By.css('input[aria-label="Preț unitar linia 2"]'), '1000');
+    await new Select(await screen.visible(By.css('select[aria-label="Cotă TVA linia 2"]'))).selectByValue('19');
+    const totals = await screen.visible(By.css('[data-testid="proforma-totals"]'));
+    assert.match(await totals.getText(), /Total cu TVA:\s*1447\.13 RON/);
+
+    await screen.click(byText('button', 'Salvează proforma'));
+    await screen.waitForMessage('Proforma PF1 a fost creată cu succes.');
+    const cells = await (await screen.visible(screen.row('PF1'))).findElements(By.css('td'));
+    const texts = await Promise.all(cells.slice(0, 5).map((c) => c.getText()));
+    assert.deepEqual([texts[0], texts[2], texts[3], texts[4]], ['PF1', 'Xenon Trade SRL', '1447.13 RON', 'Activă']);
+    assert.match(texts[1], /^\d{2}\.\d{2}\.\d{4}$/);
+
+    const file = join(stick, 'proforma.pdf');
+    profile.scriptDialogs([{ op: 'dialog:save', answer: file }]);
+    await screen.click(inside('button', 'Descarcă'), await screen.visible(screen.row('PF1')));
+    await app.driver.wait(() => existsSync(file), WAIT, 'the proforma PDF was not written');
+    await new Promise((ok) => setTimeout(ok, 300));
+    const text = pdfText(file);
+    for (const expected of [
+      'FACTURA PROFORMA',
+      'Alfa Consult SRL',
+      'Xenon Trade SRL',
+      'Consultanță IT',
+      'Licență software',
+      '2,125',
+      'Total fără TVA:',
+      '1.212,50 RON',
+      '234,63 RON',
+      'TOTAL DE PLATĂ:',
+      '1.447,13 RON',
+      'Adica: o mie patru sute patruzeci și șapte de lei și 13 bani',
+    ]) {
+      assert.ok(text.includes(expected), `the proforma PDF lacks ${JSON.stringify(expected)}:\n${text}`);
+    }
+  });
+
+  test('turns the proforma into an invoice: the invoice is listed and the proforma marked', async () => {
+    const screen = new ProformasScreen(app.driver);
+    await screen.click(inside('button', 'Creare factură'), await screen.visible(screen.row('PF1')));
+    const panel = await screen.visible(By.css('[data-testid="conversion-panel"]'));
+    // The default invoice series, and the number after the three invoices already issued in it.
+    await app.driver.wait(
+      async () => (await (await screen.find(screen.byId('conversie-numar'))).getAttribute('value')) === '4',
+      WAIT,
+    );
+    assert.equal(
+      await new Select(await screen.find(screen.byId('conversie-serie')))
+        .getFirstSelectedOption()
+        .then((o) => o.getText()),
+      'FCT (implicită)',
+    );
+    profile.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
+    await screen.click(inside('button', 'Creează factura'), panel);
+    await screen.waitForMessage('Factură fiscală creată din proforma PF1.');
+    await app.driver.wait(async () => {
+      const row = await screen.find(screen.row('PF1'));
+      return (await row.getText()).includes('Facturată');
+    }, WAIT);
+    assert.deepEqual(await screen.rowButton('PF1', 'Creare factură'), []);
+
+    const list = await command(app.driver, 'list_invoices', { firmaId: firma.id });
+    const made = list.find((i) => i.seria === 'FCT' && i.numar === 4);
+    assert.ok(made, 'no invoice FCT 4');
+    assert.equal(made.observatii, 'Din proformă PF-1');
+    const proforma = (await command(app.driver, 'list_proforme', { firmaId: firma.id }))[0];
+    assert.equal(proforma.factura_id, made.id);
+    invoices[4] = made;
+  });
+
+  test('a cash payment spreads over one customer’s invoices, oldest first; the other customer’s stays unpaid', async () => {
+    const { driver } = app;
+    const screen = new ReceiptsScreen(driver);
+    await screen.open();
+    await screen.click(byText('button', '+ Înregistrare încasare'));
+    await screen.type(screen.byId('incasare-platitor'), 'Xenon Trade SRL');
+    await screen.type(screen.byId('incasare-suma'), '300');
+
+    const table = await screen.visible(By.css('[data-testid="allocation-table"]'));
+    const shown = await table.findElements(By.css('tbody tr'));
+    assert.deepEqual(
+      await Promise.all(shown.map((r) => r.getAttribute('data-invoice'))),
+      ['FCT-2', 'FCT-3', 'FCT-4'],
+      'the table shows the payer’s invoices only',
+    );
+    const amount = async (label) =>
+      (await table.findElement(By.css(`input[aria-label="Sumă alocată ${label}"]`))).getAttribute('value');
+    assert.deepEqual([await amount('FCT-2'), await amount('FCT-3'), await amount('FCT-4')], ['121.00', '179.00', '']);
+    assert.match(await (await screen.find(By.css('[data-testid="allocated-total"]'))).getText(), /^300,00\sRON$/);
+
+    await screen.click(byText('button', 'Emite'));
+    await screen.waitForMessage('Încasare înregistrată cu succes.');
+    await screen.visible(screen.row('CH-1'));
+    assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
+  });
+
+  test('cancelling through the dialog makes both invoices unpaid again; reactivating settles them again', async () => {
+    const { driver } = app;
+    const screen = new ReceiptsScreen(driver);
+    await screen.menuAction('CH-1', 'Anulează');
+    const dialog = await screen.visible(By.css('[data-testid="reason-dialog"]'));
+    await (await dialog.findElement(By.css('input'))).sendKeys('Plată returnată');
+    await screen.click(inside('button', 'Confirmă anulare'), dialog);
+    await screen.waitForMessage('Chitanță anulată.');
+    await driver.wait(async () => (await screen.status('CH-1')) === 'Anulată', WAIT);
+    assert.deepEqual(await remainders(driver, firma.id), {
+      'FCT-1': 60.5,
+      'FCT-2': 121,
+      'FCT-3': 242,
+      'FCT-4': 1447.13,
+    });
+    // The screen's own unpaid list follows at once, without waiting for its cache to age.
+    assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
+      'FCT-2': '121,00 RON',
+      'FCT-3': '242,00 RON',
+      'FCT-4': '1.447,13 RON',
+    });
+
+    await screen.menuAction('CH-1', 'Reactivează');
+    await screen.waitForMessage('Chitanță reactivată.');
+    await driver.wait(async () => (await screen.status('CH-1')) === 'Activă', WAIT);
+    assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
+    assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
+      'FCT-3': '63,00 RON',
+      'FCT-4': '1.447,13 RON',
+    });
+  });
+
+  test('the receipt page carries two copies with the amount in words; the invoice-with-receipt document one', async () => {
+    const { driver } = app;
+    const screen = new ReceiptsScreen(driver);
+    await screen.click(By.xpath(`//tr[@data-receipt='CH-1']//a[normalize-space(.)='CH-1']`));
+    await screen.waitForText('Chitanță CH-1', 'h1');
+    // The combined document takes the first invoice the receipt pays.
+    await screen.visible(byText('button', 'PDF factura + chitanta'));
+
+    const receiptFile = join(stick, 'chitanta.pdf');
+    const combinedFile = join(stick, 'factura-chitanta.pdf');
+    profile.scriptDialogs([
+      { op: 'dialog:save', answer: receiptFile },
+      { op: 'dialog:save', answer: combinedFile },
+    ]);
+    await screen.click(byText('button', 'Descarcă PDF'));
+    await driver.wait(() => existsSync(receiptFile), WAIT, 'the receipt PDF was not written');
+    await screen.click(byText('button', 'Descarcă factură + chitanță'));
+    await driver.wait(() => existsSync(combinedFile), WAIT, 'the combined PDF was not written');
+    await new Promise((ok) => setTimeout(ok, 300));
+
+    const receipt = pdfText(receiptFile);
+    assert.equal(receipt.split('\f').filter((p) => p.trim() !== '').length, 1, 'the receipt takes one page');
+    for (const [needle, count] of [
+      ['CHITANȚĂ', 2],
+      ['Alfa Consult SRL', 2],
+      ['Am primit de la: Xenon Trade SRL', 2],
+      ['300,00 RON', 2],
+      ['(trei sute de lei)', 2],
+      ['Mod plată: numerar', 2],
+    ]) {
+      assert.equal(occurrences(receipt, needle), count, `${JSON.stringify(needle)} in the receipt PDF:\n${receipt}`);
+    }
+    assert.match(receipt, /Serie CH\s+Nr\. 1/);
+
+    const combined = pdfText(combinedFile);
+    assert.equal(occurrences(combined, 'CHITANȚĂ'), 1, combined);
+    assert.ok(combined.includes('FCT'), combined);
+    assert.ok(combined.includes('(trei sute de lei)'), combined);
+  });
+});

@@ -1,5 +1,0 @@
-import { PagePlaceholder } from './PagePlaceholder';
-
-export function ProformasPage() {
-  return <PagePlaceholder screen="ProformasPage" title="Proforme" />;
-}

@@ -1,5 +1,0 @@
-import { PagePlaceholder } from './PagePlaceholder';
-
-export function ReceiptsPage() {
-  return <PagePlaceholder screen="ReceiptsPage" title="Încasări" />;
-}

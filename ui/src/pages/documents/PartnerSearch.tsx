@@ -1,0 +1,98 @@
+import { useEffect, useRef, useState } from 'react';
+import type { Partner } from '../../api/types';
+import { suggestPartners } from './allocation';
+
+/**
+ * A search field over the company's partners: focusing or typing opens the list of those whose name or CUI contains
+ * the text; picking one hands it to the caller. `noneLabel` adds a first entry that picks no partner.
+ */
+export function PartnerSearch({
+  id,
+  value,
+  partners,
+  limit,
+  placeholder,
+  noneLabel,
+  onType,
+  onPick,
+}: {
+  id: string;
+  value: string;
+  partners: readonly Partner[];
+  limit: number;
+  placeholder: string;
+  noneLabel?: string;
+  onType: (text: string) => void;
+  onPick: (partner: Partner | null) => void;
+}) {
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOutside = (event: MouseEvent) => {
+      if (!box.current?.contains(event.target as Node | null)) setOpen(false);
+    };
+    document.addEventListener('mousedown', closeOutside);
+    return () => document.removeEventListener('mousedown', closeOutside);
+  }, [open]);
+
+  const items = suggestPartners(partners, value, limit);
+  const pick = (partner: Partner | null) => {
+    onPick(partner);
+    setOpen(false);
+  };
+
+  return (
+    <div ref={box} className="relative">
+      <input
+        id={id}
+        type="text"
+        autoComplete="off"
+        value={value}
+        placeholder={placeholder}
+        onFocus={() => setOpen(true)}
+        onChange={(e) => {
+          onType(e.target.value);
+          setOpen(true);
+        }}
+        className="w-full rounded border border-gray-300 px-2 py-1.5 text-sm"
+      />
+      {open && (noneLabel !== undefined || items.length > 0) && (
+        <ul
+          role="listbox"
+          className="absolute z-40 mt-1 max-h-60 w-full overflow-y-auto rounded border border-gray-200 bg-white shadow-lg"
+        >
+          {noneLabel !== undefined && (
+            <li
+              role="option"
+              aria-selected={false}
+              onMouseDown={(e) => {
+                e.preventDefault();
+                pick(null);
+              }}
+              className="cursor-pointer px-3 py-1.5 text-sm italic text-gray-500 hover:bg-blue-50"
+            >
+              {noneLabel}
+            </li>
+          )}
+          {items.map((p) => (
+            <li
+              key={p.id}
+              role="option"
+              aria-selected={false}
+              onMouseDown={(e) => {
+                e.preventDefault();
+                pick(p);
+              }}
+              className="flex cursor-pointer justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50"
+            >
+              <span className="truncate">{p.denumire}</span>
+              {p.cui ? <span className="text-xs text-gray-500">{p.cui}</span> : null}
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

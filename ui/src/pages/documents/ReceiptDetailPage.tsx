@@ -1,0 +1,409 @@
+import { useState, type ReactNode } from 'react';
+import { Link, useNavigate, useParams } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import { useAnuleazaChitanta, useDeleteChitanta, useReactiveazaChitanta, useUpdateChitanta } from '../../api/mutations';
+import { useChitanta, useIncasariFactura, useInvoice, usePartners } from '../../api/queries';
+import type { Chitanta } from '../../api/types';
+import { buildInvoiceWithReceiptPdf, saveInvoiceWithReceiptPdf } from '../../documents/invoiceWithReceiptPdf';
+import { PdfPreviewModal, usePdfPreview } from '../../documents/PdfPreview';
+import { issuerOf } from '../../documents/issuer';
+import { buildReceiptPdf, saveReceiptPdf } from '../../documents/receiptPdf';
+import { confirmAction } from '../../lib/confirm';
+import { formatDateRo } from '../../lib/dates';
+import { formatMoney } from '../../lib/money';
+import { useReasonDialog } from '../../lib/ReasonDialog';
+import { useAppStore } from '../../shell/store';
+import { Field, Notice, inputClass, primaryButton, secondaryButton, smallButton, type NoticeState } from './parts';
+import {
+  BANK_SERIES,
+  RECEIPT_CURRENCIES,
+  checkReceiptForm,
+  formFromReceipt,
+  modeLabel,
+  receiptNumberLabel,
+  receiptPaymentModes,
+  receiptUpdateData,
+  type ReceiptForm,
+} from './receiptRules';
+
+function Row({ label, children, tone }: { label: string; children: ReactNode; tone?: string }) {
+  return (
+    <div className="flex justify-between gap-4 border-b border-gray-100 py-1.5 text-sm">
+      <dt className="text-gray-500">{label}</dt>
+      <dd className={`text-right font-medium ${tone ?? ''}`}>{children}</dd>
+    </div>
+  );
+}
+
+function EditPanel({
+  form,
+  setForm,
+  saving,
+  onSave,
+  onClose,
+}: {
+  form: ReceiptForm;
+  setForm: (change: (f: ReceiptForm) => ReceiptForm) => void;
+  saving: boolean;
+  onSave: () => void;
+  onClose: () => void;
+}) {
+  const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const text = (id: string, label: string, key: 'platitor' | 'cuiPlatitor' | 'reprezentand') => (
+    <Field id={id} label={label}>
+      <input id={id} type="text" value={form[key]} onChange={(e) => set(key, e.target.value)} className={inputClass} />
+    </Field>
+  );
+  return (
+    <div data-testid="receipt-edit" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+      <div className="mb-3 flex items-center justify-between">
+        <h2 className="text-lg font-semibold">Editare încasare</h2>
+        <button
+          type="button"
+          aria-label="Închide"
+          onClick={onClose}
+          className="px-1 text-lg leading-none text-gray-500"
+        >
+          ×
+        </button>
+      </div>
+      <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
+        <Field id="detaliu-data" label="Data emitere">
+          <input
+            id="detaliu-data"
+            type="date"
+            value={form.dataEmitere}
+            onChange={(e) => set('dataEmitere', e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+        {text('detaliu-platitor', 'Plătitor *', 'platitor')}
+        {text('detaliu-cui', 'CUI plătitor', 'cuiPlatitor')}
+        <Field id="detaliu-suma" label="Suma *">
+          <input
+            id="detaliu-suma"
+            type="number"
+            step={0.01}
+            value={form.suma}
+            onChange={(e) => set('suma', e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+        <Field id="detaliu-mod" label="Mod plată">
+          <select
+            id="detaliu-mod"
+            value={form.modPlata}
+            onChange={(e) => set('modPlata', e.target.value)}
+            className={inputClass}
+          >
+            {receiptPaymentModes.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field id="detaliu-moneda" label="Moneda">
+          <select
+            id="detaliu-moneda"
+            value={form.moneda}
+            onChange={(e) => set('moneda', e.target.value)}
+            className={inputClass}
+          >
+            {RECEIPT_CURRENCIES.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <div className="md:col-span-3">{text('detaliu-reprezentand', 'Reprezentând', 'reprezentand')}</div>
+      </div>
+      <div className="mt-4 flex gap-2">
+        <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
+          {saving ? 'Se salvează...' : 'Salvează'}
+        </button>
+        <button type="button" onClick={onClose} className={secondaryButton}>
+          Ieșire
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function NotFound() {
+  return (
+    <section data-screen="ReceiptDetailPage" className="py-16 text-center text-gray-600">
+      <p>Chitanta nu a fost gasita.</p>
+      <Link to="/incasari" className="text-blue-700 hover:underline">
+        Inapoi la incasari
+      </Link>
+    </section>
+  );
+}
+
+export function ReceiptDetailPage() {
+  const params = useParams();
+  const id = Number(params.id);
+  const navigate = useNavigate();
+  const company = useAppStore((s) => s.activeCompany);
+  const receiptQuery = useChitanta(id);
+  const allocations = useIncasariFactura(id);
+  const receipt: Chitanta | null | undefined = receiptQuery.data;
+  const relatedId = allocations.data?.[0]?.factura_id ?? receipt?.factura_id ?? null;
+  const invoice = useInvoice(relatedId);
+  const partners = usePartners(invoice.data?.invoice.firma_id ?? receipt?.firma_id);
+  const updateReceipt = useUpdateChitanta();
+  const cancelReceipt = useAnuleazaChitanta();
+  const reactivateReceipt = useReactiveazaChitanta();
+  const deleteReceipt = useDeleteChitanta();
+  const preview = usePdfPreview();
+  const reasonDialog = useReasonDialog();
+
+  const [notice, setNotice] = useState<NoticeState | null>(null);
+  const [editForm, setEditForm] = useState<ReceiptForm | null>(null);
+
+  if (receiptQuery.isLoading) {
+    return (
+      <section data-screen="ReceiptDetailPage" className="py-16 text-center text-gray-500">
+        Se incarca...
+      </section>
+    );
+  }
+  if (!receipt || !company) return <NotFound />;
+
+  const r = receipt;
+  const cancelled = r.status === 'anulata';
+  const bank = r.serie === BANK_SERIES;
+  const failed = (e: unknown) => setNotice({ kind: 'error', text: `Eroare: ${errorText(e)}` });
+  const info = (text: string) => setNotice({ kind: 'info', text });
+
+  const invoiceDocument = async () => {
+    const loaded = invoice.data!;
+    const partner = (partners.data ?? []).find((p) => p.id === loaded.invoice.partener_id) ?? null;
+    return { ...loaded, partner, issuer: await issuerOf(r.firma_id) };
+  };
+
+  const onPreviewReceipt = async () => {
+    try {
+      await preview.show(buildReceiptPdf(r, await issuerOf(r.firma_id)));
+    } catch (e) {
+      setNotice({ kind: 'error', text: `Eroare generare PDF: ${errorText(e)}` });
+    }
+  };
+
+  const onPreviewCombined = async () => {
+    try {
+      const d = await invoiceDocument();
+      await preview.show(buildInvoiceWithReceiptPdf(d.invoice, d.lines, d.issuer, d.partner, r));
+    } catch (e) {
+      setNotice({ kind: 'error', text: `Eroare generare PDF: ${errorText(e)}` });
+    }
+  };
+
+  const quietly = async (run: () => Promise<unknown>) => {
+    try {
+      await run();
+    } catch {
+      // Saving a document reports nothing on this screen.
+    }
+  };
+
+  const onSave = async () => {
+    if (!editForm) return;
+    const problem = checkReceiptForm(editForm, false, 'Suma trebuie sa fie un numar pozitiv.');
+    if (problem !== null) {
+      setNotice({ kind: 'error', text: problem });
+      return;
+    }
+    try {
+      await updateReceipt.mutateAsync({ id: r.id, data: receiptUpdateData(editForm) });
+      info('Încasare actualizată.');
+      setEditForm(null);
+    } catch (e) {
+      failed(e);
+    }
+  };
+
+  const onCancel = async () => {
+    const motiv = await reasonDialog.ask({ title: 'Anulare chitanță', label: 'Motivul anulării:' });
+    if (motiv === null || motiv === '') return;
+    try {
+      await cancelReceipt.mutateAsync({ id: r.id, motiv });
+      info('Chitanță anulată.');
+    } catch (e) {
+      failed(e);
+    }
+  };
+
+  const onReactivate = async () => {
+    try {
+      await reactivateReceipt.mutateAsync(r.id);
+      info('Chitanță reactivată.');
+    } catch (e) {
+      failed(e);
+    }
+  };
+
+  const onDelete = async () => {
+    if (!(await confirmAction('Ești sigur că vrei să ștergi această chitanță?', 'Confirmare ștergere'))) return;
+    try {
+      await deleteReceipt.mutateAsync(r.id);
+      navigate('/incasari');
+    } catch (e) {
+      failed(e);
+    }
+  };
+
+  const list = allocations.data ?? [];
+
+  return (
+    <section data-screen="ReceiptDetailPage" className="mx-auto max-w-5xl space-y-4">
+      <div className="flex items-start justify-between">
+        <div className="flex items-start gap-3">
+          <Link to="/incasari" aria-label="Înapoi" className="mt-1 text-xl text-gray-500 hover:text-gray-800">
+            ←
+          </Link>
+          <div>
+            <h1 className="text-2xl font-bold">
+              {bank ? `Încasare bancă #${r.numar}` : `Chitanță ${r.serie}-${r.numar}`}
+            </h1>
+            <p className="text-sm text-gray-600">{`${formatDateRo(r.data_emitere)} — ${r.platitor}`}</p>
+          </div>
+        </div>
+        {cancelled ? (
+          <span className="rounded-full bg-red-100 px-3 py-1 text-sm font-medium text-red-800">Anulată</span>
+        ) : (
+          <span className="rounded-full bg-green-100 px-3 py-1 text-sm font-medium text-green-800">Activă</span>
+        )}
+      </div>
+
+      {notice && <Notice notice={notice} onClose={() => setNotice(null)} closeLabel="X" />}
+
+      <div className="flex flex-wrap items-center gap-2">
+        <button type="button" onClick={onPreviewReceipt} className={smallButton}>
+          Vizualizare PDF
+        </button>
+        <button
+          type="button"
+          onClick={() => quietly(async () => saveReceiptPdf(r, await issuerOf(r.firma_id)))}
+          className={smallButton}
+        >
+          Descarcă PDF
+        </button>
+        {invoice.data && (
+          <>
+            <button type="button" onClick={onPreviewCombined} className={smallButton}>
+              PDF factura + chitanta
+            </button>
+            <button
+              type="button"
+              onClick={() =>
+                quietly(async () => {
+                  const d = await invoiceDocument();
+                  return saveInvoiceWithReceiptPdf(d.invoice, d.lines, d.issuer, d.partner, r);
+                })
+              }
+              className={smallButton}
+            >
+              Descarcă factură + chitanță
+            </button>
+          </>
+        )}
+        <div className="ml-auto flex gap-2">
+          {cancelled ? (
+            <button type="button" onClick={onReactivate} className={smallButton}>
+              Reactivează
+            </button>
+          ) : (
+            <>
+              <button type="button" onClick={() => setEditForm(formFromReceipt(r))} className={smallButton}>
+                Editare
+              </button>
+              <button type="button" onClick={onCancel} className={smallButton}>
+                Anulare
+              </button>
+            </>
+          )}
+          <button
+            type="button"
+            onClick={onDelete}
+            className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
+          >
+            Șterge
+          </button>
+        </div>
+      </div>
+
+      {editForm && (
+        <EditPanel
+          form={editForm}
+          setForm={(change) => setEditForm((f) => (f ? change(f) : f))}
+          saving={updateReceipt.isPending}
+          onSave={onSave}
+          onClose={() => setEditForm(null)}
+        />
+      )}
+
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+        <div className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+          <h2 className="mb-2 font-semibold">Detalii încasare</h2>
+          <dl>
+            <Row label="Serie / Număr">{receiptNumberLabel(r)}</Row>
+            <Row label="Data emitere">{formatDateRo(r.data_emitere)}</Row>
+            <Row label="Plătitor">{r.platitor}</Row>
+            {r.cui_platitor && <Row label="CUI plătitor">{r.cui_platitor}</Row>}
+            <Row label="Mod plată">{modeLabel(r.mod_plata)}</Row>
+            {r.numar_document && <Row label="Nr. document">{r.numar_document}</Row>}
+            {r.data_document && <Row label="Data document">{formatDateRo(r.data_document)}</Row>}
+            {r.reprezentand && <Row label="Reprezentând">{r.reprezentand}</Row>}
+            {cancelled && (
+              <Row label="Motiv anulare" tone="text-red-700">
+                {r.motiv_anulare ?? '-'}
+              </Row>
+            )}
+            {cancelled && r.data_anulare && (
+              <Row label="Data anulare" tone="text-red-700">
+                {formatDateRo(r.data_anulare.slice(0, 10))}
+              </Row>
+            )}
+          </dl>
+        </div>
+        <div className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+          <h2 className="mb-2 font-semibold">Suma</h2>
+          <p className="text-3xl font-bold tabular-nums" data-testid="receipt-amount">
+            {formatMoney(r.suma, r.moneda)}
+          </p>
+          {list.length > 0 ? (
+            <div className="mt-4">
+              <h3 className="mb-1 text-sm font-semibold text-gray-600">Facturi aferente</h3>
+              <ul className="space-y-1 text-sm">
+                {list.map((a) => (
+                  <li key={a.id} className="flex justify-between">
+                    <Link to={`/factura/${a.factura_id}`} className="text-blue-700 hover:underline">
+                      {a.factura_serie !== null ? `${a.factura_serie}-${a.factura_numar}` : `Factura #${a.factura_id}`}
+                    </Link>
+                    <span className="tabular-nums">{formatMoney(a.suma_alocata, r.moneda)}</span>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          ) : (
+            r.factura_serie !== null &&
+            r.factura_numar !== null && (
+              <div className="mt-4">
+                <h3 className="mb-1 text-sm font-semibold text-gray-600">Factura aferenta</h3>
+                <Link to={`/factura/${r.factura_id}`} className="text-sm text-blue-700 hover:underline">
+                  {`${r.factura_serie}-${r.factura_numar}`}
+                </Link>
+              </div>
+            )
+          )}
+        </div>
+      </div>
+
+      {reasonDialog.dialog}
+      {preview.url && <PdfPreviewModal url={preview.url} onClose={preview.close} />}
+    </section>
+  );
+}

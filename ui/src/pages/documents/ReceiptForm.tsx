@@ -1,0 +1,272 @@
+import type { Dispatch, SetStateAction } from 'react';
+import type { Partner, Serie } from '../../api/types';
+import { formatMoney } from '../../lib/money';
+import {
+  afterManualChange,
+  allocatedTotal,
+  allocationCurrency,
+  checkRow,
+  shownRows,
+  spreadAmount,
+  typeRowAmount,
+  type AllocationRow,
+} from './allocation';
+import { Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { PartnerSearch } from './PartnerSearch';
+import {
+  RECEIPT_CURRENCIES,
+  isBankMode,
+  receiptPaymentModes,
+  receiptSeriesLabel,
+  type ReceiptForm as Form,
+} from './receiptRules';
+
+/** The payment form of the receipts screen: a new payment with its allocation, or the edit of a stored receipt. */
+export function ReceiptForm({
+  form,
+  setForm,
+  rows,
+  setRows,
+  isNew,
+  series,
+  partners,
+  saving,
+  onSave,
+  onExit,
+}: {
+  form: Form;
+  setForm: Dispatch<SetStateAction<Form>>;
+  rows: AllocationRow[];
+  setRows: Dispatch<SetStateAction<AllocationRow[]>>;
+  isNew: boolean;
+  series: readonly Serie[];
+  partners: readonly Partner[];
+  saving: boolean;
+  onSave: () => void;
+  onExit: () => void;
+}) {
+  const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const bank = isBankMode(form.modPlata);
+
+  const onAmount = (text: string) => {
+    if (!isNew) {
+      set('suma', text);
+      return;
+    }
+    const spread = spreadAmount(rows, text, form.platitor, form.cuiPlatitor);
+    setRows(spread.rows);
+    setForm((f) => ({ ...f, suma: text, platitor: spread.payer, cuiPlatitor: spread.payerCui }));
+  };
+
+  /** A change by hand in the table sets the amount to what is allocated and names the invoices paid. */
+  const manual = (next: AllocationRow[]) => {
+    setRows(next);
+    const after = afterManualChange(next, form.platitor, form.cuiPlatitor, form.suma);
+    setForm((f) => ({ ...f, suma: after.amount, reprezentand: after.reprezentand }));
+  };
+
+  const visible = isNew ? shownRows(rows, form.platitor, form.cuiPlatitor) : [];
+  const totalCurrency = allocationCurrency(visible, form.moneda);
+
+  return (
+    <div data-testid="receipt-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+      <h2 className="mb-3 text-lg font-semibold">{isNew ? 'Înregistrare încasare nouă' : 'Editare încasare'}</h2>
+      <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
+        <Field id="incasare-mod" label="Mod plată">
+          <select
+            id="incasare-mod"
+            value={form.modPlata}
+            onChange={(e) => set('modPlata', e.target.value)}
+            className={inputClass}
+          >
+            {receiptPaymentModes.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+          {bank && <p className="mt-1 text-xs text-blue-700">Încasare prin bancă — nu necesită serie de chitanțe.</p>}
+        </Field>
+        {isNew && !bank && (
+          <Field id="incasare-serie" label="Serie chitanță *">
+            <select
+              id="incasare-serie"
+              value={form.serieId === null ? '' : String(form.serieId)}
+              onChange={(e) => set('serieId', e.target.value === '' ? null : Number(e.target.value))}
+              className={inputClass}
+            >
+              <option value="">-- Selectează seria --</option>
+              {series.map((s) => (
+                <option key={s.id} value={s.id}>
+                  {receiptSeriesLabel(s)}
+                </option>
+              ))}
+            </select>
+            {series.length === 0 && (
+              <p className="mt-1 text-xs text-amber-700">Nu există serii. Configurează în Setări.</p>
+            )}
+          </Field>
+        )}
+        <Field id="incasare-data" label="Data emitere *">
+          <input
+            id="incasare-data"
+            type="date"
+            value={form.dataEmitere}
+            onChange={(e) => set('dataEmitere', e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+        <Field id="incasare-platitor" label="Plătitor *">
+          <PartnerSearch
+            id="incasare-platitor"
+            value={form.platitor}
+            partners={partners}
+            limit={15}
+            placeholder="Caută sau scrie numele plătitorului..."
+            onType={(text) => set('platitor', text)}
+            onPick={(p) => p && setForm((f) => ({ ...f, platitor: p.denumire, cuiPlatitor: p.cui ?? '' }))}
+          />
+        </Field>
+        <Field id="incasare-cui" label="CUI plătitor">
+          <input
+            id="incasare-cui"
+            type="text"
+            placeholder="CUI (opțional)"
+            value={form.cuiPlatitor}
+            onChange={(e) => set('cuiPlatitor', e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+        <Field id="incasare-suma" label="Sumă *">
+          <input
+            id="incasare-suma"
+            type="number"
+            step={0.01}
+            min={0}
+            placeholder="0.00"
+            value={form.suma}
+            onChange={(e) => onAmount(e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+        <Field id="incasare-moneda" label="Monedă">
+          <select
+            id="incasare-moneda"
+            value={form.moneda}
+            onChange={(e) => set('moneda', e.target.value)}
+            className={inputClass}
+          >
+            {RECEIPT_CURRENCIES.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
+          </select>
+        </Field>
+        {bank && (
+          <>
+            <Field id="incasare-nrdoc" label="Nr. document *">
+              <input
+                id="incasare-nrdoc"
+                type="text"
+                placeholder={form.modPlata === 'OP' ? 'Nr. OP' : 'Ref. transfer'}
+                value={form.numarDocument}
+                onChange={(e) => set('numarDocument', e.target.value)}
+                className={inputClass}
+              />
+            </Field>
+            <Field id="incasare-datadoc" label="Data document *">
+              <input
+                id="incasare-datadoc"
+                type="date"
+                value={form.dataDocument}
+                onChange={(e) => set('dataDocument', e.target.value)}
+                className={inputClass}
+              />
+            </Field>
+          </>
+        )}
+        <Field id="incasare-reprezentand" label="Reprezentând" className="md:col-span-2 lg:col-span-3">
+          <input
+            id="incasare-reprezentand"
+            type="text"
+            placeholder="Contravaloare servicii / marfă..."
+            value={form.reprezentand}
+            onChange={(e) => set('reprezentand', e.target.value)}
+            className={inputClass}
+          />
+        </Field>
+      </div>
+
+      {visible.length > 0 && (
+        <div className="mt-4">
+          <h3 className="mb-2 text-sm font-semibold">{`Facturi neplătite — ${form.platitor}`}</h3>
+          <table className="w-full text-left text-sm" data-testid="allocation-table">
+            <thead className="border-b border-gray-200 bg-gray-50 text-xs text-gray-500">
+              <tr>
+                <th className="w-8 px-2 py-1" />
+                <th className="px-2 py-1">Serie-Nr</th>
+                <th className="px-2 py-1 text-right">Total</th>
+                <th className="px-2 py-1 text-right">Rest de plată</th>
+                <th className="w-40 px-2 py-1">Sumă alocată</th>
+              </tr>
+            </thead>
+            <tbody>
+              {visible.map((r) => {
+                const label = `${r.seria}-${r.numar}`;
+                return (
+                  <tr key={r.facturaId} data-invoice={label} className="border-b border-gray-100">
+                    <td className="px-2 py-1">
+                      <input
+                        type="checkbox"
+                        aria-label={`Alocă ${label}`}
+                        checked={r.checked}
+                        onChange={(e) => manual(checkRow(rows, r.facturaId, e.target.checked))}
+                      />
+                    </td>
+                    <td className="px-2 py-1">{label}</td>
+                    <td className="px-2 py-1 text-right tabular-nums">{formatMoney(r.total, r.moneda)}</td>
+                    <td className="px-2 py-1 text-right tabular-nums text-orange-600">
+                      {formatMoney(r.rest, r.moneda)}
+                    </td>
+                    <td className="px-2 py-1">
+                      <input
+                        type="number"
+                        step={0.01}
+                        min={0}
+                        placeholder="0.00"
+                        aria-label={`Sumă alocată ${label}`}
+                        value={r.suma}
+                        onChange={(e) => manual(typeRowAmount(rows, r.facturaId, e.target.value))}
+                        className="w-full rounded border border-gray-300 px-2 py-1 text-sm"
+                      />
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+            <tfoot>
+              <tr className="font-semibold">
+                <td colSpan={4} className="px-2 py-1 text-right">
+                  Total alocat:
+                </td>
+                <td className="px-2 py-1 tabular-nums" data-testid="allocated-total">
+                  {formatMoney(allocatedTotal(rows, form.platitor, form.cuiPlatitor), totalCurrency)}
+                </td>
+              </tr>
+            </tfoot>
+          </table>
+        </div>
+      )}
+
+      <div className="mt-4 flex gap-2">
+        <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
+          {isNew ? 'Emite' : 'Salvează'}
+        </button>
+        <button type="button" onClick={onExit} className={secondaryButton}>
+          Ieșire
+        </button>
+      </div>
+    </div>
+  );
+}

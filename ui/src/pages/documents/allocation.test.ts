@@ -1,0 +1,127 @@
+import { describe, expect, it } from 'vitest';
+import type { FacturaNeplatita } from '../../api/types';
+import {
+  afterManualChange,
+  allocatedTotal,
+  allocationRows,
+  allocationsToSend,
+  checkRow,
+  shownRows,
+  spreadAmount,
+  typeRowAmount,
+} from './allocation';
+
+const unpaid = (
+  id: number,
+  partner: [number, string, string | null] | null,
+  rest: number,
+  moneda = 'RON',
+): FacturaNeplatita => ({
+  id,
+  seria: 'FCT',
+  numar: id,
+  data_emitere: `2025-01-0${id}`,
+  partener_id: partner ? partner[0] : null,
+  partener_denumire: partner ? partner[1] : null,
+  cui_partener: partner ? partner[2] : null,
+  total: rest,
+  moneda,
+  suma_incasata: 0,
+  rest_de_plata: rest,
+});
+
+const X: [number, string, string | null] = [1, 'Xenon SRL', 'RO111'];
+const Y: [number, string, string | null] = [2, 'Yarrow SA', 'RO222'];
+
+// Oldest first, as the core lists them: A (X, 100), B (Y, 50), C (X, 200), D (no partner, 30).
+const rows = () => allocationRows([unpaid(1, X, 100), unpaid(2, Y, 50), unpaid(3, X, 200), unpaid(4, null, 30)]);
+const amounts = (list: ReturnType<typeof rows>) => list.map((r) => r.suma);
+
+describe('spreading a payment', () => {
+  it.each([
+    ['a partial last row', 'Xenon', '', '250', ['100.00', '', '150.00', '']],
+    ['an exact fit', 'Xenon', '', '300', ['100.00', '', '200.00', '']],
+    ['more than all remainders: the rest stays unallocated', 'Xenon', '', '1000', ['100.00', '', '200.00', '']],
+    ['less than the oldest remainder', 'xenon', '', '40.5', ['40.50', '', '', '']],
+    ['a typed CUI decides, whatever the name', 'anything', 'RO222', '70', ['', '50.00', '', '']],
+    ['the other customer', 'Yarrow', '', '30', ['', '30.00', '', '']],
+  ])('oldest first over the shown rows only: %s', (_, payer, cui, amount, expected) => {
+    const spread = spreadAmount(rows(), amount, payer, cui);
+    expect(amounts(spread.rows)).toEqual(expected);
+    expect(spread.rows.map((r) => r.checked)).toEqual(expected.map((s) => s !== ''));
+  });
+
+  it('never touches or sends an invoice of another customer, even one older than the payer’s', () => {
+    const spread = spreadAmount(rows(), '250', 'Xenon SRL', '');
+    expect(shownRows(spread.rows, 'Xenon SRL', '').map((r) => r.facturaId)).toEqual([1, 3]);
+    expect(allocationsToSend(spread.rows, 'Xenon SRL', '')).toEqual([
+      { factura_id: 1, suma_alocata: 100 },
+      { factura_id: 3, suma_alocata: 150 },
+    ]);
+    expect(allocatedTotal(spread.rows, 'Xenon SRL', '')).toBe(250);
+  });
+
+  it('with the payer blank, takes the customer of the oldest invoice and spreads over that customer alone', () => {
+    const spread = spreadAmount(rows(), '120', '', '');
+    expect(spread.payer).toBe('Xenon SRL');
+    expect(spread.payerCui).toBe('RO111');
+    expect(amounts(spread.rows)).toEqual(['100.00', '', '20.00', '']);
+  });
+
+  it('a customer without CUI leaves the typed CUI field as it was', () => {
+    const list = allocationRows([unpaid(1, [5, 'Fără Cod', null], 10)]);
+    expect(spreadAmount(list, '5', '', '').payerCui).toBe('');
+  });
+
+  it.each(['', '0', '-5', 'abc'])('%j changes nothing', (text) => {
+    const start = checkRow(rows(), 1, true);
+    expect(spreadAmount(start, text, 'Xenon', '').rows).toEqual(start);
+  });
+
+  it('a smaller amount after a larger one clears the rows it no longer reaches', () => {
+    const first = spreadAmount(rows(), '250', 'Xenon', '').rows;
+    expect(amounts(spreadAmount(first, '60', 'Xenon', '').rows)).toEqual(['60.00', '', '', '']);
+  });
+
+  it('rows without a partner and every row while the payer is blank are never shown', () => {
+    expect(shownRows(rows(), '', '')).toEqual([]);
+    expect(shownRows(rows(), '-', '').map((r) => r.facturaId)).toEqual([]);
+    expect(shownRows(rows(), 'SRL', '').map((r) => r.facturaId)).toEqual([1, 3]);
+  });
+
+  it('adds cents exactly: 0.1 + 0.2 spread and summed is 0.30', () => {
+    const list = allocationRows([unpaid(1, X, 0.1), unpaid(2, X, 0.2)]);
+    const spread = spreadAmount(list, '0.3', 'Xenon', '');
+    expect(amounts(spread.rows)).toEqual(['0.10', '0.20']);
+    expect(allocatedTotal(spread.rows, 'Xenon', '')).toBe(0.3);
+  });
+});
+
+describe('changing the allocation by hand', () => {
+  it('ticking allocates the whole remainder and names the invoice; the amount follows the sum', () => {
+    const list = allocationRows([unpaid(1, X, 119.99), unpaid(2, X, 20)]);
+    const ticked = checkRow(list, 1, true);
+    expect(ticked[0]).toMatchObject({ suma: '119.99', checked: true });
+    expect(afterManualChange(ticked, 'Xenon', '', '5')).toEqual({
+      amount: '119.99',
+      reprezentand: 'Contravaloare fact. FCT-1',
+    });
+    const both = typeRowAmount(ticked, 2, '7.5');
+    expect(afterManualChange(both, 'Xenon', '', '5')).toEqual({
+      amount: '127.49',
+      reprezentand: 'Contravaloare fact. FCT-1, fact. FCT-2',
+    });
+  });
+
+  it('typing 0 unticks; with nothing allocated the amount stays and the note empties', () => {
+    const list = typeRowAmount(checkRow(allocationRows([unpaid(1, X, 50)]), 1, true), 1, '0');
+    expect(list[0]?.checked).toBe(false);
+    expect(afterManualChange(list, 'Xenon', '', '80')).toEqual({ amount: '80', reprezentand: '' });
+    expect(allocationsToSend(list, 'Xenon', '')).toBeUndefined();
+  });
+
+  it('unticking clears the amount', () => {
+    const list = checkRow(checkRow(allocationRows([unpaid(1, X, 50)]), 1, true), 1, false);
+    expect(list[0]).toMatchObject({ suma: '', checked: false });
+  });
+});

@@ -1,0 +1,173 @@
+import type { AlocareFactura, FacturaNeplatita, Partner } from '../../api/types';
+
+// How a new payment is spread over the company's unpaid invoices. The list holds every unpaid invoice, oldest first;
+// the table shows only the rows of the payer typed in the form, and only those rows ever receive or send an
+// amount: a payment of one customer must never settle another customer's invoice that the user cannot see.
+
+export interface AllocationRow {
+  facturaId: number;
+  seria: string;
+  numar: number;
+  partenerId: number | null;
+  /** "-" when the invoice has no partner. */
+  partener: string;
+  cuiPartener: string;
+  total: number;
+  rest: number;
+  moneda: string;
+  /** The allocated amount as the field holds it. */
+  suma: string;
+  checked: boolean;
+}
+
+export function allocationRows(unpaid: readonly FacturaNeplatita[]): AllocationRow[] {
+  return unpaid.map((f) => ({
+    facturaId: f.id,
+    seria: f.seria,
+    numar: f.numar,
+    partenerId: f.partener_id,
+    partener: f.partener_denumire ?? '-',
+    cuiPartener: f.cui_partener ?? '',
+    total: f.total,
+    rest: f.rest_de_plata,
+    moneda: f.moneda,
+    suma: '',
+    checked: false,
+  }));
+}
+
+const hasPartner = (row: AllocationRow) => row.partenerId !== null || row.partener !== '-';
+
+/**
+ * Whether the table shows a row for the payer as typed: a typed CUI decides by the invoice partner's CUI, otherwise
+ * the payer's name; either contained, in any letter case. Rows without a partner, and every row while the payer is
+ * blank, are never shown.
+ */
+export function rowShown(row: AllocationRow, payer: string, payerCui: string): boolean {
+  const name = payer.trim().toLowerCase();
+  if (name === '' || !hasPartner(row)) return false;
+  const cui = payerCui.trim().toLowerCase();
+  if (cui !== '') return row.cuiPartener.toLowerCase().includes(cui);
+  return row.partener.toLowerCase().includes(name);
+}
+
+export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string) =>
+  rows.filter((r) => rowShown(r, payer, payerCui));
+
+/** Reads "12.5" or "12,5"; NaN when the text is no number. */
+export function readAmount(text: string): number {
+  const trimmed = text.trim().replace(',', '.');
+  if (!/^-?(\d+\.?\d*|\.\d+)$/.test(trimmed)) return NaN;
+  return Number(trimmed);
+}
+
+const cents = (amount: number) => Math.round(amount * 100);
+const fixed2 = (amount: number) => (Math.round(amount * 100) / 100).toFixed(2);
+
+export interface SpreadResult {
+  rows: AllocationRow[];
+  payer: string;
+  payerCui: string;
+}
+
+/**
+ * The amount typed into the payment goes to the shown rows, oldest first, each up to its remainder; the rest of the
+ * shown rows are cleared, and what is left beyond all remainders stays unallocated. With the payer still blank, the
+ * payer becomes the customer of the oldest unpaid invoice, and only that customer's invoices are spread over. Text
+ * that is no amount above 0 changes nothing.
+ */
+export function spreadAmount(
+  rows: readonly AllocationRow[],
+  amountText: string,
+  payer: string,
+  payerCui: string,
+): SpreadResult {
+  const amount = readAmount(amountText);
+  if (!(amount > 0)) return { rows: [...rows], payer, payerCui };
+
+  let name = payer;
+  let cui = payerCui;
+  if (name.trim() === '') {
+    const first = rows.find(hasPartner);
+    if (!first) return { rows: [...rows], payer, payerCui };
+    name = first.partener;
+    if (first.cuiPartener !== '') cui = first.cuiPartener;
+  }
+
+  let left = cents(amount);
+  const next = rows.map((row) => {
+    if (!rowShown(row, name, cui)) return row;
+    if (left <= 0) return { ...row, suma: '', checked: false };
+    const given = Math.min(left, cents(row.rest));
+    left -= given;
+    return given > 0 ? { ...row, suma: (given / 100).toFixed(2), checked: true } : { ...row, suma: '', checked: false };
+  });
+  return { rows: next, payer: name, payerCui: cui };
+}
+
+/** Ticking a row allocates its whole remainder; unticking clears it. */
+export function checkRow(rows: readonly AllocationRow[], facturaId: number, checked: boolean): AllocationRow[] {
+  return rows.map((r) => (r.facturaId === facturaId ? { ...r, checked, suma: checked ? fixed2(r.rest) : '' } : r));
+}
+
+/** A typed amount ticks the row when it is above 0 and unticks it otherwise. */
+export function typeRowAmount(rows: readonly AllocationRow[], facturaId: number, text: string): AllocationRow[] {
+  return rows.map((r) => (r.facturaId === facturaId ? { ...r, suma: text, checked: readAmount(text) > 0 } : r));
+}
+
+/** The rows that count: shown, ticked and holding an amount above 0, in list order. */
+function countedRows(rows: readonly AllocationRow[], payer: string, payerCui: string): AllocationRow[] {
+  return shownRows(rows, payer, payerCui).filter((r) => r.checked && readAmount(r.suma) > 0);
+}
+
+export function allocatedTotal(rows: readonly AllocationRow[], payer: string, payerCui: string): number {
+  return countedRows(rows, payer, payerCui).reduce((sum, r) => sum + cents(readAmount(r.suma)), 0) / 100;
+}
+
+/**
+ * After a change by hand: the payment's amount becomes the sum allocated (kept as it was when nothing is), and
+ * "Reprezentând" names the invoices paid.
+ */
+export function afterManualChange(
+  rows: readonly AllocationRow[],
+  payer: string,
+  payerCui: string,
+  amount: string,
+): { amount: string; reprezentand: string } {
+  const counted = countedRows(rows, payer, payerCui);
+  const sum = allocatedTotal(rows, payer, payerCui);
+  const reprezentand =
+    counted.length === 0 ? '' : `Contravaloare ${counted.map((r) => `fact. ${r.seria}-${r.numar}`).join(', ')}`;
+  return { amount: sum > 0 ? sum.toFixed(2) : amount, reprezentand };
+}
+
+/** The allocations a new receipt sends; none (absent) when no shown row qualifies. */
+export function allocationsToSend(
+  rows: readonly AllocationRow[],
+  payer: string,
+  payerCui: string,
+): AlocareFactura[] | undefined {
+  const list = countedRows(rows, payer, payerCui).map((r) => ({
+    factura_id: r.facturaId,
+    suma_alocata: readAmount(r.suma),
+  }));
+  return list.length === 0 ? undefined : list;
+}
+
+/** The currency the allocated total is written in: the shown invoices' own when they share one. */
+export function allocationCurrency(rows: readonly AllocationRow[], fallback: string): string {
+  const currencies = new Set(rows.map((r) => r.moneda));
+  return currencies.size === 1 ? (rows[0] as AllocationRow).moneda : fallback;
+}
+
+/** The partners offered under a search field: name or CUI containing the text; the first ones while it is blank. */
+export function suggestPartners(partners: readonly Partner[], text: string, limit: number): Partner[] {
+  const needle = text.trim().toLowerCase();
+  const found =
+    needle === ''
+      ? partners
+      : partners.filter(
+          (p) => p.denumire.toLowerCase().includes(needle) || (p.cui ?? '').toLowerCase().includes(needle),
+        );
+  return found.slice(0, limit);
+}

@@ -1,0 +1,70 @@
+import type { ReactNode } from 'react';
+
+// Small pieces shared by the proforma and receipt screens.
+
+export const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+export const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+export const primaryButton =
+  'rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
+export const secondaryButton =
+  'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50 disabled:opacity-50';
+export const smallButton = 'rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50 disabled:opacity-50';
+export const dangerSmallButton = 'rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100';
+
+export type NoticeKind = 'error' | 'info' | 'success';
+
+export interface NoticeState {
+  kind: NoticeKind;
+  text: string;
+}
+
+const NOTICE_TONES: Readonly<Record<NoticeKind, string>> = {
+  error: 'border-red-300 bg-red-50 text-red-800',
+  info: 'border-blue-300 bg-blue-50 text-blue-800',
+  success: 'border-green-300 bg-green-50 text-green-800',
+};
+
+/** One message line with its own close button. */
+export function Notice({
+  notice,
+  onClose,
+  closeLabel,
+}: {
+  notice: NoticeState;
+  onClose: () => void;
+  closeLabel: string;
+}) {
+  return (
+    <div
+      role={notice.kind === 'error' ? 'alert' : 'status'}
+      className={`flex items-start justify-between gap-3 rounded border px-4 py-2 text-sm ${NOTICE_TONES[notice.kind]}`}
+    >
+      <span>{notice.text}</span>
+      <button type="button" aria-label="Închide mesajul" onClick={onClose} className="font-bold leading-none">
+        {closeLabel}
+      </button>
+    </div>
+  );
+}
+
+/** A labelled field: the label points at the control by its id. */
+export function Field({
+  id,
+  label,
+  children,
+  className,
+}: {
+  id: string;
+  label: string;
+  children: ReactNode;
+  className?: string;
+}) {
+  return (
+    <div className={className}>
+      <label htmlFor={id} className={labelClass}>
+        {label}
+      </label>
+      {children}
+    </div>
+  );
+}
