@@ -52,9 +52,10 @@ describe('route table', () => {
     ['/proforme', 'ProformasPage', null],
     // Without an active company the transmission screen only asks for one, with no heading.
     ['/depunere', 'TransmitPage', null],
-    ['/factura/noua', 'InvoiceEditorPage', 'Factură nouă'],
-    ['/factura/12', 'InvoiceDetailPage', 'Factura 12'],
-    ['/factura/12/editare', 'InvoiceEditorPage', 'Factura 12'],
+    // The editor asks for a company first; the detail of an invoice the core does not have says so, with no heading.
+    ['/factura/noua', 'InvoiceEditorPage', null],
+    ['/factura/12', 'InvoiceDetailPage', null],
+    ['/factura/12/editare', 'InvoiceEditorPage', null],
     ['/import', 'ImportPage', 'Import'],
     ['/primite', 'ReceivedPage', 'Primite'],
     ['/depuse', 'SubmittedPage', 'Depuse'],

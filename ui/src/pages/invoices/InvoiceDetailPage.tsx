@@ -1,0 +1,788 @@
+import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { Link, useNavigate, useParams } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import {
+  useAnulareFactura,
+  useCheckStatus,
+  useCreateChitanta,
+  useDeleteInvoice,
+  useGenerateXml,
+  useStornareFactura,
+  useUploadXml,
+  useValidateXml,
+} from '../../api/mutations';
+import {
+  useChitante,
+  useCompanies,
+  useInvoice,
+  useInvoiceMessages,
+  usePartners,
+  useSeriiChitante,
+} from '../../api/queries';
+import type { AnafMessage, Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
+import { buildInvoicePdf, invoicePdfFileName } from '../../documents/invoicePdf';
+import {
+  buildInvoiceWithReceiptPdf,
+  invoiceWithReceiptPdfFileName,
+  newestActiveReceipt,
+} from '../../documents/invoiceWithReceiptPdf';
+import type { PdfDocument } from '../../documents/pdf';
+import { PdfPreviewModal } from '../../documents/PdfPreview';
+import { previewPdfAddress } from '../../documents/invoicePdf';
+import { savePdf } from '../../documents/save';
+import { confirmAction } from '../../lib/confirm';
+import { formatDateRo } from '../../lib/dates';
+import { formatMoney } from '../../lib/money';
+import { receiptPaymentModes } from '../../lib/options';
+import { useReasonDialog } from '../../lib/ReasonDialog';
+import { StatusBadge } from '../../lib/StatusBadge';
+import { computeVatBreakdown } from '../../lib/vat';
+import { useAppStore } from '../../shell/store';
+import {
+  invoiceFlags,
+  receiptCheck,
+  receiptFormFor,
+  receiptRequest,
+  receiptSeriesLabel,
+  type ReceiptForm,
+} from './detailRules';
+
+type Message = { kind: 'info' | 'error'; text: string } | null;
+
+/** A document on screen: its in-memory address and how its "Descarcă" saves that same document. */
+interface Preview {
+  url: string;
+  doc: PdfDocument;
+  fileName: string;
+}
+
+const buttonClass =
+  'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-50';
+const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+
+export function InvoiceDetailPage() {
+  const { id } = useParams();
+  const invoiceId = Number.parseInt(id ?? '', 10);
+  const query = useInvoice(Number.isNaN(invoiceId) ? null : invoiceId);
+
+  if (query.isLoading) {
+    return (
+      <section data-screen="InvoiceDetailPage">
+        <p className="text-gray-600">Se încarcă...</p>
+      </section>
+    );
+  }
+  if (!query.data) {
+    return (
+      <section data-screen="InvoiceDetailPage" className="space-y-2">
+        <p className="text-gray-600">Factura nu a fost găsită.</p>
+        <Link to="/facturi" className="text-blue-600 hover:underline">
+          Înapoi la facturi
+        </Link>
+      </section>
+    );
+  }
+  return <InvoiceDetail invoice={query.data.invoice} lines={query.data.lines} />;
+}
+
+function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLine[] }) {
+  const navigate = useNavigate();
+  const active = useAppStore((s) => s.activeCompany);
+  const companies = useCompanies();
+  // The invoice's own company issues its documents and receipts, whichever company is active: the screen shows any
+  // invoice by its id.
+  const company: Company | null =
+    companies.data?.find((c) => c.id === invoice.firma_id) ?? (active?.id === invoice.firma_id ? active : null);
+  const firmaId = invoice.firma_id;
+  const vatShown = (company ?? active)?.tip_tva !== 'fara_tva';
+
+  const partners = usePartners(firmaId);
+  const partner: Partner | null = partners.data?.find((p) => p.id === invoice.partener_id) ?? null;
+  const messages = useInvoiceMessages(invoice.index_incarcare, firmaId);
+  const allReceipts = useChitante(firmaId);
+  const receipts = (allReceipts.data ?? []).filter((r) => r.factura_id === invoice.id);
+  const receiptSeries = useSeriiChitante(firmaId);
+
+  const generateXml = useGenerateXml();
+  const validateXml = useValidateXml();
+  const uploadXml = useUploadXml();
+  const checkStatus = useCheckStatus();
+  const deleteInvoice = useDeleteInvoice();
+  const storno = useStornareFactura();
+  const cancel = useAnulareFactura();
+  const createReceipt = useCreateChitanta();
+  const reason = useReasonDialog();
+
+  const [message, setMessage] = useState<Message>(null);
+  const info = (text: string) => setMessage({ kind: 'info', text });
+  const fail = (text: string) => setMessage({ kind: 'error', text });
+
+  const [preview, setPreview] = useState<Preview | null>(null);
+  const previewRef = useRef<Preview | null>(null);
+  const showPreview = useCallback((next: Preview | null) => {
+    if (previewRef.current) URL.revokeObjectURL(previewRef.current.url);
+    previewRef.current = next;
+    setPreview(next);
+  }, []);
+  useEffect(() => () => showPreview(null), [showPreview]);
+
+  const [receiptForm, setReceiptForm] = useState<ReceiptForm | null>(null);
+  const [combinedAfterReceipt, setCombinedAfterReceipt] = useState(true);
+
+  const flags = invoiceFlags(invoice);
+  const money = (amount: number) => formatMoney(amount, invoice.moneda);
+  const transmitting = generateXml.isPending || validateXml.isPending || uploadXml.isPending;
+
+  // ---- the tax authority ----
+
+  const transmit = async () => {
+    try {
+      let path = invoice.xml_path;
+      if (!path) {
+        info('Se generează XML...');
+        path = await generateXml.mutateAsync(invoice.id);
+      }
+      info('Se validează XML...');
+      const validation = await validateXml.mutateAsync(path);
+      if (!validation.valid) {
+        fail(`Validare eșuată: ${validation.message}`);
+        return;
+      }
+      info('Se transmite la ANAF...');
+      const upload = await uploadXml.mutateAsync(invoice.id);
+      if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
+      else fail(`Eroare transmitere: ${upload.message}`);
+    } catch (e) {
+      fail(`Eroare: ${errorText(e)}`);
+    }
+  };
+
+  const generate = async () => {
+    try {
+      info(`XML generat: ${await generateXml.mutateAsync(invoice.id)}`);
+    } catch (e) {
+      fail(`Eroare generare XML: ${errorText(e)}`);
+    }
+  };
+
+  const validate = async () => {
+    if (!invoice.xml_path) return;
+    try {
+      const result = await validateXml.mutateAsync(invoice.xml_path);
+      info(result.valid ? 'XML valid!' : `Invalid: ${result.message}`);
+    } catch (e) {
+      fail(`Eroare validare: ${errorText(e)}`);
+    }
+  };
+
+  const upload = async () => {
+    try {
+      const result = await uploadXml.mutateAsync(invoice.id);
+      info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
+    } catch (e) {
+      fail(`Eroare upload ANAF: ${errorText(e)}`);
+    }
+  };
+
+  const status = async () => {
+    if (!invoice.index_incarcare || !active) return;
+    try {
+      const result = await checkStatus.mutateAsync({ indexIncarcare: invoice.index_incarcare, firmaId });
+      info(`Stare: ${result.execution_status}`);
+    } catch (e) {
+      fail(`Eroare verificare stare: ${errorText(e)}`);
+    }
+  };
+
+  // ---- changes of the invoice ----
+
+  const cancelInvoice = async () => {
+    const motiv = await reason.ask({
+      title: 'Motivul anulării facturii:',
+      label: 'Motiv',
+      confirmLabel: 'Anulează factura',
+    });
+    if (motiv === null || motiv.trim() === '') return;
+    try {
+      await cancel.mutateAsync({ id: invoice.id, motiv });
+      info('Factura a fost anulată.');
+    } catch (e) {
+      fail(`Eroare anulare: ${errorText(e)}`);
+    }
+  };
+
+  const reverse = async () => {
+    const yes = await confirmAction(
+      'Ești sigur că vrei să stornezi această factură? Se va crea o factură de stornare.',
+      'Confirmare stornare',
+    );
+    if (!yes) return;
+    try {
+      const created = await storno.mutateAsync(invoice.id);
+      info(`Factură stornată. Storno: ${created.seria}${created.numar}`);
+    } catch (e) {
+      fail(`Eroare stornare: ${errorText(e)}`);
+    }
+  };
+
+  const remove = async () => {
+    const yes = await confirmAction(
+      'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.',
+      'Confirmare ștergere',
+    );
+    if (!yes) return;
+    try {
+      await deleteInvoice.mutateAsync(invoice.id);
+      navigate('/facturi');
+    } catch (e) {
+      fail(`Eroare ștergere: ${errorText(e)}`);
+    }
+  };
+
+  // ---- documents ----
+
+  const invoiceDoc = (): PdfDocument | null => (company ? buildInvoicePdf(invoice, lines, company, partner) : null);
+  const combinedDoc = (receipt: Chitanta): PdfDocument | null =>
+    company ? buildInvoiceWithReceiptPdf(invoice, lines, company, partner, receipt) : null;
+  const noCompany = 'firma facturii nu a fost găsită.';
+
+  const openPreview = async (doc: PdfDocument | null, fileName: string, prefix: string) => {
+    try {
+      if (!doc) throw new Error(noCompany);
+      showPreview({ url: await previewPdfAddress(doc), doc, fileName });
+    } catch (e) {
+      fail(`${prefix}${errorText(e)}`);
+    }
+  };
+
+  const save = async (doc: PdfDocument | null, fileName: string) => {
+    try {
+      if (!doc) throw new Error(noCompany);
+      await savePdf(doc, fileName);
+    } catch (e) {
+      fail(`Eroare salvare PDF: ${errorText(e)}`);
+    }
+  };
+
+  const combinedReceipt = newestActiveReceipt(receipts);
+
+  // ---- receipt ----
+
+  const openReceiptForm = () => setReceiptForm(receiptFormFor(invoice, flags.remaining, receiptSeries.data ?? []));
+
+  const issueReceipt = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!receiptForm || !active) return;
+    const refused = receiptCheck(receiptForm);
+    if (refused) {
+      fail(refused);
+      return;
+    }
+    let created: Chitanta;
+    try {
+      created = await createReceipt.mutateAsync(
+        receiptRequest(firmaId, invoice, { ...receiptForm, serie_id: receiptForm.serie_id as number }),
+      );
+    } catch (e) {
+      fail(`Eroare emitere chitanță: ${errorText(e)}`);
+      return;
+    }
+    info('Chitanță emisă cu succes.');
+    setReceiptForm(null);
+    if (combinedAfterReceipt) {
+      await openPreview(combinedDoc(created), invoiceWithReceiptPdfFileName(invoice), 'Eroare generare PDF combinat: ');
+    }
+  };
+
+  // ---- the screen ----
+
+  const groups = computeVatBreakdown(lines);
+  const paidShare = invoice.total > 0 ? Math.min(100, (flags.paid / invoice.total) * 100) : 0;
+
+  return (
+    <section data-screen="InvoiceDetailPage" className="space-y-4">
+      <header className="flex items-start justify-between gap-4">
+        <div className="flex items-start gap-3">
+          <Link to="/facturi" aria-label="Înapoi la facturi" className="mt-1 text-xl text-gray-500 hover:text-gray-800">
+            ←
+          </Link>
+          <div>
+            <h1 className="text-2xl font-bold">
+              Factură {invoice.seria}
+              {invoice.numar}
+            </h1>
+            <p className="text-sm text-gray-600">
+              {formatDateRo(invoice.data_emitere)}
+              {invoice.partener_denumire ? ` — ${invoice.partener_denumire}` : ''}
+            </p>
+          </div>
+        </div>
+        <div data-testid="invoice-state">
+          {flags.cancelled ? (
+            <span className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800">Anulată</span>
+          ) : (
+            <StatusBadge status={invoice.status_depunere} />
+          )}
+        </div>
+      </header>
+
+      {message && (
+        <div
+          role={message.kind === 'error' ? 'alert' : 'status'}
+          data-testid="detail-message"
+          className={`flex items-start justify-between gap-2 whitespace-pre-line rounded border px-4 py-2 text-sm ${
+            message.kind === 'error'
+              ? 'border-red-300 bg-red-50 text-red-800'
+              : 'border-blue-300 bg-blue-50 text-blue-800'
+          }`}
+        >
+          <span>{message.text}</span>
+          <button type="button" aria-label="Închide mesajul" onClick={() => setMessage(null)} className="font-bold">
+            X
+          </button>
+        </div>
+      )}
+
+      <div className="flex flex-wrap items-center gap-2" data-testid="detail-actions">
+        {!flags.locked && !flags.cancelled && (
+          <button type="button" className={buttonClass} disabled={transmitting} onClick={transmit}>
+            {invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
+          </button>
+        )}
+        {!flags.locked && (
+          <button type="button" className={buttonClass} disabled={generateXml.isPending} onClick={generate}>
+            {generateXml.isPending ? 'Se generează...' : 'Generare XML'}
+          </button>
+        )}
+        {!flags.locked && invoice.xml_path && (
+          <button type="button" className={buttonClass} disabled={validateXml.isPending} onClick={validate}>
+            {validateXml.isPending ? 'Se validează...' : 'Validare XML'}
+          </button>
+        )}
+        {!flags.locked && flags.uploadPossible && (
+          <button type="button" className={buttonClass} disabled={uploadXml.isPending} onClick={upload}>
+            {uploadXml.isPending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
+          </button>
+        )}
+        {!flags.locked && invoice.index_incarcare && (
+          <button type="button" className={buttonClass} disabled={checkStatus.isPending} onClick={status}>
+            {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
+          </button>
+        )}
+        {!flags.locked && (
+          <Link to={`/factura/${invoice.id}/editare`} className={buttonClass}>
+            Editare
+          </Link>
+        )}
+        {!flags.fullyPaid && (
+          <button type="button" className={buttonClass} onClick={openReceiptForm}>
+            Emite chitanță
+          </button>
+        )}
+        <button
+          type="button"
+          className={buttonClass}
+          onClick={() => openPreview(invoiceDoc(), invoicePdfFileName(invoice), 'Eroare generare PDF: ')}
+        >
+          Vizualizare PDF
+        </button>
+        <button type="button" className={buttonClass} onClick={() => save(invoiceDoc(), invoicePdfFileName(invoice))}>
+          Descarcă PDF
+        </button>
+        {combinedReceipt && (
+          <button
+            type="button"
+            className={buttonClass}
+            onClick={() =>
+              openPreview(combinedDoc(combinedReceipt), invoiceWithReceiptPdfFileName(invoice), 'Eroare generare PDF: ')
+            }
+          >
+            PDF factură + chitanță
+          </button>
+        )}
+        <div className="ml-auto flex gap-2">
+          {!flags.locked && !flags.cancelled && (
+            <button type="button" className={`${buttonClass} text-red-700`} onClick={cancelInvoice}>
+              Anulare
+            </button>
+          )}
+          {!flags.locked && (
+            <button type="button" className={`${buttonClass} text-purple-700`} onClick={reverse}>
+              Stornare
+            </button>
+          )}
+          {!flags.locked && (
+            <button type="button" className={`${buttonClass} text-red-700`} onClick={remove}>
+              Șterge
+            </button>
+          )}
+        </div>
+      </div>
+
+      <div className="grid grid-cols-1 gap-4 lg:grid-cols-3">
+        <Card title="Detalii factură" className="lg:col-span-2">
+          <dl className="grid grid-cols-2 gap-x-4 gap-y-2 text-sm">
+            <Field label="Serie / Număr">
+              {invoice.seria}
+              {invoice.numar}
+            </Field>
+            <Field label="Data emiterii">{formatDateRo(invoice.data_emitere)}</Field>
+            <Field label="Data scadenței">{formatDateRo(invoice.data_scadenta)}</Field>
+            <Field label="Client">{invoice.partener_denumire || '-'}</Field>
+            <Field label="Monedă">{invoice.moneda}</Field>
+            {invoice.observatii && (
+              <Field label="Observații">
+                <span className="whitespace-pre-line">{invoice.observatii}</span>
+              </Field>
+            )}
+            {flags.cancelled && (
+              <>
+                <Field label="Motiv anulare" tone="text-red-700">
+                  {invoice.motiv_anulare || '-'}
+                </Field>
+                <Field label="Data anulare" tone="text-red-700">
+                  {invoice.data_anulare ? formatDateRo(invoice.data_anulare.slice(0, 10)) : '-'}
+                </Field>
+              </>
+            )}
+          </dl>
+        </Card>
+
+        <Card title="Totaluri">
+          <dl className="space-y-1 text-sm" data-testid="invoice-totals-card">
+            {vatShown && (
+              <>
+                <Row label="Subtotal">{money(invoice.total_fara_tva)}</Row>
+                {groups.map((g) => (
+                  <Row key={g.cota} label={g.label}>
+                    {money(g.valoareTva)}
+                  </Row>
+                ))}
+              </>
+            )}
+            <div className={vatShown ? 'border-t border-gray-200 pt-1 font-semibold' : 'font-semibold'}>
+              <Row label="Total">{money(invoice.total)}</Row>
+            </div>
+            <Row label="Încasat" tone={flags.fullyPaid ? 'text-green-700' : undefined}>
+              {money(flags.paid)}
+            </Row>
+            {!flags.fullyPaid && flags.remaining > 0 && (
+              <Row label="Rest de plată" tone="text-red-700">
+                {money(flags.remaining)}
+              </Row>
+            )}
+            {invoice.total > 0 && (
+              <div className="h-2 w-full overflow-hidden rounded bg-gray-200">
+                <div
+                  className={`h-2 ${flags.fullyPaid ? 'bg-green-500' : 'bg-blue-500'}`}
+                  style={{ width: `${paidShare}%` }}
+                />
+              </div>
+            )}
+            <div className="border-t border-gray-200 pt-1" />
+            <Row label="Status SPV">
+              <StatusBadge status={invoice.status_depunere} />
+            </Row>
+            {invoice.index_incarcare && (
+              <Row label="Index încărcare">
+                <span className="font-mono">{invoice.index_incarcare}</span>
+              </Row>
+            )}
+            {invoice.execution_status && (
+              <Row
+                label="Execution status"
+                tone={invoice.execution_status === 'ok' ? 'text-green-700' : 'text-red-700'}
+              >
+                {invoice.execution_status}
+              </Row>
+            )}
+            {invoice.xml_path && (
+              <Row label="XML" tone="text-green-700">
+                Generat
+              </Row>
+            )}
+          </dl>
+        </Card>
+      </div>
+
+      {lines.length > 0 && (
+        <Card title={`Linii factură (${lines.length})`}>
+          <table className="w-full text-sm" data-testid="invoice-lines">
+            <thead>
+              <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
+                <th className="px-2 py-1">#</th>
+                <th className="px-2 py-1">Denumire</th>
+                <th className="px-2 py-1 text-right">Cant.</th>
+                <th className="px-2 py-1">UM</th>
+                <th className="px-2 py-1 text-right">Preț unitar</th>
+                {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
+                <th className="px-2 py-1 text-right">Valoare</th>
+                {vatShown && <th className="px-2 py-1 text-right">TVA linie</th>}
+              </tr>
+            </thead>
+            <tbody>
+              {lines.map((l, i) => (
+                <tr key={l.id} className="border-b border-gray-100">
+                  <td className="px-2 py-1">{i + 1}</td>
+                  <td className="px-2 py-1">{l.denumire}</td>
+                  <td className="px-2 py-1 text-right">{l.cantitate}</td>
+                  <td className="px-2 py-1">{l.um}</td>
+                  <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{l.cota_tva}%</td>}
+                  <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </Card>
+      )}
+
+      {(messages.data?.length ?? 0) > 0 && (
+        <Card title={`Istoric depunere ANAF (${messages.data?.length ?? 0})`}>
+          <ul className="space-y-2">
+            {(messages.data ?? []).map((m) => (
+              <HistoryEntry key={m.id} message={m} />
+            ))}
+          </ul>
+        </Card>
+      )}
+
+      {receipts.length > 0 && (
+        <Card title={`Chitanțe emise (${receipts.length})`}>
+          <table className="w-full text-sm" data-testid="invoice-receipts">
+            <thead>
+              <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
+                <th className="px-2 py-1">Serie/Nr</th>
+                <th className="px-2 py-1">Data</th>
+                <th className="px-2 py-1">Plătitor</th>
+                <th className="px-2 py-1 text-right">Sumă</th>
+                <th className="px-2 py-1">Mod plată</th>
+                <th className="px-2 py-1">Status</th>
+              </tr>
+            </thead>
+            <tbody>
+              {receipts.map((r) => (
+                <tr key={r.id} className="border-b border-gray-100">
+                  <td className="px-2 py-1">
+                    {r.serie}
+                    {r.numar}
+                  </td>
+                  <td className="px-2 py-1">{formatDateRo(r.data_emitere)}</td>
+                  <td className="px-2 py-1">{r.platitor}</td>
+                  <td className="px-2 py-1 text-right">{formatMoney(r.suma, r.moneda)}</td>
+                  <td className="px-2 py-1">{r.mod_plata}</td>
+                  <td className="px-2 py-1">
+                    {r.status === 'anulata' ? (
+                      <span className="text-red-700">Anulată</span>
+                    ) : (
+                      <span className="text-green-700">Activă</span>
+                    )}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </Card>
+      )}
+
+      {receiptForm && (
+        <form
+          onSubmit={issueReceipt}
+          aria-label="Emitere chitanță"
+          className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
+        >
+          <div className="flex items-center justify-between">
+            <h2 className="font-semibold">Emitere chitanță</h2>
+            <button type="button" aria-label="Închide" onClick={() => setReceiptForm(null)} className="text-xl">
+              ×
+            </button>
+          </div>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
+            <div>
+              <label htmlFor="chitanta-serie" className={labelClass}>
+                Serie chitanță *
+              </label>
+              <select
+                id="chitanta-serie"
+                className={inputClass}
+                value={receiptForm.serie_id ?? ''}
+                onChange={(e) =>
+                  setReceiptForm({ ...receiptForm, serie_id: e.target.value === '' ? null : Number(e.target.value) })
+                }
+              >
+                <option value="">-- Selectează --</option>
+                {(receiptSeries.data ?? []).map((s) => (
+                  <option key={s.id} value={s.id}>
+                    {receiptSeriesLabel(s)}
+                  </option>
+                ))}
+              </select>
+            </div>
+            <div>
+              <label htmlFor="chitanta-suma" className={labelClass}>
+                Sumă ({invoice.moneda}) *
+              </label>
+              <input
+                id="chitanta-suma"
+                type="number"
+                step="0.01"
+                min="0"
+                className={inputClass}
+                value={receiptForm.suma}
+                onChange={(e) => setReceiptForm({ ...receiptForm, suma: e.target.value })}
+              />
+            </div>
+            <div>
+              <label htmlFor="chitanta-platitor" className={labelClass}>
+                Plătitor *
+              </label>
+              <input
+                id="chitanta-platitor"
+                type="text"
+                className={inputClass}
+                value={receiptForm.platitor}
+                onChange={(e) => setReceiptForm({ ...receiptForm, platitor: e.target.value })}
+              />
+            </div>
+            <div>
+              <label htmlFor="chitanta-cui" className={labelClass}>
+                CUI plătitor
+              </label>
+              <input
+                id="chitanta-cui"
+                type="text"
+                placeholder="Opțional"
+                className={inputClass}
+                value={receiptForm.cui_platitor}
+                onChange={(e) => setReceiptForm({ ...receiptForm, cui_platitor: e.target.value })}
+              />
+            </div>
+            <div>
+              <label htmlFor="chitanta-mod-plata" className={labelClass}>
+                Mod plată
+              </label>
+              <select
+                id="chitanta-mod-plata"
+                className={inputClass}
+                value={receiptForm.mod_plata}
+                onChange={(e) => setReceiptForm({ ...receiptForm, mod_plata: e.target.value })}
+              >
+                {receiptPaymentModes.map((o) => (
+                  <option key={o.value} value={o.value}>
+                    {o.label}
+                  </option>
+                ))}
+              </select>
+            </div>
+            <div>
+              <label htmlFor="chitanta-data" className={labelClass}>
+                Data
+              </label>
+              <input
+                id="chitanta-data"
+                type="date"
+                className={inputClass}
+                value={receiptForm.data_emitere}
+                onChange={(e) => setReceiptForm({ ...receiptForm, data_emitere: e.target.value })}
+              />
+            </div>
+            <div className="md:col-span-2">
+              <label htmlFor="chitanta-reprezentand" className={labelClass}>
+                Reprezentând
+              </label>
+              <input
+                id="chitanta-reprezentand"
+                type="text"
+                className={inputClass}
+                value={receiptForm.reprezentand}
+                onChange={(e) => setReceiptForm({ ...receiptForm, reprezentand: e.target.value })}
+              />
+            </div>
+          </div>
+          <label className="flex items-center gap-2 text-sm">
+            <input
+              type="checkbox"
+              checked={combinedAfterReceipt}
+              onChange={(e) => setCombinedAfterReceipt(e.target.checked)}
+            />
+            Generează PDF factură + chitanță
+          </label>
+          <div className="flex gap-2">
+            <button
+              type="submit"
+              disabled={createReceipt.isPending}
+              className="rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+            >
+              {createReceipt.isPending ? 'Se salvează...' : 'Emite chitanță'}
+            </button>
+            <button type="button" className={buttonClass} onClick={() => setReceiptForm(null)}>
+              Ieșire
+            </button>
+          </div>
+        </form>
+      )}
+
+      {preview && (
+        <PdfPreviewModal
+          url={preview.url}
+          onClose={() => showPreview(null)}
+          actions={
+            <button type="button" className={buttonClass} onClick={() => save(preview.doc, preview.fileName)}>
+              Descarcă
+            </button>
+          }
+        />
+      )}
+      {reason.dialog}
+    </section>
+  );
+}
+
+function Card({ title, className = '', children }: { title: string; className?: string; children: ReactNode }) {
+  return (
+    <div className={`rounded-lg bg-white p-4 shadow ${className}`}>
+      <h2 className="mb-3 font-semibold">{title}</h2>
+      {children}
+    </div>
+  );
+}
+
+function Field({ label, tone, children }: { label: string; tone?: string; children: ReactNode }) {
+  return (
+    <div>
+      <dt className="text-xs text-gray-500">{label}</dt>
+      <dd className={tone}>{children}</dd>
+    </div>
+  );
+}
+
+function Row({ label, tone, children }: { label: string; tone?: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-2">
+      <dt className="text-gray-600">{label}</dt>
+      <dd className={tone}>{children}</dd>
+    </div>
+  );
+}
+
+function HistoryEntry({ message }: { message: AnafMessage }) {
+  const error = message.tip.includes('ERORI');
+  const sent = message.tip === 'FACTURA TRIMISA';
+  const tint = error ? 'bg-red-50' : sent ? 'bg-green-50' : '';
+  const dot = error ? 'bg-red-500' : sent ? 'bg-green-500' : 'bg-gray-400';
+  return (
+    <li className={`rounded p-2 text-sm ${tint}`}>
+      <div className="flex items-center justify-between gap-2">
+        <span className="flex items-center gap-2">
+          <span className={`inline-block h-2 w-2 rounded-full ${dot}`} />
+          {message.tip}
+        </span>
+        <span className="text-xs text-gray-500">{message.data_creare || '-'}</span>
+      </div>
+      {message.detalii && <p className="mt-1">{message.detalii}</p>}
+      {message.mesaj_eroare && <pre className="mt-1 whitespace-pre-wrap text-red-700">{message.mesaj_eroare}</pre>}
+    </li>
+  );
+}

@@ -1,0 +1,521 @@
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useNavigate, useParams } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
+import { useArticole, useInvoice, usePartners, useSeriiFacturi, useUnitatiMasura } from '../../api/queries';
+import type { Company, Partner } from '../../api/types';
+import { todayIso } from '../../lib/dates';
+import { useAppStore } from '../../shell/store';
+import {
+  createRequest,
+  currencyOptions,
+  ibanHint,
+  lineFromStored,
+  namedLines,
+  newInvoiceLine,
+  numberOf,
+  paymentModeOptions,
+  preselectedSeries,
+  proposedNumber,
+  saveCheck,
+  updateRequest,
+  type EditorHeader,
+  type EditorLine,
+} from './editorRules';
+import { InvoiceLineRow, type LineField } from './InvoiceLineRow';
+import { InvoiceTotals } from './InvoiceTotals';
+
+const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
+const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+
+/** Serves "/factura/noua" (a new invoice of the active company) and "/factura/:id/editare". */
+export function InvoiceEditorPage() {
+  const { id } = useParams();
+  const company = useAppStore((s) => s.activeCompany);
+  if (!company) {
+    return (
+      <section data-screen="InvoiceEditorPage">
+        <p className="text-gray-600">Selectează o firmă din header.</p>
+      </section>
+    );
+  }
+  const routeId = id === undefined ? null : Number.parseInt(id, 10);
+  // A fresh editor for every route: nothing typed for one invoice lingers into another.
+  return <InvoiceEditor key={id ?? 'noua'} routeId={routeId} company={company} />;
+}
+
+const MAX_PARTNER_CANDIDATES = 15;
+
+function partnerCandidates(partners: readonly Partner[], search: string): Partner[] {
+  const needle = search.toLowerCase();
+  return partners
+    .filter(
+      (p) => needle === '' || p.denumire.toLowerCase().includes(needle) || !!p.cui?.toLowerCase().includes(needle),
+    )
+    .slice(0, MAX_PARTNER_CANDIDATES);
+}
+
+function PartnerPicker({
+  partners,
+  partnerId,
+  search,
+  onSearch,
+  onPick,
+}: {
+  partners: readonly Partner[];
+  partnerId: number | null;
+  search: string;
+  onSearch: (text: string) => void;
+  onPick: (partner: Partner) => void;
+}) {
+  const [open, setOpen] = useState(false);
+  const block = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const closeOutside = (event: MouseEvent) => {
+      if (!block.current?.contains(event.target as Node | null)) setOpen(false);
+    };
+    document.addEventListener('mousedown', closeOutside);
+    return () => document.removeEventListener('mousedown', closeOutside);
+  }, [open]);
+  const chosen = partners.find((p) => p.id === partnerId);
+  const candidates = open ? partnerCandidates(partners, search) : [];
+
+  return (
+    <div ref={block} className="relative">
+      <label htmlFor="factura-client" className={labelClass}>
+        Client
+      </label>
+      <input
+        id="factura-client"
+        type="text"
+        value={search}
+        autoComplete="off"
+        placeholder="Caută client după nume sau CUI..."
+        className={inputClass}
+        onFocus={() => setOpen(true)}
+        onChange={(e) => {
+          onSearch(e.target.value);
+          setOpen(true);
+        }}
+      />
+      {candidates.length > 0 && (
+        <ul
+          role="listbox"
+          aria-label="Clienți"
+          className="absolute z-40 mt-1 max-h-64 w-full overflow-y-auto rounded border border-gray-200 bg-white shadow-lg"
+        >
+          {candidates.map((p) => (
+            <li
+              key={p.id}
+              role="option"
+              aria-selected={p.id === partnerId}
+              className={`flex cursor-pointer justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50 ${
+                p.id === partnerId ? 'bg-blue-100' : ''
+              }`}
+              onMouseDown={(e) => {
+                e.preventDefault();
+                onPick(p);
+                setOpen(false);
+              }}
+            >
+              <span className="truncate">{p.denumire}</span>
+              {p.cui ? <span className="text-xs text-gray-500">{p.cui}</span> : null}
+            </li>
+          ))}
+        </ul>
+      )}
+      {chosen && <p className="mt-1 text-xs text-green-700">Client selectat: {chosen.denumire}</p>}
+    </div>
+  );
+}
+
+function InvoiceEditor({ routeId, company }: { routeId: number | null; company: Company }) {
+  const navigate = useNavigate();
+  const vatShown = company.tip_tva !== 'fara_tva';
+
+  const series = useSeriiFacturi(company.id);
+  const partners = usePartners(company.id);
+  const articles = useArticole(company.id);
+  const units = useUnitatiMasura();
+  const stored = useInvoice(routeId);
+
+  const createInvoice = useCreateInvoice();
+  const updateInvoice = useUpdateInvoice();
+  const generateXml = useGenerateXml();
+  const validateXml = useValidateXml();
+
+  // A new invoice stored by this screen whose XML step failed: from then on the screen edits it, so a second submit
+  // updates that invoice instead of creating another one under the next number.
+  const [createdId, setCreatedId] = useState<number | null>(null);
+  const invoiceId = routeId ?? createdId;
+  const isNew = invoiceId === null;
+
+  const [header, setHeader] = useState<EditorHeader>(() => ({
+    partener_id: null,
+    seria: '',
+    numar: 0,
+    data_emitere: todayIso(),
+    data_scadenta: '',
+    moneda: 'RON',
+    mod_plata: 'transfer',
+    observatii: '',
+  }));
+  const [selectedSeriesId, setSelectedSeriesId] = useState<number | null>(null);
+  const [lines, setLines] = useState<EditorLine[]>(() => [newInvoiceLine()]);
+  const [partnerSearch, setPartnerSearch] = useState('');
+  const [error, setError] = useState('');
+  const [progress, setProgress] = useState('');
+  // What the core holds of the two fields that an emptied field must clear.
+  const [storedTexts, setStoredTexts] = useState<{ data_scadenta: string | null; observatii: string | null } | null>(
+    null,
+  );
+
+  const set = <K extends keyof EditorHeader>(key: K, value: EditorHeader[K]) =>
+    setHeader((h) => ({ ...h, [key]: value }));
+
+  // A new invoice asks once for a fresh series list, so that the counters are current even when one is cached.
+  const refetchSeries = series.refetch;
+  useEffect(() => {
+    if (routeId === null) void refetchSeries();
+  }, [routeId, refetchSeries]);
+
+  // Every delivery of the series list sets the series and proposes its next number, for a new invoice only.
+  const selectedRef = useRef(selectedSeriesId);
+  selectedRef.current = selectedSeriesId;
+  useEffect(() => {
+    if (!isNew || !series.data) return;
+    const chosen = preselectedSeries(series.data, selectedRef.current);
+    if (!chosen) return;
+    setSelectedSeriesId(chosen.id);
+    setHeader((h) => ({ ...h, seria: chosen.serie, numar: proposedNumber(chosen) }));
+  }, [isNew, series.data, series.dataUpdatedAt]);
+
+  // Editing: the form is filled once, when the invoice arrives.
+  const filled = useRef(false);
+  useEffect(() => {
+    const data = stored.data;
+    if (routeId === null || !data || filled.current) return;
+    filled.current = true;
+    const inv = data.invoice;
+    setHeader({
+      partener_id: inv.partener_id,
+      seria: inv.seria,
+      numar: inv.numar,
+      data_emitere: inv.data_emitere,
+      data_scadenta: inv.data_scadenta ?? '',
+      moneda: inv.moneda,
+      mod_plata: inv.mod_plata || 'transfer',
+      observatii: inv.observatii ?? '',
+    });
+    setLines(data.lines.map(lineFromStored));
+    setStoredTexts({ data_scadenta: inv.data_scadenta, observatii: inv.observatii });
+  }, [routeId, stored.data]);
+
+  // Editing: the series whose text is the invoice's is selected once both are known.
+  const matched = useRef(false);
+  useEffect(() => {
+    if (routeId === null || !filled.current || matched.current || !series.data) return;
+    matched.current = true;
+    const match = series.data.find((s) => s.serie === header.seria);
+    if (match) setSelectedSeriesId(match.id);
+  }, [routeId, series.data, stored.data, header.seria]);
+
+  // The partner's name goes into the search field once the partner and the list are both known.
+  const named = useRef(false);
+  useEffect(() => {
+    if (named.current || header.partener_id === null || !partners.data) return;
+    const partner = partners.data.find((p) => p.id === header.partener_id);
+    if (!partner) return;
+    named.current = true;
+    setPartnerSearch(partner.denumire);
+  }, [header.partener_id, partners.data]);
+
+  const chooseSeries = (value: string) => {
+    if (value === '' || !series.data) return;
+    const chosen = preselectedSeries(series.data, Number(value));
+    if (!chosen) return;
+    setSelectedSeriesId(chosen.id);
+    setHeader((h) => ({ ...h, seria: chosen.serie, numar: proposedNumber(chosen) }));
+  };
+
+  const changeLine = (index: number, field: LineField, value: string) =>
+    setLines((all) => all.map((l, i) => (i === index ? { ...l, [field]: value } : l)));
+  const removeLine = (index: number) => setLines((all) => all.filter((_, i) => i !== index));
+
+  const saving = createInvoice.isPending || updateInvoice.isPending;
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setError('');
+    const refused = saveCheck(header, lines);
+    if (refused) {
+      setError(refused);
+      return;
+    }
+    let id: number;
+    try {
+      if (invoiceId !== null) {
+        await updateInvoice.mutateAsync({ id: invoiceId, data: updateRequest(header, lines, vatShown, storedTexts) });
+        id = invoiceId;
+      } else {
+        id = (await createInvoice.mutateAsync(createRequest(company.id, header, lines, vatShown))).id;
+        setCreatedId(id);
+      }
+    } catch (e) {
+      setError(errorText(e));
+      return;
+    }
+    setStoredTexts({ data_scadenta: header.data_scadenta || null, observatii: header.observatii || null });
+    try {
+      setProgress('Se generează XML...');
+      const path = await generateXml.mutateAsync(id);
+      setProgress('Se validează XML...');
+      const result = await validateXml.mutateAsync(path);
+      setProgress('');
+      if (result.valid) navigate(`/factura/${id}`);
+      else setError(`Factură salvată, dar validarea XML a eșuat:\n${result.message}`);
+    } catch (e) {
+      setProgress('');
+      setError(`Factură salvată, dar generarea XML a eșuat: ${errorText(e)}`);
+    }
+  };
+
+  const hint = ibanHint(header.mod_plata, company.iban);
+  const seriesList = series.data ?? [];
+  const totalsLines = namedLines(lines).map((l) => ({
+    cantitate: numberOf(l.cantitate),
+    pret_unitar: numberOf(l.pret_unitar),
+    cota_tva: l.cota_tva,
+  }));
+
+  return (
+    <section data-screen="InvoiceEditorPage" className="space-y-4">
+      <h1 className="text-2xl font-bold">{isNew ? 'Factura noua' : 'Editare factura'}</h1>
+
+      {error !== '' && (
+        <div
+          role="alert"
+          className="whitespace-pre-line rounded border border-red-300 bg-red-50 px-4 py-2 text-sm text-red-800"
+        >
+          {error}
+        </div>
+      )}
+      {progress !== '' && (
+        <div
+          role="status"
+          className="flex items-center gap-2 rounded border border-blue-300 bg-blue-50 px-4 py-2 text-sm text-blue-800"
+        >
+          <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-blue-600 border-t-transparent" />
+          {progress}
+        </div>
+      )}
+
+      <form onSubmit={submit} className="space-y-4" aria-label="Factura">
+        <div className="grid grid-cols-1 gap-3 rounded-lg bg-white p-4 shadow md:grid-cols-4">
+          <div>
+            <label htmlFor="factura-seria" className={labelClass}>
+              Seria
+            </label>
+            {seriesList.length > 0 ? (
+              <select
+                id="factura-seria"
+                required
+                value={selectedSeriesId ?? ''}
+                className={inputClass}
+                onChange={(e) => chooseSeries(e.target.value)}
+              >
+                <option value="">-- Alege seria --</option>
+                {seriesList.map((s) => (
+                  <option key={s.id} value={s.id}>
+                    {s.serie}
+                    {s.implicita ? ' (implicită)' : ''}
+                  </option>
+                ))}
+              </select>
+            ) : (
+              <input
+                id="factura-seria"
+                type="text"
+                required
+                value={header.seria}
+                placeholder="Nu ai serii. Adaugă în Setări."
+                className={inputClass}
+                onChange={(e) => set('seria', e.target.value.toUpperCase())}
+              />
+            )}
+          </div>
+          <div>
+            <label htmlFor="factura-numar" className={labelClass}>
+              Număr
+            </label>
+            <input
+              id="factura-numar"
+              type="number"
+              required
+              value={String(header.numar)}
+              className={inputClass}
+              onChange={(e) => {
+                const n = Number.parseInt(e.target.value, 10);
+                set('numar', Number.isNaN(n) ? 0 : n);
+              }}
+            />
+          </div>
+          <div>
+            <label htmlFor="factura-data-emitere" className={labelClass}>
+              Data emitere
+            </label>
+            <input
+              id="factura-data-emitere"
+              type="date"
+              required
+              value={header.data_emitere}
+              className={inputClass}
+              onChange={(e) => set('data_emitere', e.target.value)}
+            />
+          </div>
+          <div>
+            <label htmlFor="factura-data-scadenta" className={labelClass}>
+              Data scadenței
+            </label>
+            <input
+              id="factura-data-scadenta"
+              type="date"
+              value={header.data_scadenta}
+              className={inputClass}
+              onChange={(e) => set('data_scadenta', e.target.value)}
+            />
+          </div>
+
+          <PartnerPicker
+            partners={partners.data ?? []}
+            partnerId={header.partener_id}
+            search={partnerSearch}
+            onSearch={(text) => {
+              setPartnerSearch(text);
+              if (text === '') set('partener_id', null);
+            }}
+            onPick={(p) => {
+              set('partener_id', p.id);
+              setPartnerSearch(p.denumire);
+            }}
+          />
+          <div>
+            <label htmlFor="factura-moneda" className={labelClass}>
+              Moneda
+            </label>
+            <select
+              id="factura-moneda"
+              value={header.moneda}
+              className={inputClass}
+              onChange={(e) => set('moneda', e.target.value)}
+            >
+              {/* A stored currency outside the offered ones stays choosable. */}
+              {(currencyOptions.includes(header.moneda) ? currencyOptions : [...currencyOptions, header.moneda]).map(
+                (c) => (
+                  <option key={c} value={c}>
+                    {c}
+                  </option>
+                ),
+              )}
+            </select>
+          </div>
+          <div>
+            <label htmlFor="factura-mod-plata" className={labelClass}>
+              Mod plată
+            </label>
+            <select
+              id="factura-mod-plata"
+              value={header.mod_plata}
+              className={inputClass}
+              onChange={(e) => set('mod_plata', e.target.value)}
+            >
+              {paymentModeOptions.map((o) => (
+                <option key={o.value} value={o.value}>
+                  {o.label}
+                </option>
+              ))}
+            </select>
+            {hint !== '' && <p className="mt-1 text-xs text-red-600">{hint}</p>}
+          </div>
+          <div>
+            <label htmlFor="factura-observatii" className={labelClass}>
+              Observații
+            </label>
+            <textarea
+              id="factura-observatii"
+              rows={1}
+              value={header.observatii}
+              className={inputClass}
+              onChange={(e) => set('observatii', e.target.value)}
+            />
+          </div>
+        </div>
+
+        <div className="rounded-lg bg-white p-4 shadow">
+          <h2 className="mb-2 font-semibold">Linii factura</h2>
+          <div className="overflow-x-auto">
+            <table className="w-full text-sm">
+              <thead>
+                <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
+                  <th className="px-2 py-1">#</th>
+                  <th className="px-2 py-1">Denumire</th>
+                  <th className="px-2 py-1">UM</th>
+                  <th className="px-2 py-1">Cantitate</th>
+                  <th className="px-2 py-1">Preț unitar</th>
+                  {vatShown && <th className="px-2 py-1">Cotă TVA</th>}
+                  <th className="px-2 py-1 text-right">Valoare</th>
+                  {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
+                  <th className="px-2 py-1" />
+                </tr>
+              </thead>
+              <tbody>
+                {lines.map((line, index) => (
+                  <InvoiceLineRow
+                    // Lines have no id of their own; a removed line shifts the ones after it.
+                    key={index}
+                    index={index}
+                    line={line}
+                    onChange={changeLine}
+                    onRemove={removeLine}
+                    vatShown={vatShown}
+                    articles={articles.data ?? []}
+                    units={units.data ?? []}
+                    currency={header.moneda}
+                  />
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <button
+            type="button"
+            className="mt-2 rounded border border-gray-300 px-3 py-1 text-sm hover:bg-gray-50"
+            onClick={() => setLines((all) => [...all, newInvoiceLine()])}
+          >
+            + Adaugă linie
+          </button>
+          <div className="mt-4">
+            <InvoiceTotals lines={totalsLines} currency={header.moneda} vatShown={vatShown} />
+          </div>
+        </div>
+
+        <div className="flex justify-end gap-2">
+          <button
+            type="button"
+            className="rounded border border-gray-300 px-4 py-2 text-sm hover:bg-gray-50"
+            onClick={() => navigate(invoiceId !== null ? `/factura/${invoiceId}` : '/facturi')}
+          >
+            Ieșire
+          </button>
+          <button
+            type="submit"
+            disabled={saving}
+            className="rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+          >
+            {isNew ? 'Creează factura' : 'Salvează modificările'}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}
