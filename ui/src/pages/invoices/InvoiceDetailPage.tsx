@@ -2,12 +2,12 @@ import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNod
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
-  useAnulareFactura,
+  useCancelInvoice,
   useCheckStatus,
   useCreateChitanta,
   useDeleteInvoice,
   useGenerateXml,
-  useStornareFactura,
+  useStornoInvoice,
   useUploadXml,
   useValidateXml,
 } from '../../api/mutations';
@@ -17,7 +17,7 @@ import {
   useInvoice,
   useInvoiceMessages,
   usePartners,
-  useSeriiChitante,
+  useReceiptSeries,
 } from '../../api/queries';
 import type { AnafMessage, Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
 import { buildInvoicePdf, invoicePdfFileName } from '../../documents/invoicePdf';
@@ -102,15 +102,15 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const messages = useInvoiceMessages(invoice.index_incarcare, firmaId);
   const allReceipts = useChitante(firmaId);
   const receipts = (allReceipts.data ?? []).filter((r) => r.factura_id === invoice.id);
-  const receiptSeries = useSeriiChitante(firmaId);
+  const receiptSeries = useReceiptSeries(firmaId);
 
   const generateXml = useGenerateXml();
   const validateXml = useValidateXml();
   const uploadXml = useUploadXml();
   const checkStatus = useCheckStatus();
   const deleteInvoice = useDeleteInvoice();
-  const storno = useStornareFactura();
-  const cancel = useAnulareFactura();
+  const storno = useStornoInvoice();
+  const cancel = useCancelInvoice();
   const createReceipt = useCreateChitanta();
   const reason = useReasonDialog();
 

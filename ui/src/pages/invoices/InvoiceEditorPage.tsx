@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
-import { useArticole, useInvoice, usePartners, useSeriiFacturi, useUnitatiMasura } from '../../api/queries';
+import { useArticole, useInvoice, usePartners, useInvoiceSeries, useUnitatiMasura } from '../../api/queries';
 import type { Company, Partner } from '../../api/types';
 import { todayIso } from '../../lib/dates';
 import { useAppStore } from '../../shell/store';
@@ -134,7 +134,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
   const navigate = useNavigate();
   const vatShown = company.tip_tva !== 'fara_tva';
 
-  const series = useSeriiFacturi(company.id);
+  const series = useInvoiceSeries(company.id);
   const partners = usePartners(company.id);
   const articles = useArticole(company.id);
   const units = useUnitatiMasura();
