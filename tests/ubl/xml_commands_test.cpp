@@ -117,6 +117,20 @@ TEST(XmlFileName, SeriesTextAndNumber) {
     for (const auto& [seria, numar, name] : cases) EXPECT_EQ(invoice_xml_file_name(seria, numar), name) << seria;
 }
 
+TEST_F(GenerateXml, ADueDateEmptiedByAnUpdateIsNoDueDate) {
+    // The editor sends "" for a due date the user emptied; the stored text is then empty, and the e-invoice must
+    // carry no DueDate (an empty one is refused) but the payment terms that stand for it.
+    auto firma = company();
+    auto inv = invoice(firma, partner(firma), "FCT", 8, {line("Servicii IT", 1, 100)});
+    EXPECT_NE(read_file(generate(inv)).find("<cbc:DueDate>2025-04-09</cbc:DueDate>"), std::string::npos);
+
+    app.ok("update_invoice", Json{{"id", inv}, {"data", {{"data_scadenta", ""}}}}.dump());
+    EXPECT_EQ(app.scalar("SELECT data_scadenta FROM facturi WHERE id = " + std::to_string(inv)), "");
+    const std::string xml = read_file(generate(inv));
+    EXPECT_EQ(xml.find("DueDate"), std::string::npos);
+    EXPECT_NE(xml.find("<cac:PaymentTerms>"), std::string::npos);
+}
+
 TEST_F(GenerateXml, WritesTheDocumentIntoTheCompanysFolderAndStoresThePath) {
     auto firma = company();
     auto inv = invoice(firma, partner(firma), "FCT", 12, {line("Servicii IT", 3, 150), line("Cărți", 4, 37.5, "9")});

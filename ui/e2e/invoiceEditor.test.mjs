@@ -1,0 +1,428 @@
+// The invoice editor and detail screens end to end: the real program on a fresh data folder, its e-invoices validated
+// by the fake tax-authority service on this computer, its PDFs read back with pdftotext.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { By, Key, Select, until } from 'selenium-webdriver';
+import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { startFakeServices } from './fakeServices.mjs';
+
+const WAIT = 15000;
+// The offline e-invoice checks beside the repository (../shared), unless given elsewhere.
+const VALIDATE_UBL =
+  process.env.VALIDATE_UBL ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/judges/validate-ubl');
+
+function literal(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat('${text.split("'").join(`', "'", '`)}')`;
+}
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
+/** Text as a user reads it: the no-break space of the money format is a space. */
+const plain = (text) => text.replace(/\u00a0/g, ' ');
+
+async function command(driver, name, args) {
+  const answer = await ipc(driver, 'invoke', name, args);
+  assert.ok(answer.ok, `${name} failed: ${answer.error}`);
+  return answer.value;
+}
+
+function pdfText(file) {
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+}
+
+class Screen {
+  constructor(driver) {
+    this.driver = driver;
+  }
+  async visible(locator) {
+    const element = await this.driver.wait(until.elementLocated(locator), WAIT);
+    await this.driver.wait(until.elementIsVisible(element), WAIT);
+    return element;
+  }
+  async click(locator) {
+    const element = await this.visible(locator);
+    await this.driver.wait(until.elementIsEnabled(element), WAIT);
+    await element.click();
+  }
+  async type(locator, text) {
+    const element = await this.visible(locator);
+    await element.click();
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    if (text !== '') await element.sendKeys(text);
+    return element;
+  }
+  /** Opens a path inside the interface, as a link does (no page load). */
+  async go(path) {
+    await this.driver.executeScript(
+      `window.history.pushState({}, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));`,
+      path,
+    );
+  }
+  /** Waits for the screen's title; looked up afresh each time, as screens replace it. */
+  async heading(text) {
+    await this.driver.wait(
+      async () =>
+        (await this.driver.executeScript(`return document.querySelector('main h1')?.textContent ?? null;`)) === text,
+      WAIT,
+      `title ${text}`,
+    );
+  }
+  async waitForMessage(text) {
+    await this.driver.wait(
+      async () => {
+        const boxes = await this.driver.findElements(By.css('[data-testid="detail-message"] span'));
+        for (const box of boxes) if (plain(await box.getText()) === text) return true;
+        return false;
+      },
+      WAIT,
+      `message ${text}`,
+    );
+  }
+  /** The value shown beside a label in a card of the detail screen. */
+  async cardValue(label) {
+    const dd = await this.visible(By.xpath(`//dt[normalize-space(.)=${literal(label)}]/following-sibling::dd[1]`));
+    return plain(await dd.getText());
+  }
+  async waitForCardValue(label, value) {
+    await this.driver.wait(
+      async () => (await this.cardValue(label).catch(() => '')) === value,
+      WAIT,
+      `${label} ${value}`,
+    );
+  }
+  /** The rows of a table, each as its cells' texts joined with " | ". */
+  tableRows(css) {
+    return this.driver.executeScript(
+      `return [...document.querySelectorAll(arguments[0] + ' tr')].map((r) =>
+         [...r.cells].map((c) => c.textContent.replace(/\\u00a0/g, ' ').trim()).join(' | '));`,
+      css,
+    );
+  }
+  lineField(what, position) {
+    return By.css(`[aria-label="${what} linia ${position}"]`);
+  }
+  /** Picks a suggestion of the open list under a field by the text it starts with. */
+  async pickSuggestion(startsWith) {
+    await this.click(By.xpath(`//ul[@role='listbox']/li[starts-with(normalize-space(.), ${literal(startsWith)})]`));
+  }
+  async invoiceIdFromUrl() {
+    let id = null;
+    await this.driver.wait(
+      async () => {
+        const m = /\/factura\/(\d+)$/.exec(await this.driver.getCurrentUrl());
+        id = m ? Number(m[1]) : null;
+        return id !== null;
+      },
+      WAIT,
+      'the detail screen',
+    );
+    return id;
+  }
+}
+
+before(() => {
+  assert.ok(existsSync(EXE), `no program at ${EXE}: build it first (or set QUORVANE_EXE)`);
+});
+
+describe('writing, printing and collecting an invoice', () => {
+  const profile = new Profile();
+  let fakes;
+  let app;
+  let screen;
+  let firma;
+  let invoiceId;
+
+  before(async () => {
+    fakes = await startFakeServices({ pendingPolls: 1 });
+    Object.assign(process.env, fakes.env);
+    app = await startApp(profile);
+    const { driver } = app;
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+    screen = new Screen(driver);
+
+    firma = await command(driver, 'create_company', {
+      data: {
+        denumire: 'Alfa Consult SRL',
+        cui: 'RO18547290',
+        cod_inregistrare: 'J12/345/2006',
+        adresa: 'Str. Memorandumului 28',
+        localitate: 'Cluj-Napoca',
+        judet: 'Cluj',
+        iban: 'RO49AAAA1B31007593840000',
+        banca: 'Banca Transilvania',
+        tip_tva: 'normal',
+      },
+    });
+    await command(driver, 'select_company', { id: firma.id });
+    await command(driver, 'create_partner', {
+      data: {
+        firma_id: firma.id,
+        denumire: 'Beta Trade SRL',
+        cui: 'RO30615466',
+        adresa: 'Str. Victoriei 5',
+        localitate: 'Sector 1',
+        judet: 'București',
+      },
+    });
+    await command(driver, 'create_articol', {
+      data: { firma_id: firma.id, cod: 'CONS', denumire: 'Consultanță IT', um: 'Oră', pret: 150, cota_tva: 21 },
+    });
+    const units = await command(driver, 'list_unitati_masura', {});
+    if (!units.some((u) => u.cod === 'KGM')) {
+      await command(driver, 'create_unitate_masura', { data: { cod: 'KGM', denumire: 'Kilogram' } });
+    }
+    const fct = await command(driver, 'create_serie_factura', { firmaId: firma.id, serie: 'FCT', numarStart: null });
+    await command(driver, 'set_serie_factura_implicita', { firmaId: firma.id, serieId: fct.id });
+    const ch = await command(driver, 'create_serie_chitanta', { firmaId: firma.id, serie: 'CH', numarStart: null });
+    await command(driver, 'set_serie_implicita', { firmaId: firma.id, serieId: ch.id });
+    // The interface reads the active company when it loads.
+    await driver.navigate().refresh();
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  });
+
+  after(async () => {
+    await app?.stop();
+    await fakes?.stop();
+    profile.remove();
+  });
+
+  test('an invoice of three lines at two VAT rates, from an article and a unit suggestion, lands on its detail', async () => {
+    const { driver } = app;
+    await screen.go('/factura/noua');
+    await screen.heading('Factura noua');
+    // The default series and its first number.
+    const series = await screen.visible(By.id('factura-seria'));
+    await driver.wait(
+      async () => (await new Select(series).getFirstSelectedOption()).getText().then((t) => t === 'FCT (implicită)'),
+      WAIT,
+    );
+    assert.equal(await (await screen.visible(By.id('factura-numar'))).getAttribute('value'), '1');
+
+    await screen.type(By.id('factura-client'), 'beta');
+    await screen.pickSuggestion('Beta Trade SRL');
+    await screen.visible(byText('p', 'Client selectat: Beta Trade SRL'));
+
+    // Line 1 from the article: name, unit, price and VAT code come with it.
+    await screen.type(screen.lineField('Denumire', 1), 'cons');
+    await screen.pickSuggestion('[CONS]');
+    assert.equal(await (await screen.visible(screen.lineField('Denumire', 1))).getAttribute('value'), 'Consultanță IT');
+    assert.equal(await (await screen.visible(screen.lineField('UM', 1))).getAttribute('value'), 'Oră');
+    assert.equal(await (await screen.visible(screen.lineField('Preț unitar', 1))).getAttribute('value'), '150');
+    await screen.type(screen.lineField('Cantitate', 1), '10');
+
+    // Line 2 typed by hand, its unit from the suggestions.
+    await screen.click(byText('button', '+ Adaugă linie'));
+    await screen.type(screen.lineField('Denumire', 2), 'Carte tehnică');
+    await screen.type(screen.lineField('UM', 2), 'kilo');
+    await screen.pickSuggestion('Kilogram');
+    await screen.type(screen.lineField('Cantitate', 2), '2');
+    await screen.type(screen.lineField('Preț unitar', 2), '45.50');
+    await new Select(await screen.visible(screen.lineField('Cotă TVA', 2))).selectByValue('9');
+
+    await screen.click(byText('button', '+ Adaugă linie'));
+    await screen.type(screen.lineField('Denumire', 3), 'Abonament');
+    await screen.type(screen.lineField('Preț unitar', 3), '99.99');
+
+    const totals = '[data-testid="invoice-totals"]';
+    await driver.wait(async () => (await screen.tableRows(totals)).includes('Total de plată | 2.035,18 RON'), WAIT);
+    assert.deepEqual(await screen.tableRows(totals), [
+      'Cota TVA | Bază impozabilă | TVA',
+      'TVA 9% | 91,00 RON | 8,19 RON',
+      'TVA 21% | 1.599,99 RON | 336,00 RON',
+      'Total | 1.690,99 RON | 344,19 RON',
+      'Total de plată | 2.035,18 RON',
+    ]);
+
+    await screen.click(byText('button', 'Creează factura'));
+    invoiceId = await screen.invoiceIdFromUrl();
+    await screen.heading('Factură FCT1');
+    await screen.waitForCardValue('Subtotal', '1.690,99 RON');
+    assert.equal(await screen.cardValue('TVA 9%'), '8,19 RON');
+    assert.equal(await screen.cardValue('TVA 21%'), '336,00 RON');
+    assert.equal(await screen.cardValue('Total'), '2.035,18 RON');
+    assert.equal(await screen.cardValue('XML'), 'Generat');
+    assert.equal(await screen.cardValue('Client'), 'Beta Trade SRL');
+
+    const { invoice, lines } = await command(driver, 'get_invoice', { id: invoiceId });
+    assert.equal(invoice.total, 2035.18);
+    assert.deepEqual(
+      lines.map((l) => [l.denumire, l.um, l.um_ubl, l.cantitate, l.pret_unitar, l.cota_tva]),
+      [
+        ['Consultanță IT', 'Oră', 'H87', 10, 150, '21'],
+        ['Carte tehnică', 'Kilogram', 'KGM', 2, 45.5, '9'],
+        ['Abonament', 'Bucată', 'H87', 1, 99.99, '21'],
+      ],
+    );
+    assert.ok(invoice.xml_path, 'the XML path is stored');
+
+    if (!existsSync(VALIDATE_UBL)) {
+      console.log(`skipping the offline UBL check: ${VALIDATE_UBL} is absent`);
+    } else {
+      const xml = invoice.xml_path.replace(/\\/g, '/');
+      execFileSync(VALIDATE_UBL, [dirname(xml)], { encoding: 'utf8' });
+    }
+  });
+
+  test('its PDF saves through the save dialog (".pdf" added to the typed name) and reads back', async () => {
+    assert.ok(invoiceId, 'needs the invoice of the first test');
+    const folder = join(profile.dir, 'pdf');
+    mkdirSync(folder);
+    profile.scriptDialogs([{ op: 'dialog:save', answer: join(folder, 'factura FCT1') }]);
+    await screen.click(byText('button', 'Descarcă PDF'));
+    const file = join(folder, 'factura FCT1.pdf');
+    await app.driver.wait(async () => existsSync(file), WAIT, 'the saved PDF');
+    const text = pdfText(file);
+    assert.match(text, /Seria FCT\s+Nr\. 1\s+din/);
+    assert.match(text, /BENEFICIAR/);
+    assert.match(text, /Beta Trade SRL/);
+    assert.match(text, /Baza impozabilă TVA 9%:\s+91,00/);
+    assert.match(text, /TVA 9%:\s+8,19/);
+    assert.match(text, /Baza impozabilă TVA 21%:\s+1\.599,99/);
+    assert.match(text, /TVA 21%:\s+336,00/);
+    assert.match(text, /TOTAL DE PLATĂ:\s+2\.035,18 RON/);
+  });
+
+  test('a receipt issued on the detail shows as collected and lowers the remainder without leaving the screen', async () => {
+    const { driver } = app;
+    assert.ok(invoiceId, 'needs the invoice of the first test');
+    await screen.waitForCardValue('Încasat', '0,00 RON');
+    assert.equal(await screen.cardValue('Rest de plată'), '2.035,18 RON');
+    await screen.click(byText('button', 'Emite chitanță'));
+    const amount = await screen.visible(By.id('chitanta-suma'));
+    assert.equal(await amount.getAttribute('value'), '2035.18');
+    await screen.type(By.id('chitanta-suma'), '1000');
+    await screen.click(By.xpath("//form[@aria-label='Emitere chitanță']//button[normalize-space(.)='Emite chitanță']"));
+    await screen.waitForMessage('Chitanță emisă cu succes.');
+    await screen.waitForCardValue('Încasat', '1.000,00 RON');
+    assert.equal(await screen.cardValue('Rest de plată'), '1.035,18 RON');
+    assert.match(await driver.getCurrentUrl(), new RegExp(`/factura/${invoiceId}$`));
+    await screen.visible(By.xpath("//table[@data-testid='invoice-receipts']//td[normalize-space(.)='CH1']"));
+
+    // The combined document opened after the receipt; its "Descarcă" saves that document, the receipt included.
+    await screen.visible(By.css('iframe[title="PDF Preview"]'));
+    const folder = join(profile.dir, 'combined');
+    mkdirSync(folder);
+    profile.scriptDialogs([{ op: 'dialog:save', answer: join(folder, 'cu chitanta.pdf') }]);
+    await screen.click(By.xpath("//div[@role='dialog']//button[normalize-space(.)='Descarcă']"));
+    const file = join(folder, 'cu chitanta.pdf');
+    await driver.wait(async () => existsSync(file), WAIT, 'the saved combined PDF');
+    const text = pdfText(file);
+    assert.match(text, /TOTAL DE PLATĂ:\s+2\.035,18 RON/);
+    assert.match(text, /CHITANȚĂ/);
+    assert.match(text, /Serie CH\s+Nr\. 1/);
+    assert.match(text, /1\.000,00 RON\s+\(o mie de lei\)/);
+    await screen.click(By.css('button[aria-label="Închide"]'));
+  });
+
+  test('cancelling asks the reason in the page and shows the cancelled state at once', async () => {
+    const { driver } = app;
+    await screen.click(byText('button', 'Anulare'));
+    const dialog = await screen.visible(By.css('[role="dialog"]'));
+    await dialog.findElement(By.css('input')).sendKeys('Client greșit');
+    await dialog.findElement(By.css('button[type="submit"]')).click();
+    await screen.waitForMessage('Factura a fost anulată.');
+    await screen.visible(By.xpath("//*[@data-testid='invoice-state']/span[normalize-space(.)='Anulată']"));
+    assert.equal(await screen.cardValue('Motiv anulare'), 'Client greșit');
+    assert.equal((await driver.findElements(byText('button', 'Anulare'))).length, 0);
+    assert.equal((await command(driver, 'get_invoice', { id: invoiceId })).invoice.anulata, 1);
+  });
+});
+
+describe('a company that is not a VAT payer', () => {
+  const profile = new Profile();
+  let fakes;
+  let app;
+  let screen;
+  let firma;
+
+  before(async () => {
+    fakes = await startFakeServices({ pendingPolls: 1 });
+    Object.assign(process.env, fakes.env);
+    app = await startApp(profile);
+    const { driver } = app;
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+    screen = new Screen(driver);
+    // No IBAN: a bank transfer cannot be written as an e-invoice, which makes the XML step fail after the store.
+    firma = await command(driver, 'create_company', {
+      data: {
+        denumire: 'Gamma Servicii PFA',
+        cui: '30615466',
+        localitate: 'Cluj-Napoca',
+        judet: 'Cluj',
+        tip_tva: 'fara_tva',
+      },
+    });
+    await command(driver, 'select_company', { id: firma.id });
+    await command(driver, 'create_serie_factura', { firmaId: firma.id, serie: 'GS', numarStart: 100 });
+    await driver.navigate().refresh();
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  });
+
+  after(async () => {
+    await app?.stop();
+    await fakes?.stop();
+    profile.remove();
+  });
+
+  test('shows no VAT, stores every line at "0"; a failed XML step turns the editor to the stored invoice', async () => {
+    const { driver } = app;
+    await screen.go('/factura/noua');
+    await screen.heading('Factura noua');
+    assert.equal(await (await screen.visible(By.id('factura-numar'))).getAttribute('value'), '100');
+    assert.equal((await driver.findElements(byText('th', 'Cotă TVA'))).length, 0);
+    assert.equal((await driver.findElements(byText('th', 'TVA'))).length, 0);
+
+    await screen.type(screen.lineField('Denumire', 1), 'Reparație');
+    await screen.type(screen.lineField('Preț unitar', 1), '250');
+    await screen.type(By.id('factura-observatii'), 'Garanție 6 luni');
+    await driver.executeScript(
+      `const f = document.getElementById('factura-data-scadenta');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '2026-12-31');
+       f.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    assert.deepEqual(await screen.tableRows('[data-testid="invoice-totals"]'), ['Total de plată | 250,00 RON']);
+    await screen.click(byText('button', 'Creează factura'));
+
+    const alert = await screen.visible(By.css('[role="alert"]'));
+    await driver.wait(
+      async () => (await alert.getText()).startsWith('Factură salvată, dar generarea XML a eșuat: '),
+      WAIT,
+    );
+    // The stored invoice is now the one edited: a second submit must not create another.
+    await screen.heading('Editare factura');
+    await new Select(await screen.visible(By.id('factura-mod-plata'))).selectByValue('numerar');
+    // The due date and the notes are emptied: the change must reach the core.
+    await screen.type(By.id('factura-observatii'), '');
+    await driver.executeScript(
+      `const f = document.getElementById('factura-data-scadenta');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '');
+       f.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await screen.click(byText('button', 'Salvează modificările'));
+    const id = await screen.invoiceIdFromUrl();
+    await screen.heading('Factură GS100');
+
+    const invoices = await command(driver, 'list_invoices', { firmaId: firma.id });
+    assert.equal(invoices.length, 1, 'one invoice, updated, not a second one');
+    const { invoice, lines } = await command(driver, 'get_invoice', { id });
+    assert.deepEqual(
+      lines.map((l) => l.cota_tva),
+      ['0'],
+    );
+    assert.equal(invoice.total_tva, 0);
+    assert.equal(invoice.total, 250);
+    assert.equal(invoice.mod_plata, 'numerar');
+    assert.ok(!invoice.data_scadenta, `the emptied due date is stored as none, not ${invoice.data_scadenta}`);
+    assert.ok(!invoice.observatii, `the emptied notes are stored as none, not ${invoice.observatii}`);
+
+    // The detail: no VAT rows or columns, the due date reads "-".
+    await screen.waitForCardValue('Total', '250,00 RON');
+    assert.equal(await screen.cardValue('Data scadenței'), '-');
+    assert.equal((await driver.findElements(byText('dt', 'Subtotal'))).length, 0);
+    assert.equal((await driver.findElements(byText('th', 'TVA linie'))).length, 0);
+    assert.equal(await screen.cardValue('XML'), 'Generat');
+  });
+});
