@@ -274,6 +274,13 @@ describe('proformas and receipts on the real program', () => {
     const proforma = (await command(app.driver, 'list_proforme', { firmaId: firma.id }))[0];
     assert.equal(proforma.factura_id, made.id);
     invoices[4] = made;
+
+    // The invoice list shows it at once: the conversion marks the cached list stale.
+    await screen.navigate('Facturare', 'Facturi');
+    const row = await screen.visible(By.css(`tr[data-testid="invoice-row-${made.id}"]`));
+    const text = await row.getText();
+    for (const part of ['FCT', '4', 'Xenon Trade SRL']) assert.ok(text.includes(part), text);
+    assert.match(text, /1\.447,13\sRON/);
   });
 
   test('a cash payment spreads over one customer’s invoices, oldest first; the other customer’s stays unpaid', async () => {

@@ -227,7 +227,7 @@ export function ReceiptDetailPage() {
 
   const onCancel = async () => {
     const motiv = await reasonDialog.ask({ title: 'Anulare chitanță', label: 'Motivul anulării:' });
-    if (motiv === null || motiv === '') return;
+    if (motiv === null || motiv.trim() === '') return;
     try {
       await cancelReceipt.mutateAsync({ id: r.id, motiv });
       info('Chitanță anulată.');

@@ -196,7 +196,8 @@ export function ReceiptsPage() {
       label: 'Motiv anulare *',
       confirmLabel: 'Confirmă anulare',
     });
-    if (motiv === null) return;
+    // The reason is required: a blank one cancels nothing.
+    if (motiv === null || motiv.trim() === '') return;
     try {
       await cancelReceipt.mutateAsync({ id: r.id, motiv });
       setSuccess('Chitanță anulată.');

@@ -1,0 +1,294 @@
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Chitanta, Proforma, Serie } from '../../api/types';
+import { resetStore } from '../../test/fakeCore';
+import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
+import { renderAt } from '../../test/renderApp';
+
+const settle = () => act(async () => {});
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
+
+const serie = (id: number, text: string, numar_curent: number, implicita = false): Serie => ({
+  id,
+  firma_id: 7,
+  serie: text,
+  numar_curent,
+  numar_start: 1,
+  implicita,
+  created_at: null,
+});
+
+const receipt = (overrides: Partial<Chitanta> = {}): Chitanta => ({
+  id: 5,
+  firma_id: 7,
+  factura_id: null,
+  serie: 'CH',
+  numar: 3,
+  data_emitere: '2025-03-15',
+  platitor: 'Xenon Trade SRL',
+  cui_platitor: null,
+  suma: 300,
+  moneda: 'RON',
+  mod_plata: 'numerar',
+  reprezentand: null,
+  numar_document: null,
+  data_document: null,
+  status: 'activa',
+  motiv_anulare: null,
+  data_anulare: null,
+  created_at: null,
+  factura_serie: null,
+  factura_numar: null,
+  ...overrides,
+});
+
+beforeEach(() => {
+  resetStore();
+});
+
+describe('the receipt detail screen', () => {
+  async function openDetail(stored: Chitanta | null, allocations: unknown[] = []) {
+    const core = installScreensCore({
+      answers: {
+        get_chitanta: () => {
+          if (!stored) throw new Error('Database error: Query returned no rows');
+          return stored;
+        },
+        get_incasari_factura: () => allocations,
+        update_chitanta: (args) => ({ ...stored, ...(args.data as object) }),
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari/5');
+    await settle();
+    return core;
+  }
+
+  it('names a bank payment by its number alone', async () => {
+    await openDetail(receipt({ serie: 'BANCA', numar: 7, mod_plata: 'transfer', numar_document: 'OP 55' }));
+    expect(await screen.findByRole('heading', { name: 'Încasare bancă #7' })).toBeTruthy();
+    expect(screen.getByText('BANCA #7')).toBeTruthy();
+    expect(screen.getByText('Transfer')).toBeTruthy();
+    expect(screen.getByText('OP 55')).toBeTruthy();
+  });
+
+  it('shows a cancelled receipt’s reason and date, and offers reactivation only', async () => {
+    await openDetail(
+      receipt({ status: 'anulata', motiv_anulare: 'Plată returnată', data_anulare: '2025-03-16 10:20:00' }),
+    );
+    await screen.findByRole('heading', { name: 'Chitanță CH-3' });
+    expect(screen.getByText('Anulată')).toBeTruthy();
+    expect(screen.getByText('Plată returnată')).toBeTruthy();
+    expect(screen.getByText('16.03.2025')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Reactivează' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Editare' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Anulare' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'PDF factura + chitanta' })).toBeNull();
+  });
+
+  it('an id that names no receipt says so and links back', async () => {
+    await openDetail(null);
+    expect(await screen.findByText('Chitanta nu a fost gasita.')).toBeTruthy();
+    expect(screen.getByRole('link', { name: 'Inapoi la incasari' }).getAttribute('href')).toBe('/incasari');
+  });
+
+  it('an edit keeps the bank document the panel does not show', async () => {
+    const { invoke } = await openDetail(
+      receipt({ serie: 'BANCA', mod_plata: 'OP', numar_document: 'OP 55', data_document: '2025-03-14' }),
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'Editare' }));
+    type('Plătitor *', 'Xenon Trade SA');
+    type('Suma *', '0');
+    fireEvent.click(screen.getByRole('button', { name: 'Salvează' }));
+    expect(screen.getByRole('alert').textContent).toContain('Suma trebuie sa fie un numar pozitiv.');
+    type('Suma *', '310.5');
+    fireEvent.click(screen.getByRole('button', { name: 'Salvează' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Încasare actualizată.'));
+    expect(callsOf(invoke, 'update_chitanta')).toEqual([
+      {
+        id: 5,
+        data: {
+          data_emitere: '2025-03-15',
+          platitor: 'Xenon Trade SA',
+          suma: 310.5,
+          moneda: 'RON',
+          mod_plata: 'OP',
+          numar_document: 'OP 55',
+          data_document: '2025-03-14',
+        },
+      },
+    ]);
+  });
+
+  it('lists the invoices the receipt pays, and a cancellation asks its reason in the page', async () => {
+    const { invoke, state } = await openDetail(receipt(), [
+      { id: 1, chitanta_id: 5, factura_id: 11, suma_alocata: 121, factura_serie: 'FCT', factura_numar: 2 },
+      { id: 2, chitanta_id: 5, factura_id: 12, suma_alocata: 179, factura_serie: null, factura_numar: null },
+    ]);
+    await screen.findByText('Facturi aferente');
+    expect(screen.getByRole('link', { name: 'FCT-2' }).getAttribute('href')).toBe('/factura/11');
+    expect(screen.getByRole('link', { name: 'Factura #12' }).getAttribute('href')).toBe('/factura/12');
+
+    state.answers.anuleaza_chitanta = () => receipt({ status: 'anulata' });
+    fireEvent.click(screen.getByRole('button', { name: 'Anulare' }));
+    const dialog = await screen.findByTestId('reason-dialog');
+    // A blank reason cancels nothing.
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Confirmă' }));
+    await settle();
+    expect(callsOf(invoke, 'anuleaza_chitanta')).toEqual([]);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Anulare' }));
+    const again = await screen.findByTestId('reason-dialog');
+    fireEvent.change(within(again).getByLabelText('Motivul anulării:'), { target: { value: 'Dublură' } });
+    fireEvent.click(within(again).getByRole('button', { name: 'Confirmă' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Chitanță anulată.'));
+    expect(callsOf(invoke, 'anuleaza_chitanta')).toEqual([{ id: 5, motiv: 'Dublură' }]);
+  });
+});
+
+describe('the receipts screen', () => {
+  it('shows why a delete failed', async () => {
+    const { invoke } = installScreensCore({
+      answers: { list_chitante: () => [receipt()] },
+      failing: { delete_chitanta: 'Database error: database is locked' },
+    });
+    installShellFacilities([true]);
+    await renderAt('/incasari');
+    const row = await screen.findByText('CH-3');
+    fireEvent.click(within(row.closest('tr')!).getByRole('button', { name: 'Mai multe acțiuni' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Șterge' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain('Database error: database is locked'));
+    expect(callsOf(invoke, 'delete_chitanta')).toEqual([{ id: 5 }]);
+  });
+
+  it('a new payment spreads over the typed customer’s invoices only and sends those alone', async () => {
+    const unpaid = (id: number, partner: [number, string], rest: number, moneda = 'RON') => ({
+      id,
+      seria: 'FCT',
+      numar: id,
+      data_emitere: `2025-01-0${id}`,
+      partener_id: partner[0],
+      partener_denumire: partner[1],
+      cui_partener: null,
+      total: rest,
+      moneda,
+      suma_incasata: 0,
+      rest_de_plata: rest,
+    });
+    const { invoke } = installScreensCore({
+      answers: {
+        list_chitante: () => [],
+        list_serii_chitante: () => [serie(1, 'CH', 0, true)],
+        get_facturi_neplatite: () => [
+          unpaid(1, [2, 'Yarrow SA'], 50),
+          unpaid(2, [1, 'Xenon SRL'], 100, 'EUR'),
+          unpaid(3, [1, 'Xenon SRL'], 200, 'EUR'),
+        ],
+        create_chitanta: (args) => receipt(args.data as Partial<Chitanta>),
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari');
+    await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    type('Plătitor *', 'Xenon');
+    type('Sumă *', '250');
+    const table = await screen.findByTestId('allocation-table');
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .slice(1, -1)
+        .map((r) => r.getAttribute('data-invoice')),
+    ).toEqual(['FCT-2', 'FCT-3']);
+    // Each remainder in its invoice's own currency.
+    expect(table.textContent).toMatch(/200,00\sEUR/);
+    expect(table.textContent).not.toMatch(/RON/);
+    fireEvent.click(screen.getByRole('button', { name: 'Emite' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Încasare înregistrată cu succes.'));
+    expect(callsOf(invoke, 'create_chitanta')[0]).toMatchObject({
+      data: {
+        firma_id: 7,
+        serie_id: 1,
+        platitor: 'Xenon',
+        suma: 250,
+        alocari: [
+          { factura_id: 2, suma_alocata: 100 },
+          { factura_id: 3, suma_alocata: 150 },
+        ],
+      },
+    });
+  });
+});
+
+describe('the proformas screen', () => {
+  const stored: Proforma = {
+    id: 4,
+    firma_id: 7,
+    partener_id: 1,
+    seria: 'PF',
+    numar: 8,
+    data_emitere: '2025-03-01',
+    data_scadenta: null,
+    moneda: 'RON',
+    observatii: null,
+    total_fara_tva: 100,
+    total_tva: 21,
+    total: 121,
+    factura_id: null,
+    created_at: null,
+    partener_denumire: 'Client SRL',
+  };
+
+  it('a new proforma is named by the number the core stored, not the one typed', async () => {
+    const { invoke } = installScreensCore({
+      partners: [partner()],
+      answers: {
+        list_proforme: () => [],
+        list_serii_proforme: () => [serie(3, 'PF', 11, true)],
+        create_proforma: (args) => ({ ...stored, numar: 14, seria: (args.data as { seria: string }).seria }),
+      },
+    });
+    installShellFacilities();
+    await renderAt('/proforme');
+    await screen.findByText('Nu există facturi proforme.');
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: '+ Proformă nouă' }));
+    fireEvent.change(field('Serie *'), { target: { value: '3' } });
+    expect(field('Număr *').value).toBe('12');
+    fireEvent.change(screen.getByLabelText('Denumire linia 1'), { target: { value: 'Consultanță' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Salvează proforma' }));
+    await waitFor(() =>
+      expect(screen.getByRole('status').textContent).toContain('Proforma PF14 a fost creată cu succes.'),
+    );
+    expect(callsOf(invoke, 'create_proforma')[0]).toMatchObject({
+      data: { firma_id: 7, seria: 'PF', numar: 12, linii: [{ denumire: 'Consultanță', cantitate: 1, cota_tva: '21' }] },
+    });
+  });
+
+  it('the conversion panel proposes the next number of each series chosen, and reports a refused number', async () => {
+    const { invoke } = installScreensCore({
+      answers: {
+        list_proforme: () => [stored],
+        list_serii_facturi: () => [serie(1, 'FCT', 41, true), serie(2, 'EXP', 6)],
+      },
+      failing: { create_factura_din_proforma: 'Database error: UNIQUE constraint failed: facturi.firma_id' },
+    });
+    installShellFacilities([true]);
+    await renderAt('/proforme');
+    fireEvent.click(await screen.findByRole('button', { name: 'Creare factură' }));
+    await waitFor(() => expect(field('Număr factură *').value).toBe('42'));
+    fireEvent.change(field('Serie factură *'), { target: { value: '2' } });
+    expect(field('Număr factură *').value).toBe('7');
+    fireEvent.click(screen.getByRole('button', { name: 'Creează factura' }));
+    await waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toContain(
+        'Eroare la creare factură: Database error: UNIQUE constraint failed: facturi.firma_id',
+      ),
+    );
+    expect(callsOf(invoke, 'create_factura_din_proforma')).toEqual([
+      { proformaId: 4, seriaFactura: 'EXP', numarFactura: 7 },
+    ]);
+  });
+});
