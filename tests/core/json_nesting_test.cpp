@@ -55,8 +55,10 @@ TEST(JsonNesting, RunnerRefusesDeepRequestsAndKeepsAnswering) {
     ASSERT_EQ(lines.size(), 4u) << r.out;
     const Json refused = {{"ok", false}, {"error", kJsonNestedTooDeep}};
     EXPECT_EQ(lines[0], refused);
-    EXPECT_EQ(lines[1], Json({{"ok", false}, {"error", "invalid args `id` for command `select_company`: invalid type: "
-                                                       "sequence, expected i64"}}));
+    EXPECT_EQ(lines[1], Json({{"ok", false},
+                              {"error",
+                               "invalid args `id` for command `select_company`: invalid type: "
+                               "sequence, expected i64"}}));
     EXPECT_EQ(lines[2], refused);
     // Nothing of the refused creation was stored.
     EXPECT_EQ(lines[3], Json({{"ok", true}, {"value", Json::array()}}));
