@@ -111,34 +111,34 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
 
     auto db = state.db->lock();
     // The counter, the receipt and every allocation land together: a failure leaves no advanced counter and
-    // no receipt that pays less than it says.
-    db::Transaction tx(*db);
-    ReceiptNumber number;
-    if (data.serie_id) {
-        number = number_from_series(*db, *data.serie_id, data.firma_id);
-    } else {
-        number.serie = std::string(kSerieBanca);
-        number.numar = plus_one(query_row_max_numar_banca(*db, data.firma_id));
-    }
-    db->prepare(
-          "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, cui_platitor,\n"
-          "suma, moneda, mod_plata, reprezentand, numar_document, data_document)\n"
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
-        .bind_all(data.firma_id, data.factura_id, number.serie, number.numar, data.data_emitere, data.platitor,
-                  data.cui_platitor, data.suma, data.moneda.value_or(std::string(kDefaultMoneda)), mod_plata,
-                  data.reprezentand, data.numar_document, data.data_document)
-        .execute();
-    const std::int64_t id = db->last_insert_rowid();
-    if (data.alocari) {
-        for (const auto& alocare : *data.alocari) {
-            db->prepare("INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (?1, ?2, ?3)")
-                .bind_all(id, alocare.factura_id, alocare.suma_alocata)
-                .execute();
+    // no receipt that pays less than it says. Another process that wrote after the number was read makes
+    // the whole unit run again.
+    return db::with_transaction(*db, [&] {
+        ReceiptNumber number;
+        if (data.serie_id) {
+            number = number_from_series(*db, *data.serie_id, data.firma_id);
+        } else {
+            number.serie = std::string(kSerieBanca);
+            number.numar = plus_one(query_row_max_numar_banca(*db, data.firma_id));
         }
-    }
-    Chitanta out = query_row_chitanta(*db, id);
-    tx.commit();
-    return out;
+        db->prepare(
+              "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, cui_platitor,\n"
+              "suma, moneda, mod_plata, reprezentand, numar_document, data_document)\n"
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
+            .bind_all(data.firma_id, data.factura_id, number.serie, number.numar, data.data_emitere, data.platitor,
+                      data.cui_platitor, data.suma, data.moneda.value_or(std::string(kDefaultMoneda)), mod_plata,
+                      data.reprezentand, data.numar_document, data.data_document)
+            .execute();
+        const std::int64_t id = db->last_insert_rowid();
+        if (data.alocari) {
+            for (const auto& alocare : *data.alocari) {
+                db->prepare("INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (?1, ?2, ?3)")
+                    .bind_all(id, alocare.factura_id, alocare.suma_alocata)
+                    .execute();
+            }
+        }
+        return query_row_chitanta(*db, id);
+    });
 }
 
 Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data) {

@@ -49,16 +49,16 @@ std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv, Amounts amount
 // Stores one invoice with its lines, all or nothing. Caller holds the lock.
 std::int64_t store_invoice(db::Connection& conn, std::int64_t firma_id, const ImportedInvoice& inv,
                            const std::vector<InvoiceLine>& lines, const InvoiceTotals& totals) {
-    db::Transaction tx(conn);
-    conn.prepare(kInsertImportedInvoice)
-        .bind_all(firma_id, inv.seria, inv.numar, inv.data_emitere, inv.data_scadenta,
-                  inv.moneda.value_or(std::string(kImportCurrency)), kImportPaymentMode, inv.observatii,
-                  totals.total_fara_tva, totals.total_tva, totals.total)
-        .execute();
-    const std::int64_t id = conn.last_insert_rowid();
-    for (const auto& line : lines) insert_invoice_line(conn, id, line);
-    tx.commit();
-    return id;
+    return db::with_transaction(conn, [&] {
+        conn.prepare(kInsertImportedInvoice)
+            .bind_all(firma_id, inv.seria, inv.numar, inv.data_emitere, inv.data_scadenta,
+                      inv.moneda.value_or(std::string(kImportCurrency)), kImportPaymentMode, inv.observatii,
+                      totals.total_fara_tva, totals.total_tva, totals.total)
+            .execute();
+        const std::int64_t id = conn.last_insert_rowid();
+        for (const auto& line : lines) insert_invoice_line(conn, id, line);
+        return id;
+    });
 }
 
 bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const std::string& seria,

@@ -204,24 +204,23 @@ Invoice create_invoice(AppState& state, CreateInvoice data) {
     const auto totals = totals_of_lines(lines);
 
     auto db = state.db->lock();
-    std::int64_t new_id = 0;
-    {
-        // Numbering, the counter and the lines are one unit: either the whole invoice lands or nothing does,
-        // and no other command can take the same number in between (the lock is held throughout).
-        db::Transaction tx(*db);
+    // Numbering, the counter and the lines are one unit: either the whole invoice lands or nothing does,
+    // and no other command can take the same number in between (the lock is held throughout). Another
+    // process that wrote after the number was read makes the whole unit run again.
+    const std::int64_t new_id = db::with_transaction(*db, [&] {
         const std::int64_t numar = next_invoice_number(*db, data.firma_id, data.seria, data.numar);
         auto insert = db->prepare(kInsertInvoice);
         insert.bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
                         data.moneda.value_or("RON"), data.mod_plata.value_or("transfer"), data.observatii,
                         totals.total_fara_tva, totals.total_tva, totals.total);
         insert.execute();
-        new_id = db->last_insert_rowid();
+        const std::int64_t id = db->last_insert_rowid();
         db->prepare("UPDATE serii_facturi SET numar_curent = ?1 WHERE firma_id = ?2 AND serie = ?3")
             .bind_all(numar, data.firma_id, data.seria)
             .execute();
-        for (const auto& line : lines) insert_invoice_line(*db, new_id, line);
-        tx.commit();
-    }
+        for (const auto& line : lines) insert_invoice_line(*db, id, line);
+        return id;
+    });
     return get_invoice_by_id(*db, new_id);
 }
 
@@ -243,8 +242,7 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
         return given ? T(*given) : stored;
     };
 
-    {
-        db::Transaction tx(*db);
+    db::with_transaction(*db, [&] {
         auto stmt = db->prepare(
             "UPDATE facturi SET partener_id = ?1, seria = ?2, numar = ?3, data_emitere = ?4, data_scadenta = ?5,\n"
             "moneda = ?6, mod_plata = ?7, observatii = ?8, total_fara_tva = ?9, total_tva = ?10, total = ?11\n"
@@ -259,8 +257,7 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
             db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
             for (const auto& line : *lines) insert_invoice_line(*db, id, line);
         }
-        tx.commit();
-    }
+    });
     return get_invoice_by_id(*db, id);
 }
 
@@ -268,12 +265,12 @@ void delete_invoice(AppState& state, std::int64_t id) {
     auto db = state.db->lock();
     // One unit: a refused deletion (a proforma or storno invoice still names the row) leaves the
     // allocations, the receipts' links and the lines exactly as they were.
-    db::Transaction tx(*db);
-    db->prepare("DELETE FROM incasari_facturi WHERE factura_id = ?1").bind(1, id).execute();
-    db->prepare("UPDATE chitante SET factura_id = NULL WHERE factura_id = ?1").bind(1, id).execute();
-    db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
-    db->prepare("DELETE FROM facturi WHERE id = ?1").bind(1, id).execute();
-    tx.commit();
+    db::with_transaction(*db, [&] {
+        db->prepare("DELETE FROM incasari_facturi WHERE factura_id = ?1").bind(1, id).execute();
+        db->prepare("UPDATE chitante SET factura_id = NULL WHERE factura_id = ?1").bind(1, id).execute();
+        db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
+        db->prepare("DELETE FROM facturi WHERE id = ?1").bind(1, id).execute();
+    });
 }
 
 void anulare_factura(AppState& state, std::int64_t id, std::string motiv) {
@@ -288,9 +285,7 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
     const Invoice r = get_invoice_by_id(*db, id);
     const auto lines = get_invoice_lines(*db, id);
 
-    std::int64_t new_id = 0;
-    {
-        db::Transaction tx(*db);
+    const std::int64_t new_id = db::with_transaction(*db, [&] {
         // A storno takes the next free number of the series text and leaves the series counter alone.
         auto number = db->prepare("SELECT COALESCE(MAX(numar), 0) + 1 FROM facturi WHERE firma_id = ?1 AND seria = ?2");
         number.bind_all(r.firma_id, r.seria);
@@ -306,7 +301,7 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
         insert.bind_all(r.firma_id, r.partener_id, r.seria, numar, today, today, r.moneda, r.mod_plata, notes,
                         negated(r.total_fara_tva), negated(r.total_tva), negated(r.total), r.id);
         insert.execute();
-        new_id = db->last_insert_rowid();
+        const std::int64_t storno_id = db->last_insert_rowid();
 
         db->prepare("UPDATE facturi SET stornata = 1 WHERE id = ?1").bind(1, r.id).execute();
 
@@ -315,10 +310,10 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
             s.cantitate = negated(l.cantitate);
             s.valoare_linie = round_money(l.pret_unitar * s.cantitate);
             s.valoare_tva = storno_line_vat(s.valoare_linie, s.cota_tva);
-            insert_invoice_line(*db, new_id, s);
+            insert_invoice_line(*db, storno_id, s);
         }
-        tx.commit();
-    }
+        return storno_id;
+    });
     return get_invoice_by_id(*db, new_id);
 }
 

@@ -181,65 +181,64 @@ ProformaWithLines get_proforma(AppState& state, std::int64_t id) {
 Proforma create_proforma(AppState& state, CreateProforma data) {
     const PricedProforma priced = price_lines(data.linii);
     auto db = state.db->lock();
-    // Number, header, counter and lines land together or not at all.
-    db::Transaction tx(*db);
-    const std::int64_t numar = next_proforma_number(*db, data.firma_id, data.seria, data.numar);
-    db->prepare(
-          "INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, data_scadenta,\n"
-          "moneda, observatii, total_fara_tva, total_tva, total)\n"
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
-        .bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
-                  data.moneda.value_or(std::string(kDefaultMoneda)), data.observatii, priced.total_fara_tva,
-                  priced.total_tva, priced.total)
-        .execute();
-    const std::int64_t id = db->last_insert_rowid();
-    db->prepare("UPDATE serii_proforme SET numar_curent = ?1 WHERE firma_id = ?2 AND serie = ?3")
-        .bind_all(numar, data.firma_id, data.seria)
-        .execute();
-    insert_lines(*db, id, priced.lines);
-    Proforma out = get_proforma_by_id(*db, id);
-    tx.commit();
-    return out;
+    // Number, header, counter and lines land together or not at all; another process that wrote after the
+    // number was read makes the whole unit run again.
+    return db::with_transaction(*db, [&] {
+        const std::int64_t numar = next_proforma_number(*db, data.firma_id, data.seria, data.numar);
+        db->prepare(
+              "INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, data_scadenta,\n"
+              "moneda, observatii, total_fara_tva, total_tva, total)\n"
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+            .bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
+                      data.moneda.value_or(std::string(kDefaultMoneda)), data.observatii, priced.total_fara_tva,
+                      priced.total_tva, priced.total)
+            .execute();
+        const std::int64_t id = db->last_insert_rowid();
+        db->prepare("UPDATE serii_proforme SET numar_curent = ?1 WHERE firma_id = ?2 AND serie = ?3")
+            .bind_all(numar, data.firma_id, data.seria)
+            .execute();
+        insert_lines(*db, id, priced.lines);
+        return get_proforma_by_id(*db, id);
+    });
 }
 
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data) {
     auto db = state.db->lock();
     // Header and lines change together: a failure midway must not leave the header new and the lines gone.
-    db::Transaction tx(*db);
-    const Proforma cur = get_proforma_by_id(*db, id);
-    double total_fara_tva = cur.total_fara_tva, total_tva = cur.total_tva, total = cur.total;
-    std::optional<PricedProforma> priced;
-    if (data.linii) {
-        priced = price_lines(*data.linii);
-        total_fara_tva = priced->total_fara_tva;
-        total_tva = priced->total_tva;
-        total = priced->total;
-    }
-    // A given value replaces; absent or null keeps what was read ("RON" included for a stored NULL).
-    db->prepare(
-          "UPDATE proforme SET partener_id=?1, seria=?2, numar=?3, data_emitere=?4,\n"
-          "data_scadenta=?5, moneda=?6, observatii=?7, total_fara_tva=?8, total_tva=?9, total=?10\n"
-          "WHERE id=?11")
-        .bind_all(data.partener_id ? data.partener_id : cur.partener_id, data.seria.value_or(cur.seria),
-                  data.numar.value_or(cur.numar), data.data_emitere.value_or(cur.data_emitere),
-                  data.data_scadenta ? data.data_scadenta : cur.data_scadenta, data.moneda.value_or(cur.moneda),
-                  data.observatii ? data.observatii : cur.observatii, total_fara_tva, total_tva, total, id)
-        .execute();
-    if (priced) {
-        db->prepare("DELETE FROM linii_proforma WHERE proforma_id = ?1").bind(1, id).execute();
-        insert_lines(*db, id, priced->lines);
-    }
-    Proforma out = get_proforma_by_id(*db, id);
-    tx.commit();
-    return out;
+    return db::with_transaction(*db, [&] {
+        const Proforma cur = get_proforma_by_id(*db, id);
+        double total_fara_tva = cur.total_fara_tva, total_tva = cur.total_tva, total = cur.total;
+        std::optional<PricedProforma> priced;
+        if (data.linii) {
+            priced = price_lines(*data.linii);
+            total_fara_tva = priced->total_fara_tva;
+            total_tva = priced->total_tva;
+            total = priced->total;
+        }
+        // A given value replaces; absent or null keeps what was read ("RON" included for a stored NULL).
+        db->prepare(
+              "UPDATE proforme SET partener_id=?1, seria=?2, numar=?3, data_emitere=?4,\n"
+              "data_scadenta=?5, moneda=?6, observatii=?7, total_fara_tva=?8, total_tva=?9, total=?10\n"
+              "WHERE id=?11")
+            .bind_all(data.partener_id ? data.partener_id : cur.partener_id, data.seria.value_or(cur.seria),
+                      data.numar.value_or(cur.numar), data.data_emitere.value_or(cur.data_emitere),
+                      data.data_scadenta ? data.data_scadenta : cur.data_scadenta, data.moneda.value_or(cur.moneda),
+                      data.observatii ? data.observatii : cur.observatii, total_fara_tva, total_tva, total, id)
+            .execute();
+        if (priced) {
+            db->prepare("DELETE FROM linii_proforma WHERE proforma_id = ?1").bind(1, id).execute();
+            insert_lines(*db, id, priced->lines);
+        }
+        return get_proforma_by_id(*db, id);
+    });
 }
 
 void delete_proforma(AppState& state, std::int64_t id) {
     auto db = state.db->lock();
-    db::Transaction tx(*db);
-    db->prepare("DELETE FROM linii_proforma WHERE proforma_id = ?1").bind(1, id).execute();
-    db->prepare("DELETE FROM proforme WHERE id = ?1").bind(1, id).execute();
-    tx.commit();
+    db::with_transaction(*db, [&] {
+        db->prepare("DELETE FROM linii_proforma WHERE proforma_id = ?1").bind(1, id).execute();
+        db->prepare("DELETE FROM proforme WHERE id = ?1").bind(1, id).execute();
+    });
 }
 
 void anulare_proforma(AppState& state, std::int64_t id, std::string motiv) {
@@ -253,39 +252,39 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
                                     std::int64_t numar_factura) {
     auto db = state.db->lock();
     // The invoice, its lines and the proforma's link to it land together or not at all.
-    db::Transaction tx(*db);
-    const Proforma proforma = get_proforma_by_id(*db, proforma_id);
-    const std::vector<ProformaLine> lines = get_linii_proforma(*db, proforma_id);
+    return db::with_transaction(*db, [&] {
+        const Proforma proforma = get_proforma_by_id(*db, proforma_id);
+        const std::vector<ProformaLine> lines = get_linii_proforma(*db, proforma_id);
 
-    std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);
-    if (proforma.observatii) note += " | " + *proforma.observatii;
+        std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);
+        if (proforma.observatii) note += " | " + *proforma.observatii;
 
-    // Amounts are copied as the proforma holds them, unrounded: the invoice states what the client was quoted.
-    db->prepare(
-          "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
-          "mod_plata, observatii, total_fara_tva, total_tva, total)\n"
-          "VALUES (?1, ?2, ?3, ?4, date('now'), ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
-        .bind_all(proforma.firma_id, proforma.partener_id, seria_factura, numar_factura, proforma.data_scadenta,
-                  proforma.moneda, kModPlataFactura, note, proforma.total_fara_tva, proforma.total_tva, proforma.total)
-        .execute();
-    const std::int64_t factura_id = db->last_insert_rowid();
-    for (const auto& l : lines) {
-        InvoiceLine line;
-        line.nr_linie = l.nr_linie;
-        line.denumire = l.denumire;
-        line.um = l.um;
-        line.um_ubl = l.um_ubl;
-        line.cantitate = l.cantitate;
-        line.pret_unitar = l.pret_unitar;
-        line.cota_tva = l.cota_tva;
-        line.valoare_linie = l.valoare_linie;
-        line.valoare_tva = l.valoare_tva;
-        insert_invoice_line(*db, factura_id, line);
-    }
-    db->prepare("UPDATE proforme SET factura_id = ?1 WHERE id = ?2").bind_all(factura_id, proforma_id).execute();
-    Invoice out = get_invoice_by_id(*db, factura_id);
-    tx.commit();
-    return out;
+        // Amounts are copied as the proforma holds them, unrounded: the invoice states what the client was quoted.
+        db->prepare(
+              "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
+              "mod_plata, observatii, total_fara_tva, total_tva, total)\n"
+              "VALUES (?1, ?2, ?3, ?4, date('now'), ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+            .bind_all(proforma.firma_id, proforma.partener_id, seria_factura, numar_factura, proforma.data_scadenta,
+                      proforma.moneda, kModPlataFactura, note, proforma.total_fara_tva, proforma.total_tva,
+                      proforma.total)
+            .execute();
+        const std::int64_t factura_id = db->last_insert_rowid();
+        for (const auto& l : lines) {
+            InvoiceLine line;
+            line.nr_linie = l.nr_linie;
+            line.denumire = l.denumire;
+            line.um = l.um;
+            line.um_ubl = l.um_ubl;
+            line.cantitate = l.cantitate;
+            line.pret_unitar = l.pret_unitar;
+            line.cota_tva = l.cota_tva;
+            line.valoare_linie = l.valoare_linie;
+            line.valoare_tva = l.valoare_tva;
+            insert_invoice_line(*db, factura_id, line);
+        }
+        db->prepare("UPDATE proforme SET factura_id = ?1 WHERE id = ?2").bind_all(factura_id, proforma_id).execute();
+        return get_invoice_by_id(*db, factura_id);
+    });
 }
 
 }  // namespace quorvane

@@ -29,7 +29,14 @@ std::optional<std::string> env_text(const char* name) {
 
 // Open flags: read-write, create, URI names, no per-connection mutex (our own lock serialises use).
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-constexpr int kBusyTimeoutMs = 5000;
+
+// Finalises its statement before returning: an open statement would keep the script's DROP TABLE from
+// going through.
+bool recorded(db::Connection& conn, std::string_view name) {
+    auto check = conn.prepare("SELECT COUNT(*) > 0 FROM _migrations WHERE name = ?1");
+    check.bind(1, name);
+    return check.step() && check.get_bool(0);
+}
 
 // Single-column keys where a list sorts on other columns: rows of one company then still come in the
 // order a table scan gave them, so no list's order among equal keys changes.
@@ -63,15 +70,13 @@ void run_migrations(db::Connection& conn, const std::vector<Migration>& list) {
         "CREATE TABLE IF NOT EXISTS _migrations (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
         "applied_at TEXT DEFAULT (datetime('now')))");
     for (const auto& m : list) {
-        bool applied = false;
-        {
-            // Finalised before the script runs: an open statement would keep DROP TABLE from going through.
-            auto check = conn.prepare("SELECT COUNT(*) > 0 FROM _migrations WHERE name = ?1");
-            check.bind(1, m.name);
-            applied = check.step() && check.get_bool(0);
-        }
-        if (applied) continue;
+        if (recorded(conn, m.name)) continue;
         db::Transaction tx(conn);
+        // Another process starting on the same folder may have applied it since the check above. A write
+        // first takes the write lock (waiting for it as any statement does), so the check repeated after it
+        // sees every commit, and no other process can apply the script until this transaction ends.
+        conn.prepare("UPDATE _migrations SET name = name WHERE name = ?1").bind(1, m.name).execute();
+        if (recorded(conn, m.name)) continue;
         conn.execute_batch(std::string(m.sql));
         conn.prepare("INSERT INTO _migrations (name) VALUES (?1)").bind(1, m.name).execute();
         tx.commit();
@@ -93,7 +98,7 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     }
     db::Connection conn(file.string(), kOpenFlags);
     sqlite3_extended_result_codes(conn.handle(), 1);
-    sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(conn.handle(), db::kBusyTimeoutMs);
     conn.execute_batch("PRAGMA journal_mode=WAL;\nPRAGMA foreign_keys=ON;");
     run_migrations(conn, list);
     if (&list == &migrations()) ensure_indexes(conn);

@@ -1,6 +1,9 @@
 #include "db/sqlite.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <thread>
 
 namespace quorvane::db {
 
@@ -9,6 +12,23 @@ void throw_sqlite(sqlite3* handle, int rc) {
     int code = handle ? sqlite3_extended_errcode(handle) : rc;
     throw AppError::database(code, std::move(message));
 }
+
+bool is_busy(const AppError& e) { return e.kind() == ErrorKind::Database && (e.code() & 0xFF) == SQLITE_BUSY; }
+
+namespace detail {
+
+bool pause_before_retry(std::chrono::steady_clock::time_point start, int attempt) {
+    using namespace std::chrono;
+    if (steady_clock::now() - start >= milliseconds(kBusyTimeoutMs)) return false;
+    // Randomised, so that processes refused together do not come back together; short, because the
+    // other writer usually holds the lock for about a millisecond.
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const int ceiling_us = 250 << std::min(attempt, 6);
+    std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<int>(100, ceiling_us)(random)));
+    return true;
+}
+
+}  // namespace detail
 
 Connection::Connection(const std::string& path, int flags) {
     sqlite3* raw = nullptr;

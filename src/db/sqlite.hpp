@@ -5,17 +5,27 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/app_error.hpp"
 
 namespace quorvane::db {
 
 [[noreturn]] void throw_sqlite(sqlite3* handle, int rc);
+
+// How long a statement waits for another connection's lock, and how long a transaction refused for one is
+// tried again.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// Whether the error is the engine's "busy" (any extended form): another connection holds the lock or has
+// written since this transaction's snapshot, so the same work may succeed when tried again.
+bool is_busy(const AppError& e);
 
 class Statement;
 
@@ -112,6 +122,39 @@ private:
     Connection& conn_;
     bool done_ = false;
 };
+
+namespace detail {
+// Sleeps a short, growing and randomised while before attempt number `attempt` (from 1); false, without
+// sleeping, once kBusyTimeoutMs have passed since `start`.
+bool pause_before_retry(std::chrono::steady_clock::time_point start, int attempt);
+}  // namespace detail
+
+// Runs body between "BEGIN DEFERRED" and "COMMIT" and gives its result; an error rolls back and passes on.
+// A deferred transaction that read before it writes cannot take the write lock once another process has
+// written, and the engine refuses it at once instead of waiting: such a refusal (or any other busy one)
+// rolls back and runs the whole body again, until the busy time-out has passed. The body must therefore
+// change nothing but the database and its own results. The caller holds the connection's lock and is not
+// inside a transaction.
+template <class F>
+auto with_transaction(Connection& conn, F&& body) -> std::invoke_result_t<F&> {
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(conn);
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                body();
+                tx.commit();
+                return;
+            } else {
+                auto result = body();
+                tx.commit();
+                return result;
+            }
+        } catch (const AppError& e) {
+            if (!is_busy(e) || !detail::pause_before_retry(start, attempt)) throw;
+        }
+    }
+}
 
 // Runs a query that must yield a row and maps the first one; none gives "Query returned no rows".
 template <class F>

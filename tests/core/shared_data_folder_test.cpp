@@ -1,0 +1,108 @@
+// Several quorvane-cli processes on one data folder, as when the window and a script (or two windows) run at
+// once: each start migrates once, and creations from all of them land, numbered without gaps or duplicates.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "db/database.hpp"
+#include "support/cli_process.hpp"
+#include "support/test_db.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::CliProcess;
+
+std::map<std::string, std::string> env_for(const test::TempDir& dir) {
+    return {{"APPDATA", dir.path().string()}, {"QUORVANE_KEY_DIR", (dir.path() / "keys").string()}};
+}
+
+std::int64_t count(const test::TempDir& dir, const std::string& sql) {
+    db::Connection conn((dir.path() / "quorvane" / "quorvane.db").string(), SQLITE_OPEN_READONLY);
+    auto s = conn.prepare(sql);
+    s.step();
+    return s.get_int64(0);
+}
+
+TEST(SharedDataFolder, ProcessesStartedTogetherOnANewFolderMigrateOnce) {
+    test::TempDir dir;
+    constexpr int kProcesses = 16;
+    std::vector<std::unique_ptr<CliProcess>> cli;
+    for (int i = 0; i < kProcesses; ++i) cli.push_back(std::make_unique<CliProcess>(QUORVANE_CLI, env_for(dir)));
+    for (int i = 0; i < kProcesses; ++i) {
+        try {
+            EXPECT_EQ(cli[i]->request("list_companies")["ok"], true) << i;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "process " << i << ": " << e.what();
+        }
+        const int status = cli[i]->finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << i << " status " << status;
+    }
+    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM _migrations"), static_cast<std::int64_t>(migrations().size()));
+    EXPECT_EQ(count(dir, "SELECT COUNT(DISTINCT name) FROM _migrations"),
+              static_cast<std::int64_t>(migrations().size()));
+    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM unitati_masura"), 18);
+}
+
+// Every process reads the next number and then writes: without a retry, the processes that read before
+// another one wrote were refused at once with "database is locked".
+TEST(SharedDataFolder, CreationsFromSeveralProcessesAllLandWithoutGapsOrDuplicates) {
+    test::TempDir dir;
+    {
+        CliProcess setup(QUORVANE_CLI, env_for(dir));
+        ASSERT_EQ(setup.request("create_company", R"({"data":{"denumire":"Alfa SRL","cui":"RO1"}})")["ok"], true);
+        for (const char* cmd : {"create_serie_factura", "create_serie_proforma", "create_serie_chitanta"})
+            ASSERT_EQ(setup.request(cmd, R"({"firmaId":1,"serie":"S","numarStart":1})")["ok"], true) << cmd;
+    }
+    constexpr int kProcesses = 4, kEach = 30;
+    const std::string line = R"([{"denumire":"Servicii","cantitate":1,"pret_unitar":100}])";
+    const std::string invoice =
+        R"({"data":{"firma_id":1,"seria":"S","numar":1,"data_emitere":"2025-03-01","linii":)" + line + "}}";
+    const std::string proforma =
+        R"({"data":{"firma_id":1,"seria":"S","numar":1,"data_emitere":"2025-03-01","linii":)" + line + "}}";
+    const std::string receipt =
+        R"({"data":{"firma_id":1,"serie_id":1,"data_emitere":"2025-03-01","platitor":"Client","suma":10,"mod_plata":"numerar"}})";
+    std::vector<std::vector<std::string>> failures(kProcesses);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProcesses; ++p) {
+        threads.emplace_back([&, p] {
+            try {
+                CliProcess cli(QUORVANE_CLI, env_for(dir));
+                for (int i = 0; i < kEach; ++i) {
+                    for (const auto& [cmd, args] :
+                         {std::pair{"create_invoice", &invoice}, std::pair{"create_proforma", &proforma},
+                          std::pair{"create_chitanta", &receipt}}) {
+                        auto answer = cli.request(cmd, *args);
+                        if (answer["ok"] != true) failures[p].push_back(std::string(cmd) + ": " + answer.dump());
+                    }
+                }
+            } catch (const std::exception& e) {
+                failures[p].push_back(e.what());
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int p = 0; p < kProcesses; ++p) {
+        EXPECT_TRUE(failures[p].empty()) << "process " << p << ": " << failures[p].size() << " failed, first "
+                                         << failures[p].front();
+    }
+    constexpr std::int64_t kTotal = kProcesses * kEach;
+    for (const char* table : {"facturi", "proforme", "chitante"}) {
+        const std::string t = table;
+        EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM " + t), kTotal) << t;
+        EXPECT_EQ(count(dir, "SELECT COUNT(DISTINCT numar) FROM " + t), kTotal) << t;
+        EXPECT_EQ(count(dir, "SELECT MIN(numar) FROM " + t), 1) << t;
+        EXPECT_EQ(count(dir, "SELECT MAX(numar) FROM " + t), kTotal) << t;
+    }
+    for (const char* series : {"serii_facturi", "serii_proforme", "serii_chitante"})
+        EXPECT_EQ(count(dir, std::string("SELECT numar_curent FROM ") + series), kTotal) << series;
+    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM linii_factura"), kTotal);
+}
+
+}  // namespace
+}  // namespace quorvane
