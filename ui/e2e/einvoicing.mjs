@@ -71,6 +71,9 @@ export class Screen {
       path,
     );
   }
+  byLabel(label) {
+    return By.xpath(`//*[@id=//label[normalize-space(.)=${literal(label)}]/@for]`);
+  }
   /** Reloads the interface (its cached lists start afresh), as after data made behind its back. */
   async reload() {
     await this.driver.navigate().refresh();

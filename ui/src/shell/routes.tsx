@@ -15,10 +15,9 @@ import { InvoiceListPage } from '../pages/invoices/InvoiceListPage';
 import { ProformasPage } from '../pages/documents/ProformasPage';
 import { ReceiptDetailPage } from '../pages/documents/ReceiptDetailPage';
 import { ReceiptsPage } from '../pages/documents/ReceiptsPage';
-import { ReceivedPage } from '../pages/ReceivedPage';
 import { SeriesPage } from '../pages/invoices/SeriesPage';
 import { SettingsPage } from '../pages/SettingsPage';
-import { SubmittedPage } from '../pages/SubmittedPage';
+import { ReceivedPage, SubmittedPage } from '../pages/einvoicing/MessagesPage';
 import { TransmitPage } from '../pages/einvoicing/TransmitPage';
 
 /**

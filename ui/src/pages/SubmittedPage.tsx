@@ -1,5 +1,0 @@
-import { PagePlaceholder } from './PagePlaceholder';
-
-export function SubmittedPage() {
-  return <PagePlaceholder screen="SubmittedPage" title="Depuse" />;
-}

@@ -1,0 +1,113 @@
+import { fireEvent, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { AnafMessage } from '../../api/types';
+import { useAppStore } from '../../shell/store';
+import { resetStore } from '../../test/fakeCore';
+import { installFakeIpc } from '../../test/fakeIpc';
+import { company } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+function message(overrides: Partial<AnafMessage> = {}): AnafMessage {
+  return {
+    id: 1,
+    firma_id: 7,
+    tip: 'FACTURA PRIMITA',
+    id_factura: '7001',
+    id_solicitare: '6001',
+    cui_emitent: 'RO1',
+    cui_beneficiar: 'RO12345678',
+    detalii: null,
+    numar_factura: 'F-1',
+    data_factura: '2026-03-01',
+    emitent: 'Furnizor SRL',
+    beneficiar: 'Alfa Construct SRL',
+    valoare: 100,
+    pdf_path: null,
+    xml_path: null,
+    zip_path: null,
+    mesaj_eroare: null,
+    data_creare: '202603011200',
+    created_at: null,
+    rezolvata: 0,
+    ...overrides,
+  };
+}
+
+function installCore(handlers: Record<string, (args: Record<string, unknown>) => unknown>) {
+  return installFakeIpc((name, args) => {
+    if (name === 'get_active_company') return company({ id: 7 });
+    if (name === 'list_companies') return [company({ id: 7 })];
+    const handler = handlers[name];
+    return handler ? handler(args) : null;
+  });
+}
+
+beforeEach(() => {
+  resetStore();
+  useAppStore.getState().setActiveCompany(company({ id: 7 }));
+});
+
+describe('received and submitted screens', () => {
+  it('tells a stored download apart from a list that failed to refresh after it', async () => {
+    installCore({
+      get_saved_messages: () => [message()],
+      download_invoice: () => ({ success: true, xml_path: '/d/7001.xml', pdf_path: '/d/7001.pdf', message: 'ok' }),
+      fetch_messages: () => {
+        throw new Error('HTTP error: connection refused');
+      },
+    });
+    await renderAt('/primite');
+    const row = await screen.findByRole('row', { name: /F-1/ });
+    fireEvent.click(within(row).getByRole('button', { name: 'Descarcă' }));
+    expect(
+      await screen.findByText(
+        'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: HTTP error: connection refused',
+      ),
+    ).toBeTruthy();
+    // The row has its files all the same.
+    expect(within(row).getByRole('button', { name: 'Reîncarcă' })).toBeTruthy();
+    expect(within(row).getByRole('button', { name: 'PDF' })).toBeTruthy();
+  });
+
+  it("shows a refused download's own message", async () => {
+    installCore({
+      get_saved_messages: () => [message()],
+      download_invoice: () => ({ success: false, xml_path: null, pdf_path: null, message: 'Eroare descarcare: 404' }),
+    });
+    await renderAt('/primite');
+    fireEvent.click(within(await screen.findByRole('row', { name: /F-1/ })).getByRole('button', { name: 'Descarcă' }));
+    expect(await screen.findByText('Eroare descarcare: 404')).toBeTruthy();
+  });
+
+  it('says in red that the list failed to load instead of showing the empty-list text', async () => {
+    installCore({
+      get_saved_messages: () => {
+        throw new Error('Database error: database is locked');
+      },
+    });
+    await renderAt('/depuse');
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'Nu s-au putut încărca facturile: Database error: database is locked',
+    );
+    expect(screen.queryByText(/Apasă "Actualizează"/)).toBeNull();
+  });
+
+  it('keeps only its own kind and filters the submitted list by date', async () => {
+    installCore({
+      get_saved_messages: () => [
+        message({ id: 1, tip: 'FACTURA TRIMISA', numar_factura: 'S-1', data_factura: '2026-03-01', pdf_path: '/p' }),
+        message({ id: 2, tip: 'FACTURA TRIMISA', numar_factura: 'S-2', data_factura: '02.03.2026' }),
+        message({ id: 3, tip: 'FACTURA PRIMITA', numar_factura: 'P-1' }),
+      ],
+    });
+    await renderAt('/depuse');
+    await screen.findByRole('row', { name: /S-1/ });
+    expect(screen.queryByRole('row', { name: /P-1/ })).toBeNull();
+    expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
+    fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-02' } });
+    expect(screen.queryByRole('row', { name: /S-1/ })).toBeNull();
+    expect(screen.getByTestId('shown-count').textContent).toBe('1 afișate (0 cu PDF)');
+    fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-03' } });
+    expect(screen.getByText('Nicio factură în intervalul selectat.')).toBeTruthy();
+  });
+});

@@ -1,0 +1,331 @@
+import { useEffect, useRef, useState } from 'react';
+import { anafApi } from '../../api/anaf';
+import { errorText } from '../../api/invoke';
+import { useDeleteAnafMessage, useFetchMessages } from '../../api/mutations';
+import type { AnafMessage } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { useAppStore } from '../../shell/store';
+import { InfoBanner } from './InfoBanner';
+import { InvoiceViewerModal } from './InvoiceViewerModal';
+import { bulkResultText, DEFAULT_DAYS, filterByDate, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
+import { MessagesTable, type PartyColumns } from './MessagesTable';
+import { SubmittedToolbar } from './SubmittedToolbar';
+
+// The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
+
+interface Kind {
+  screen: string;
+  tip: string;
+  heading: string;
+  found: (n: number) => string;
+  party: PartyColumns;
+  empty: string;
+  /** Submitted only: the date filter, the exports, and a bulk run that stops when the screen or company changes. */
+  submitted: boolean;
+}
+
+const RECEIVED: Kind = {
+  screen: 'ReceivedPage',
+  tip: 'FACTURA PRIMITA',
+  heading: 'Facturi primite',
+  found: (n) => `${n} facturi primite gasite.`,
+  party: { name: ['Emitent', (m) => m.emitent], cui: ['CUI Emitent', (m) => m.cui_emitent] },
+  empty: 'Apasă "Actualizează" pentru a prelua facturile primite de la ANAF.',
+  submitted: false,
+};
+
+const SUBMITTED: Kind = {
+  screen: 'SubmittedPage',
+  tip: 'FACTURA TRIMISA',
+  heading: 'Facturi depuse',
+  found: (n) => `${n} facturi depuse găsite.`,
+  party: { name: ['Client', (m) => m.beneficiar], cui: ['CUI Client', (m) => m.cui_beneficiar] },
+  empty: 'Apasă "Actualizează" pentru a prelua facturile depuse la ANAF.',
+  submitted: true,
+};
+
+export function ReceivedPage() {
+  return <MessagesPage kind={RECEIVED} />;
+}
+
+export function SubmittedPage() {
+  return <MessagesPage kind={SUBMITTED} />;
+}
+
+interface Viewer {
+  pdfPath: string | null;
+  xmlPath: string | null;
+  title: string;
+}
+
+function MessagesPage({ kind }: { kind: Kind }) {
+  const company = useAppStore((s) => s.activeCompany);
+  const firmaId = company?.id;
+  const [list, setList] = useState<AnafMessage[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [loadError, setLoadError] = useState('');
+  const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
+  const [info, setInfo] = useState('');
+  const [viewer, setViewer] = useState<Viewer | null>(null);
+  const [bulk, setBulk] = useState<{ current: number; total: number } | null>(null);
+  const [busyRow, setBusyRow] = useState<number | null>(null);
+  const [bounds, setBounds] = useState({ from: '', to: '' });
+  const stopRequested = useRef(false);
+  const activeId = useRef(firmaId);
+  activeId.current = firmaId;
+  const fetchMessages = useFetchMessages();
+  const deleteMessage = useDeleteAnafMessage();
+
+  const ofKind = (messages: readonly AnafMessage[]) => messages.filter((m) => m.tip === kind.tip);
+  /** Applies a result only while the company it was asked for is still the active one. */
+  const still = (forCompany: number) => activeId.current === forCompany;
+
+  useEffect(() => {
+    setList([]);
+    setLoadError('');
+    if (firmaId === undefined) return;
+    let current = true;
+    setLoading(true);
+    anafApi
+      .getSavedMessages(firmaId)
+      .then((messages) => current && setList(ofKind(messages)))
+      .catch((e: unknown) => current && setLoadError(errorText(e)))
+      .finally(() => current && setLoading(false));
+    return () => {
+      current = false;
+      // The submitted screen's bulk run stops before its next item when the company changes or the screen closes.
+      if (kind.submitted) stopRequested.current = true;
+    };
+  }, [firmaId, kind]);
+
+  if (firmaId === undefined) {
+    return (
+      <section data-screen={kind.screen}>
+        <p className="text-center">Selectează o firmă din header.</p>
+      </section>
+    );
+  }
+
+  const days = parseDays(daysText);
+  const shown = kind.submitted ? filterByDate(list, bounds.from, bounds.to) : list;
+  const undownloaded = shown.filter(isUndownloaded);
+  const bulkRunning = bulk !== null;
+
+  const refresh = async (forCompany: number) => {
+    const messages = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days });
+    const kept = ofKind(messages);
+    if (still(forCompany)) setList(kept);
+    return kept;
+  };
+
+  const runBulk = async (rows: readonly AnafMessage[], forCompany: number) => {
+    stopRequested.current = false;
+    setBulk({ current: 0, total: rows.length });
+    let ok = 0;
+    let failed = 0;
+    for (const [i, row] of rows.entries()) {
+      if (stopRequested.current) break;
+      if (still(forCompany)) {
+        setBulk({ current: i + 1, total: rows.length });
+        setBusyRow(row.id);
+      }
+      try {
+        const r = await anafApi.downloadInvoice(row.id);
+        if (r.success) {
+          ok++;
+          if (still(forCompany)) {
+            setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path, xml_path: r.xml_path } : m)));
+          }
+        } else failed++;
+      } catch {
+        failed++;
+      }
+    }
+    const stopped = stopRequested.current;
+    if (still(forCompany)) {
+      setBusyRow(null);
+      setBulk(null);
+    }
+    if (!still(forCompany)) return;
+    try {
+      await refresh(forCompany);
+    } catch {
+      // The counts below still hold; the list stays as the run left it.
+    }
+    if (still(forCompany)) setInfo(bulkResultText(stopped, ok, failed));
+  };
+
+  const onFetch = async () => {
+    const forCompany = firmaId;
+    try {
+      const kept = await refresh(forCompany);
+      if (!still(forCompany)) return;
+      setInfo(kind.found(kept.length));
+      const missing = kept.filter(isUndownloaded);
+      if (missing.length > 0) await runBulk(missing, forCompany);
+    } catch (e) {
+      if (still(forCompany)) setInfo('Eroare: ' + errorText(e));
+    }
+  };
+
+  const rowAction = async (row: AnafMessage, action: (forCompany: number) => Promise<string | null>) => {
+    const forCompany = firmaId;
+    setBusyRow(row.id);
+    try {
+      const text = await action(forCompany);
+      if (text !== null && still(forCompany)) setInfo(text);
+    } finally {
+      if (still(forCompany)) setBusyRow(null);
+    }
+  };
+
+  const download = (row: AnafMessage) =>
+    rowAction(row, async (forCompany) => {
+      let r;
+      try {
+        r = await anafApi.downloadInvoice(row.id);
+      } catch (e) {
+        return 'Eroare descărcare: ' + errorText(e);
+      }
+      if (!r.success) return r.message;
+      // The files are stored: a list that fails to refresh afterwards does not make the download a failure.
+      try {
+        await refresh(forCompany);
+      } catch (e) {
+        setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path, xml_path: r.xml_path } : m)));
+        return 'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e);
+      }
+      return 'Descărcat și procesat cu succes.';
+    });
+
+  const generatePdf = (row: AnafMessage) =>
+    rowAction(row, async (forCompany) => {
+      try {
+        const r = await anafApi.generatePdf(row.id);
+        if (!r.success) return r.message;
+        if (still(forCompany)) setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path } : m)));
+        return 'PDF generat cu succes.';
+      } catch (e) {
+        return 'Eroare generare PDF: ' + errorText(e);
+      }
+    });
+
+  const remove = async (row: AnafMessage) => {
+    const forCompany = firmaId;
+    if (!(await confirmAction('Sigur vrei să ștergi această factură din listă?', 'Confirmare ștergere'))) return;
+    try {
+      await deleteMessage.mutateAsync(row.id);
+      if (still(forCompany)) setList((l) => l.filter((m) => m.id !== row.id));
+    } catch (e) {
+      if (still(forCompany)) setInfo('Eroare la ștergere: ' + errorText(e));
+    }
+  };
+
+  const title = (row: AnafMessage) => 'Factură ' + (invoiceLabel(row) ?? '');
+  const fetching = fetchMessages.isPending;
+
+  return (
+    <section data-screen={kind.screen} className="space-y-4">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <h1 className="text-2xl font-bold">{kind.heading}</h1>
+        <div className="flex items-center gap-2 text-sm">
+          <label htmlFor={`${kind.screen}-zile`}>Ultimele</label>
+          <input
+            id={`${kind.screen}-zile`}
+            type="number"
+            value={daysText}
+            onChange={(e) => setDaysText(e.target.value)}
+            className="w-20 rounded border px-2 py-1"
+          />
+          <span>zile</span>
+          <button
+            type="button"
+            disabled={fetching || bulkRunning}
+            onClick={() => void onFetch()}
+            className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+          >
+            {fetching ? 'Se incarca...' : 'Actualizeaza'}
+          </button>
+        </div>
+      </div>
+      {kind.submitted && (
+        <SubmittedToolbar
+          shown={shown}
+          from={bounds.from}
+          to={bounds.to}
+          onBounds={(from, to) => setBounds({ from, to })}
+          bulkRunning={bulkRunning}
+          report={setInfo}
+        />
+      )}
+      {bulk && (
+        <div data-testid="bulk-progress" className="flex items-center gap-3 rounded border bg-white px-3 py-2 text-sm">
+          <span className="h-4 w-4 animate-spin rounded-full border-2 border-blue-600 border-t-transparent" />
+          <span>
+            Se descarca {bulk.current} / {bulk.total}
+          </span>
+          <button
+            type="button"
+            onClick={() => (stopRequested.current = true)}
+            className="rounded bg-red-600 px-3 py-1 text-white"
+          >
+            Opreste
+          </button>
+          <div className="h-2 flex-1 rounded bg-gray-200">
+            <div
+              className="h-2 rounded bg-blue-600"
+              style={{ width: `${bulk.total ? (100 * bulk.current) / bulk.total : 0}%` }}
+            />
+          </div>
+        </div>
+      )}
+      <InfoBanner text={info} onClose={() => setInfo('')} />
+      {!bulkRunning && undownloaded.length > 0 && (
+        <button
+          type="button"
+          onClick={() => void runBulk(undownloaded, firmaId)}
+          className="rounded bg-indigo-600 px-4 py-2 text-sm font-medium text-white hover:bg-indigo-700"
+        >
+          Descarcă toate ({undownloaded.length} nedescărcate)
+        </button>
+      )}
+      {loading ? (
+        <p>Se încarcă...</p>
+      ) : loadError !== '' ? (
+        <p role="alert" className="text-red-700">
+          Nu s-au putut încărca facturile: {loadError}
+        </p>
+      ) : shown.length === 0 ? (
+        <p className="text-gray-600">
+          {kind.submitted && list.length > 0 ? 'Nicio factură în intervalul selectat.' : kind.empty}
+        </p>
+      ) : (
+        <MessagesTable
+          rows={shown}
+          party={kind.party}
+          busyRow={busyRow}
+          locked={bulkRunning || busyRow !== null}
+          actions={{
+            view: (m, which) =>
+              setViewer({
+                pdfPath: which === 'pdf' ? m.pdf_path : null,
+                xmlPath: which === 'xml' ? m.xml_path : null,
+                title: title(m),
+              }),
+            download: (m) => void download(m),
+            generatePdf: (m) => void generatePdf(m),
+            remove: (m) => void remove(m),
+          }}
+        />
+      )}
+      {viewer && (
+        <InvoiceViewerModal
+          pdfPath={viewer.pdfPath}
+          xmlPath={viewer.xmlPath}
+          title={viewer.title}
+          onClose={() => setViewer(null)}
+        />
+      )}
+    </section>
+  );
+}

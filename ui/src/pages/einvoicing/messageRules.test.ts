@@ -1,0 +1,122 @@
+import { describe, expect, it } from 'vitest';
+import {
+  bulkResultText,
+  exportBaseName,
+  filterByDate,
+  normalizeDateText,
+  parseDays,
+  safeFileName,
+  uniqueEntryName,
+  zipEntryBaseName,
+} from './messageRules';
+
+describe('date text', () => {
+  it.each([
+    ['2026-03-05', '2026-03-05'],
+    ['  2026-03-05T10:22:00  ', '2026-03-05'],
+    ['05.03.2026', '2026-03-05'],
+    ['05/03/2026', '2026-03-05'],
+    ['05.03/2026', '2026-03-05'],
+    ['202603051022', '2026-03-05'],
+    ['20260305', '2026-03-05'],
+    ['5.3.2026', null],
+    ['2026-3-05', null],
+    ['1234567', null],
+    ['martie 2026', null],
+    ['   ', null],
+    ['', null],
+    [null, null],
+  ])('%j gives %j', (text, expected) => {
+    expect(normalizeDateText(text)).toBe(expected);
+  });
+});
+
+describe('date filter', () => {
+  const rows = [
+    { id: 1, data_factura: '2026-03-01', data_creare: '202603101200' },
+    { id: 2, data_factura: null, data_creare: '202603051200' },
+    { id: 3, data_factura: '05.03.2026', data_creare: null },
+    { id: 4, data_factura: 'fara data', data_creare: 'nici aici' },
+    { id: 5, data_factura: '2026-03-09', data_creare: null },
+  ];
+  it.each([
+    ['', '', [1, 2, 3, 4, 5]],
+    ['2026-03-05', '2026-03-05', [2, 3]],
+    ['2026-03-02', '', [2, 3, 5]],
+    ['', '2026-03-05', [1, 2, 3]],
+    ['2026-03-10', '2026-03-31', []],
+  ])('from %j to %j keeps %j', (from, to, ids) => {
+    expect(filterByDate(rows, from, to).map((r) => r.id)).toEqual(ids);
+  });
+});
+
+describe('days field', () => {
+  it.each([
+    ['30', 30],
+    ['', 60],
+    ['0', 60],
+    ['abc', 60],
+    ['12.9', 12],
+    ['-5', -5],
+  ])('%j becomes %d', (entry, days) => {
+    expect(parseDays(entry)).toBe(days);
+  });
+});
+
+describe('bulk download result', () => {
+  it.each([
+    [false, 5, 0, 'Descărcare completă: 5 descărcate.'],
+    [false, 0, 3, 'Descărcare completă: 0 descărcate, 3 erori.'],
+    [true, 2, 1, 'Descărcare oprită. 2 descărcate, 1 erori.'],
+  ])('stopped %j, %d ok, %d failed', (stopped, ok, failed, text) => {
+    expect(bulkResultText(stopped, ok, failed)).toBe(text);
+  });
+});
+
+describe('export names', () => {
+  it.each([
+    ['2026-01-01', '2026-01-31', 'facturi-depuse-2026-01-01_2026-01-31'],
+    ['', '2026-01-31', 'facturi-depuse-start_2026-01-31'],
+    ['2026-01-01', '', 'facturi-depuse-2026-01-01_azi'],
+    ['', '', 'facturi-depuse-start_azi'],
+  ])('bounds %j to %j', (from, to, name) => {
+    expect(exportBaseName(from, to)).toBe(name);
+  });
+
+  it.each([
+    ['FCT/2026:1', 'FCT_2026_1'],
+    ['a\\b*c?d"e<f>g|h', 'a_b_c_d_e_f_g_h'],
+    ['  spaced  ', 'spaced'],
+    ['   ', 'factura'],
+  ])('safe name of %j', (text, safe) => {
+    expect(safeFileName(text)).toBe(safe);
+  });
+
+  const row = {
+    id: 42,
+    numar_factura: null,
+    id_factura: null,
+    data_factura: null,
+    data_creare: null,
+    beneficiar: null,
+  };
+  it.each([
+    [{}, '42'],
+    [{ id_factura: '3001' }, '3001'],
+    [{ numar_factura: 'F 7', id_factura: '3001', data_factura: '2026-03-01' }, 'F 7_2026-03-01'],
+    [{ numar_factura: '', id_factura: '3001', data_creare: '202603011200' }, '3001_202603011200'],
+    [{ numar_factura: 'F1', beneficiar: 'Beta / Gama: SRL' }, 'F1_Beta _ Gama_ SRL'],
+  ])('archive entry of %j', (fields, name) => {
+    expect(zipEntryBaseName({ ...row, ...fields })).toBe(name);
+  });
+
+  it('repeats of one entry name get _1, _2 in turn', () => {
+    const used = new Set<string>();
+    expect(['F1', 'F1', 'F1', 'F2'].map((b) => uniqueEntryName(b, used))).toEqual([
+      'F1.pdf',
+      'F1_1.pdf',
+      'F1_2.pdf',
+      'F2.pdf',
+    ]);
+  });
+});

@@ -1,0 +1,87 @@
+import type { AnafMessage } from '../../api/types';
+
+// The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
+// field, and the names of the exported files and archive entries.
+
+export const DEFAULT_DAYS = 60;
+
+/** The days field: the integer part of the entry; empty, zero or unreadable gives 60; negatives pass unchanged. */
+export function parseDays(entry: string): number {
+  const value = Math.trunc(Number.parseFloat(entry));
+  return Number.isNaN(value) || value === 0 ? DEFAULT_DAYS : value;
+}
+
+/** "YYYY-MM-DD" from the beginning of a date text (ISO, day-month-year with "." or "/", or eight digits), or null. */
+export function normalizeDateText(text: string | null | undefined): string | null {
+  const t = (text ?? '').trim();
+  if (t === '') return null;
+  let m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t);
+  if (m) return `${m[1]}-${m[2]}-${m[3]}`;
+  m = /^(\d{2})[./](\d{2})[./](\d{4})/.exec(t);
+  if (m) return `${m[3]}-${m[2]}-${m[1]}`;
+  m = /^(\d{4})(\d{2})(\d{2})/.exec(t);
+  if (m) return `${m[1]}-${m[2]}-${m[3]}`;
+  return null;
+}
+
+/** Both bounds inclusive; a row without a readable date stays only while no bound is set. */
+export function filterByDate<T extends Pick<AnafMessage, 'data_factura' | 'data_creare'>>(
+  rows: readonly T[],
+  from: string,
+  to: string,
+): T[] {
+  if (from === '' && to === '') return [...rows];
+  return rows.filter((row) => {
+    const date = normalizeDateText(row.data_factura) ?? normalizeDateText(row.data_creare);
+    if (date === null) return false;
+    return !(from !== '' && date < from) && !(to !== '' && date > to);
+  });
+}
+
+export function isUndownloaded(row: Pick<AnafMessage, 'xml_path' | 'pdf_path'>): boolean {
+  return !row.xml_path && !row.pdf_path;
+}
+
+export function invoiceLabel(row: Pick<AnafMessage, 'numar_factura' | 'id_factura'>): string | null {
+  return row.numar_factura ?? row.id_factura ?? null;
+}
+
+/** The end of a bulk download, as the banner tells it. */
+export function bulkResultText(stopped: boolean, ok: number, failed: number): string {
+  if (stopped) return `Descărcare oprită. ${ok} descărcate, ${failed} erori.`;
+  return failed === 0
+    ? `Descărcare completă: ${ok} descărcate.`
+    : `Descărcare completă: ${ok} descărcate, ${failed} erori.`;
+}
+
+// ---- exported file and entry names --------------------------------------------------------------------------------
+
+/** Characters no file system takes in a name become "_"; blank becomes "factura". */
+export function safeFileName(text: string): string {
+  const cleaned = text.replace(/[\\/:*?"<>|]/g, '_').trim();
+  return cleaned === '' ? 'factura' : cleaned;
+}
+
+/** "facturi-depuse-{from or start}_{to or azi}", the name of the joined PDF and of the archive. */
+export function exportBaseName(from: string, to: string): string {
+  return `facturi-depuse-${from || 'start'}_${to || 'azi'}`;
+}
+
+const present = (text: string | null | undefined): text is string => text != null && text !== '';
+
+export function zipEntryBaseName(
+  row: Pick<AnafMessage, 'id' | 'numar_factura' | 'id_factura' | 'data_factura' | 'data_creare' | 'beneficiar'>,
+): string {
+  const label = [row.numar_factura, row.id_factura].find(present) ?? String(row.id);
+  const date = [row.data_factura, row.data_creare].find(present);
+  const parts = [label, date, present(row.beneficiar) ? row.beneficiar : undefined].filter(present);
+  return safeFileName(parts.join('_'));
+}
+
+/** "{b}.pdf", or "{b}_{k}.pdf" with the smallest k not yet used; the name is added to `used`. */
+export function uniqueEntryName(base: string, used: Set<string>): string {
+  let name = `${base}.pdf`;
+  for (let k = 1; used.has(name); k++) name = `${base}_${k}.pdf`;
+  used.add(name);
+  return name;
+}
