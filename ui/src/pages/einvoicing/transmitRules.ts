@@ -1,24 +1,17 @@
 import type { Invoice } from '../../api/types';
+import { menuEntries, rowFlags } from '../invoices/listRules';
 
-// What the transmission screen lists and what each row offers. The upload and lock rules are the invoice list's:
-// an invoice the tax authority holds ("incarcata") or has accepted is never uploaded, edited, regenerated or deleted
-// from here; only its status can be checked.
+// What the transmission screen lists and what each row offers. The upload and lock rules are the invoice list's
+// (one rule for both screens): an invoice the tax authority holds ("incarcata") or has accepted is never uploaded,
+// edited, regenerated or deleted from here; only its status can be checked.
 
-type TransmitFields = Pick<Invoice, 'status_depunere' | 'execution_status' | 'index_incarcare' | 'xml_path'>;
-
-const LOCKED_STATES: ReadonlySet<string> = new Set(['depusa', 'validata', 'ok', 'incarcata']);
-
-export function isSubmissionLocked(invoice: Pick<Invoice, 'status_depunere'>): boolean {
-  return invoice.status_depunere != null && LOCKED_STATES.has(invoice.status_depunere);
+export function isSubmissionLocked(invoice: Invoice): boolean {
+  return rowFlags(invoice).locked;
 }
 
-/** A first upload, or a new one after the tax authority refused the last. The XML must exist. */
-export function offersUpload(invoice: TransmitFields): boolean {
-  return (
-    !isSubmissionLocked(invoice) &&
-    Boolean(invoice.xml_path) &&
-    (!invoice.index_incarcare || invoice.status_depunere === 'eroare' || invoice.execution_status === 'nok')
-  );
+/** Where the invoice list offers "Upload ANAF" / "Re-upload ANAF". */
+export function offersUpload(invoice: Invoice): boolean {
+  return menuEntries(invoice, false).some((entry) => entry.action === 'upload');
 }
 
 /** Kept: not cancelled and not accepted; oldest issue date first, the list's order within a day. */
@@ -36,13 +29,13 @@ export function invoicesToTransmit<T extends Pick<Invoice, 'anulata' | 'status_d
  * The one-action send ("Transmite"): generates the XML when missing, validates and uploads. Offered where an upload
  * would be (the XML is made first when it is missing).
  */
-export function offersTransmit(invoice: TransmitFields): boolean {
+export function offersTransmit(invoice: Invoice): boolean {
   return offersUpload({ ...invoice, xml_path: invoice.xml_path || 'to be generated' });
 }
 
 export type TransmitMenuEntry = 'generate' | 'validate' | 'upload' | 'status' | 'edit' | 'delete';
 
-export function transmitMenuEntries(invoice: TransmitFields): TransmitMenuEntry[] {
+export function transmitMenuEntries(invoice: Invoice): TransmitMenuEntry[] {
   const locked = isSubmissionLocked(invoice);
   const entries: TransmitMenuEntry[] = [];
   if (!locked) entries.push('generate');
