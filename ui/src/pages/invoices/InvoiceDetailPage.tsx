@@ -269,7 +269,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
   // ---- receipt ----
 
-  const openReceiptForm = () => setReceiptForm(receiptFormFor(invoice, flags.remaining, receiptSeries.data ?? []));
+  const openReceiptForm = () => setReceiptForm(receiptFormFor(invoice, receiptSeries.data ?? []));
 
   const issueReceipt = async (event: FormEvent) => {
     event.preventDefault();
@@ -281,9 +281,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
     }
     let created: Chitanta;
     try {
-      created = await createReceipt.mutateAsync(
-        receiptRequest(firmaId, invoice, { ...receiptForm, serie_id: receiptForm.serie_id as number }),
-      );
+      created = await createReceipt.mutateAsync(receiptRequest(firmaId, invoice, receiptForm));
     } catch (e) {
       fail(`Eroare emitere chitanță: ${errorText(e)}`);
       return;

@@ -1,4 +1,5 @@
 import type { CreateInvoice, CreateInvoiceLine, InvoiceLine, Serie, UpdateInvoice } from '../../api/types';
+import { nextSeriesNumber } from './series';
 
 // The invoice editor's rules, apart from the screen: the series it starts from, the number it proposes, and the
 // record a save sends.
@@ -44,11 +45,8 @@ export const paymentModeOptions: readonly { value: string; label: string }[] = [
 
 export const currencyOptions: readonly string[] = ['RON', 'EUR', 'USD'];
 
-/** The next free number of a series: its start (at least 1) before the first document, else the counter + 1. */
-export function proposedNumber(serie: Pick<Serie, 'numar_curent' | 'numar_start'>): number {
-  if (serie.numar_curent === 0) return Math.max(serie.numar_start || 1, 1);
-  return serie.numar_curent + 1;
-}
+/** The number a new invoice proposes: the series' next free number. */
+export const proposedNumber = nextSeriesNumber;
 
 /** The series the editor settles on: the one chosen, else the default, else the first; none without series. */
 export function preselectedSeries(series: readonly Serie[], selectedId: number | null): Serie | null {

@@ -1,0 +1,246 @@
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Chitanta, Invoice, InvoiceLine } from '../../api/types';
+import * as invoiceDocs from '../../documents/invoicePdf';
+import * as combinedDocs from '../../documents/invoiceWithReceiptPdf';
+import { SHELL_OPS } from '../../shell/facilities';
+import { resetStore } from '../../test/fakeCore';
+import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
+import { invoice } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+vi.mock('../../documents/invoicePdf', async (original) => {
+  const actual = await original<typeof import('../../documents/invoicePdf')>();
+  return {
+    ...actual,
+    buildInvoicePdf: vi.fn(actual.buildInvoicePdf),
+    previewPdfAddress: vi.fn(async () => 'blob:app://quorvane/preview'),
+  };
+});
+vi.mock('../../documents/invoiceWithReceiptPdf', async (original) => {
+  const actual = await original<typeof import('../../documents/invoiceWithReceiptPdf')>();
+  return { ...actual, buildInvoiceWithReceiptPdf: vi.fn(actual.buildInvoiceWithReceiptPdf) };
+});
+
+const line: InvoiceLine = {
+  id: 1,
+  factura_id: 5,
+  nr_linie: 1,
+  denumire: 'Consultanță',
+  um: 'ore',
+  um_ubl: 'HUR',
+  cantitate: 1,
+  pret_unitar: 100,
+  cota_tva: '21',
+  valoare_linie: 100,
+  valoare_tva: 21,
+};
+
+function receipt(id: number, status: string): Chitanta {
+  return {
+    id,
+    firma_id: 9,
+    factura_id: 5,
+    serie: 'CH',
+    numar: id,
+    data_emitere: '2025-03-11',
+    platitor: 'Client SRL',
+    cui_platitor: null,
+    suma: 40,
+    moneda: 'RON',
+    mod_plata: 'numerar',
+    reprezentand: null,
+    numar_document: null,
+    data_document: null,
+    status,
+    motiv_anulare: null,
+    data_anulare: null,
+    created_at: null,
+    factura_serie: 'FCT',
+    factura_numar: 12,
+  };
+}
+
+/**
+ * One invoice of company 9 (Beta Trans SRL) while company 7 is active; `saveAnswer` is what the save dialog answers,
+ * and a write to a path under /interzis is refused as the shell refuses a path outside its scope.
+ */
+async function openDetail(
+  values: Partial<Invoice>,
+  options: { receipts?: Chitanta[]; answers?: Record<string, (a: Record<string, unknown>) => unknown> } = {},
+) {
+  let current = invoice({ id: 5, firma_id: 9, seria: 'FCT', numar: 12, total: 121, ...values });
+  const core = installScreensCore({
+    answers: {
+      get_invoice: () => ({ invoice: current, lines: [line] }),
+      list_chitante: () => options.receipts ?? [],
+      generate_xml: () => {
+        current = { ...current, xml_path: '/date/xml/FCT_12.xml' };
+        return current.xml_path;
+      },
+      validate_xml: () => ({ valid: true, message: '' }),
+      upload_xml: () => {
+        current = { ...current, index_incarcare: '4521', status_depunere: 'incarcata' };
+        return { success: true, index_incarcare: '4521', message: '' };
+      },
+      stornare_factura: () => ({ ...current, id: 6, numar: 13 }),
+      ...options.answers,
+    },
+  });
+  const dialogs: Record<string, unknown>[] = [];
+  const shell = vi.fn(async (op: string, args: Record<string, unknown>) => {
+    if (op === SHELL_OPS.ask) return true;
+    if (op === SHELL_OPS.save) {
+      dialogs.push(args);
+      return '/interzis/factura.pdf';
+    }
+    if (op === SHELL_OPS.writeFile) throw new Error('forbidden path: /interzis/factura.pdf');
+    return null;
+  });
+  window.__QUORVANE_IPC__!.shell = shell;
+  await renderAt('/factura/5');
+  await screen.findByRole('heading', { name: 'Factură FCT12' });
+  return { ...core, shell, dialogs };
+}
+
+const actions = () =>
+  within(screen.getByTestId('detail-actions'))
+    .getAllByRole('button')
+    .map((b) => b.textContent)
+    .concat(
+      within(screen.getByTestId('detail-actions'))
+        .queryAllByRole('link')
+        .map((l) => l.textContent),
+    );
+const message = () => screen.getByTestId('detail-message').querySelector('span')?.textContent;
+
+beforeEach(() => {
+  resetStore();
+  vi.clearAllMocks();
+  URL.revokeObjectURL = vi.fn();
+});
+
+describe('invoice detail', () => {
+  it('transmits an invoice without XML: writes it once, validates that file, uploads; then shows the new state', async () => {
+    const { invoke } = await openDetail({ xml_path: null });
+    fireEvent.click(screen.getByRole('button', { name: 'Transmite la ANAF' }));
+    await waitFor(() => expect(message()).toBe('Transmis cu succes! Index: 4521'));
+    expect(callsOf(invoke, 'generate_xml')).toHaveLength(1);
+    expect(callsOf(invoke, 'validate_xml')).toEqual([{ xmlPath: '/date/xml/FCT_12.xml' }]);
+    expect(callsOf(invoke, 'upload_xml')).toEqual([{ invoiceId: 5 }]);
+    // Uploaded: locked without leaving the screen.
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Generare XML' })).toBeNull());
+  });
+
+  it('a refused validation stops before the upload; a stored XML is validated without writing it again', async () => {
+    const { invoke } = await openDetail(
+      { xml_path: '/date/xml/FCT_12.xml' },
+      { answers: { validate_xml: () => ({ valid: false, message: 'BR-RO-010' }) } },
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Transmite la ANAF' }));
+    await waitFor(() => expect(message()).toBe('Validare eșuată: BR-RO-010'));
+    expect(callsOf(invoke, 'generate_xml')).toHaveLength(0);
+    expect(callsOf(invoke, 'upload_xml')).toHaveLength(0);
+  });
+
+  it.each([
+    [
+      'an uploaded invoice keeps only the receipt and the documents',
+      { status_depunere: 'incarcata', index_incarcare: '1', xml_path: '/x.xml' },
+      ['Emite chitanță', 'Vizualizare PDF', 'Descarcă PDF'],
+    ],
+    [
+      'a cancelled invoice loses the transmission and the cancellation',
+      { anulata: 1, xml_path: '/x.xml' },
+      [
+        'Generare XML',
+        'Validare XML',
+        'Upload ANAF',
+        'Emite chitanță',
+        'Vizualizare PDF',
+        'Descarcă PDF',
+        'Stornare',
+        'Șterge',
+        'Editare',
+      ],
+    ],
+    [
+      'a paid invoice with an upload refused',
+      { suma_incasata: 121, status_depunere: 'eroare', index_incarcare: '1', xml_path: '/x.xml' },
+      [
+        'Re-transmite',
+        'Generare XML',
+        'Validare XML',
+        'Re-upload ANAF',
+        'Verificare stare',
+        'Vizualizare PDF',
+        'Descarcă PDF',
+        'Anulare',
+        'Stornare',
+        'Șterge',
+        'Editare',
+      ],
+    ],
+  ])('%s', async (_what, values, expected) => {
+    await openDetail(values);
+    expect(actions()).toEqual(expected);
+  });
+
+  it('a cancelled invoice shows its mark, reason and the calendar day of the cancellation', async () => {
+    await openDetail({ anulata: 1, motiv_anulare: 'Client greșit', data_anulare: '2024-03-05 14:20:11' });
+    expect(within(screen.getByTestId('invoice-state')).getByText('Anulată')).toBeTruthy();
+    expect(screen.getByText('Motiv anulare').nextSibling?.textContent).toBe('Client greșit');
+    expect(screen.getByText('Data anulare').nextSibling?.textContent).toBe('05.03.2024');
+  });
+
+  it('prints the invoice’s own company as the supplier, and shows a failed save instead of passing it by', async () => {
+    const { dialogs } = await openDetail({});
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Descarcă PDF' }));
+    });
+    await waitFor(() => expect(message()).toBe('Eroare salvare PDF: forbidden path: /interzis/factura.pdf'));
+    expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls[0]?.[2]).toMatchObject({
+      id: 9,
+      denumire: 'Beta Trans SRL',
+    });
+    expect(dialogs[0]).toMatchObject({ options: { defaultPath: 'Factura_FCT-12_2025.pdf' } });
+  });
+
+  it('the combined preview takes the newest receipt in force, and its "Descarcă" saves the combined document', async () => {
+    const { dialogs } = await openDetail(
+      { suma_incasata: 40 },
+      { receipts: [receipt(3, 'anulata'), receipt(2, 'activa')] },
+    );
+    await act(async () => {
+      fireEvent.click(await screen.findByRole('button', { name: 'PDF factură + chitanță' }));
+    });
+    const preview = await screen.findByRole('dialog', { name: 'Previzualizare PDF' });
+    expect(vi.mocked(combinedDocs.buildInvoiceWithReceiptPdf).mock.calls[0]?.[4]).toMatchObject({ id: 2 });
+    await act(async () => {
+      fireEvent.click(within(preview).getByRole('button', { name: 'Descarcă' }));
+    });
+    await waitFor(() => expect(dialogs).toHaveLength(1));
+    expect(dialogs[0]).toMatchObject({ options: { defaultPath: 'Factura+Chitanta_FCT-12_2025.pdf' } });
+  });
+
+  it('with only cancelled receipts there is no combined document to offer', async () => {
+    await openDetail({}, { receipts: [receipt(3, 'anulata')] });
+    await screen.findByText('Chitanțe emise (1)');
+    expect(screen.queryByRole('button', { name: 'PDF factură + chitanță' })).toBeNull();
+  });
+
+  it('proposes the unpaid remainder as the receipt amount', async () => {
+    await openDetail({ total: 100, suma_incasata: 40 });
+    expect(screen.getByText('Rest de plată').nextSibling?.textContent?.replace(/\u00a0/g, ' ')).toBe('60,00 RON');
+    fireEvent.click(screen.getByRole('button', { name: 'Emite chitanță' }));
+    expect((screen.getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('60');
+  });
+
+  it('a storno stays on the reversed invoice and names the new one', async () => {
+    await openDetail({});
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Stornare' }));
+    });
+    await waitFor(() => expect(message()).toBe('Factură stornată. Storno: FCT13'));
+  });
+});

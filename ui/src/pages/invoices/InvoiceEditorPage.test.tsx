@@ -1,0 +1,108 @@
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { InvoiceLine, Serie } from '../../api/types';
+import { resetStore } from '../../test/fakeCore';
+import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
+import { invoice } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+const serie = (id: number, text: string, overrides: Partial<Serie> = {}): Serie => ({
+  id,
+  firma_id: 7,
+  serie: text,
+  numar_curent: 0,
+  numar_start: 1,
+  implicita: false,
+  created_at: null,
+  ...overrides,
+});
+
+const storedLine: InvoiceLine = {
+  id: 1,
+  factura_id: 5,
+  nr_linie: 1,
+  denumire: 'Piese',
+  um: 'Bucată',
+  um_ubl: 'H87',
+  cantitate: 1.125,
+  pret_unitar: 8,
+  cota_tva: '9',
+  valoare_linie: 9,
+  valoare_tva: 0.81,
+};
+
+async function openEditor(path: string, series: Serie[]) {
+  const core = installScreensCore({
+    answers: {
+      list_serii_facturi: () => series,
+      get_invoice: () => ({
+        invoice: invoice({ id: 5, seria: 'VECHE', numar: 4, data_scadenta: '2025-02-01', observatii: 'Nota' }),
+        lines: [storedLine],
+      }),
+    },
+  });
+  await renderAt(path);
+  await screen.findByRole('heading', { name: path.endsWith('noua') ? 'Factura noua' : 'Editare factura' });
+  return core;
+}
+
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+beforeEach(() => {
+  resetStore();
+});
+
+describe('invoice editor', () => {
+  it('a new invoice starts from the default series and proposes its next number; another series proposes its own', async () => {
+    await openEditor('/factura/noua', [
+      serie(1, 'A', { numar_curent: 7 }),
+      serie(2, 'FCT', { implicita: true, numar_start: 50 }),
+    ]);
+    await waitFor(() => expect(field('Seria').value).toBe('2'));
+    expect(field('Număr').value).toBe('50');
+    fireEvent.change(field('Seria'), { target: { value: '1' } });
+    expect(field('Număr').value).toBe('8');
+    // The empty entry changes nothing.
+    fireEvent.change(field('Seria'), { target: { value: '' } });
+    expect(field('Seria').value).toBe('1');
+    expect(field('Număr').value).toBe('8');
+  });
+
+  it('without series the series is typed in upper case, and a save without a number is refused', async () => {
+    const { invoke } = await openEditor('/factura/noua', []);
+    expect(field('Seria').placeholder).toBe('Nu ai serii. Adaugă în Setări.');
+    fireEvent.change(field('Seria'), { target: { value: 'fct' } });
+    expect(field('Seria').value).toBe('FCT');
+    fireEvent.change(screen.getByLabelText('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'Serie și număr sunt obligatorii.');
+    expect(callsOf(invoke, 'create_invoice')).toHaveLength(0);
+  });
+
+  it('editing fills the stored invoice, keeps a third decimal, and leaves a series it does not know unselected', async () => {
+    await openEditor('/factura/5/editare', [serie(1, 'FCT', { numar_curent: 9 })]);
+    await waitFor(() => expect(field('Număr').value).toBe('4'));
+    expect(field('Seria').value).toBe('');
+    expect(field('Data scadenței').value).toBe('2025-02-01');
+    expect(field('Observații').value).toBe('Nota');
+    expect(field('Cantitate linia 1').value).toBe('1.125');
+    expect(field('Cantitate linia 1').step).toBe('0.001');
+    fireEvent.change(field('Seria'), { target: { value: '1' } });
+    expect(field('Număr').value).toBe('10');
+  });
+
+  it('emptied due date and notes are sent as "" so that the update stores the change', async () => {
+    const { invoke } = await openEditor('/factura/5/editare', [serie(1, 'VECHE')]);
+    await waitFor(() => expect(field('Observații').value).toBe('Nota'));
+    fireEvent.change(field('Observații'), { target: { value: '' } });
+    fireEvent.change(field('Data scadenței'), { target: { value: '' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'update_invoice')).toHaveLength(1));
+    const { data } = callsOf(invoke, 'update_invoice')[0] as { data: Record<string, unknown> };
+    expect(data.data_scadenta).toBe('');
+    expect(data.observatii).toBe('');
+    expect(data.linii).toEqual([
+      { denumire: 'Piese', um: 'Bucată', um_ubl: 'H87', cantitate: 1.125, pret_unitar: 8, cota_tva: '9' },
+    ]);
+  });
+});
