@@ -57,6 +57,9 @@ bool read_key_file(const std::filesystem::path& file, Key& out) {
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         st.st_size != static_cast<off_t>(kKeySize))
         return false;
+    // A key others can read (a copy, a restore, a lax umask) is made private again before it is used, or
+    // not used at all.
+    if ((st.st_mode & 0077) != 0 && ::fchmod(f.fd, 0600) != 0) return false;
     std::size_t got = 0;
     while (got < kKeySize) {
         ssize_t n = ::read(f.fd, out.data() + got, kKeySize - got);
@@ -67,15 +70,24 @@ bool read_key_file(const std::filesystem::path& file, Key& out) {
     return true;
 }
 
+// The key's folder as it must be before its key is read or written: a folder of ours (not a link), its mode
+// corrected to 0700 when others could list or enter it. False when it is missing, is not ours or cannot be
+// corrected.
+bool private_key_dir(const std::filesystem::path& dir) {
+    Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (d.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::fchmod(d.fd, 0700) != 0) return false;
+    return true;
+}
+
 // The folder of mode 0700, made when missing; false when it cannot be made ours.
 bool ensure_key_dir(const std::filesystem::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-    return true;
+    return private_key_dir(dir);
 }
 
 // Writes a new random key beside the final name and links it into place, so that two first uses at
@@ -109,9 +121,9 @@ bool create_key_file(const std::filesystem::path& file) {
 bool load_key(bool create, Key& out) {
     auto file = token_key_path();
     if (!file) return false;
+    if (!(create ? ensure_key_dir(file->parent_path()) : private_key_dir(file->parent_path()))) return false;
     if (read_key_file(*file, out)) return true;
     if (!create) return false;
-    if (!ensure_key_dir(file->parent_path())) return false;
     if (!create_key_file(*file)) return false;
     return read_key_file(*file, out);
 }

@@ -139,6 +139,55 @@ TEST_F(TokenProtection, FirstUsesAtOnceAgreeOnOneKey) {
     EXPECT_EQ(names, std::vector<std::string>{"token.key"});
 }
 
+mode_t mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// A key found open to others (a copy, a restore, a lax umask) is made private before it is used, whether
+// the use protects or opens a token.
+TEST_F(TokenProtection, KeyOpenToOthersIsMadePrivateBeforeUse) {
+    const auto folder = dir.path() / "keys";
+    const auto key = folder / "token.key";
+    const std::string stored = protect("t");
+    struct Case {
+        mode_t folder, key;
+    } cases[] = {{0755, 0600}, {0700, 0644}, {0777, 0666}, {0711, 0604}, {0750, 0640}};
+    for (const auto& c : cases) {
+        for (bool protecting : {false, true}) {
+            ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+            ASSERT_EQ(::chmod(key.c_str(), c.key), 0);
+            if (protecting)
+                EXPECT_EQ(unprotect_token(protect("u")), "u");
+            else
+                EXPECT_EQ(unprotect_token(stored), "t");
+            EXPECT_EQ(mode_of(folder), 0700u) << std::oct << c.folder << " " << protecting;
+            EXPECT_EQ(mode_of(key), 0600u) << std::oct << c.key << " " << protecting;
+        }
+    }
+}
+
+// A key folder that cannot be made private is not used: protecting fails (the caller then refuses to
+// store the token) and a stored token does not open.
+TEST_F(TokenProtection, KeyFolderThatCannotBeMadePrivateIsNotUsed) {
+    const std::string stored = protect("t");
+    // Reached through a link: whoever controls the link chooses the folder.
+    std::filesystem::rename(dir.path() / "keys", dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "keys");
+    EXPECT_FALSE(protect_token("u").has_value());
+    EXPECT_EQ(unprotect_token(stored), stored);
+    // Owned by someone else (only root can set that up).
+    if (::geteuid() == 0) {
+        std::filesystem::remove(dir.path() / "keys");
+        std::filesystem::rename(dir.path() / "elsewhere", dir.path() / "keys");
+        ASSERT_EQ(unprotect_token(stored), "t");
+        ASSERT_EQ(::chown((dir.path() / "keys").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(protect_token("u").has_value());
+        EXPECT_EQ(unprotect_token(stored), stored);
+    }
+}
+
 TEST_F(TokenProtection, NoUsableKeyMeansNoProtection) {
     // The key's folder cannot be made: a file stands where it should be.
     std::ofstream(dir.path() / "blocked") << "x";
