@@ -1,6 +1,7 @@
 #include "services/invoice_html.hpp"
 
-#include <algorithm>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "services/file_read.hpp"
@@ -63,11 +64,41 @@ struct HtmlInvoiceData {
 
 double number_or_zero(std::string_view text) { return parse_decimal(text).value_or(0.0); }
 
-using Stack = std::vector<std::string>;
+// The local names of the open elements, with a count of each name so that "is X open anywhere above?" costs
+// the same at any depth: received files come from third parties, and a scan of the whole stack for every text
+// would make a deeply nested file cost the square of its depth.
+class Stack {
+public:
+    void push(std::string_view name) {
+        names_.emplace_back(name);
+        auto found = open_.find(name);
+        if (found == open_.end()) {
+            open_.emplace(std::string(name), 1);
+        } else {
+            ++found->second;
+        }
+    }
+    void pop() {
+        if (names_.empty()) return;
+        auto found = open_.find(std::string_view(names_.back()));
+        if (found != open_.end() && --found->second == 0) open_.erase(found);
+        names_.pop_back();
+    }
+    bool empty() const { return names_.empty(); }
+    std::size_t size() const { return names_.size(); }
+    const std::string& back() const { return names_.back(); }
+    bool holds(std::string_view name) const { return open_.find(name) != open_.end(); }
 
-bool holds(const Stack& stack, std::string_view name) {
-    return std::find(stack.begin(), stack.end(), name) != stack.end();
-}
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> open_;
+};
+
+bool holds(const Stack& stack, std::string_view name) { return stack.holds(name); }
 
 void parse_html_party(const Stack& stack, std::string_view element, std::string_view text, HtmlParty& party) {
     if (element == "Name") {
@@ -107,7 +138,7 @@ public:
     HtmlInvoiceData data;
 
     void start_element(const xml::StartTag& tag) override {
-        stack_.emplace_back(tag.local);
+        stack_.push(tag.local);
         if (tag.local == "InvoicedQuantity" || tag.local == "CreditedQuantity") {
             if (auto unit = tag.raw_attribute("unitCode")) line_.unit_code = *unit;
         }
@@ -121,7 +152,7 @@ public:
             data.tax_rows.push_back(std::move(tax_row_));
             tax_row_ = HtmlTaxRow{};
         }
-        if (!stack_.empty()) stack_.pop_back();
+        stack_.pop();
     }
 
     void text(std::string_view run) override {

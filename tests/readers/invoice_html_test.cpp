@@ -164,6 +164,31 @@ TEST(InvoiceHtml, ForeignAndBrokenFilesStillGiveAPage) {
     EXPECT_TRUE(has(page, "119.00 RON"));
 }
 
+// Received files come from third parties: a file of deeply nested elements, each holding a text, renders the same
+// page as the same content without the nesting, and renders at all (the work grew with the square of the depth).
+TEST(InvoiceHtml, DeepNestingGivesTheSamePage) {
+    constexpr int kDepth = 100000;
+    auto doc = [](int depth) {
+        std::string d = "<Invoice><cbc:ID>F9</cbc:ID><cac:AccountingSupplierParty>";
+        for (int i = 0; i < depth; ++i) d += "<x>t";
+        d += "<cac:PartyName><cbc:Name>Adanc SRL</cbc:Name></cac:PartyName>";
+        for (int i = 0; i < depth; ++i) d += "</x>";
+        d += "</cac:AccountingSupplierParty><cac:TaxTotal>";
+        for (int i = 0; i < depth; ++i) d += "<TaxSubtotal>";
+        for (int i = 0; i < depth; ++i) d += "</TaxSubtotal>";
+        return d + "<cbc:TaxAmount>7</cbc:TaxAmount></cac:TaxTotal></Invoice>";
+    };
+    std::string page = render_invoice_html_from_bytes(doc(kDepth));
+    EXPECT_TRUE(has(page, "<div class=\"party-name\">Adanc SRL</div>"));
+    EXPECT_TRUE(has(page, "Total TVA</td><td style=\"text-align:right\">7.00"));
+    // Every one of the nested subtotals closes inside the tax total: one row each, as for a shallow file.
+    std::size_t rows = 0;
+    for (auto at = page.find("<tr><td>TVA "); at != std::string::npos; at = page.find("<tr><td>TVA ", at + 1)) ++rows;
+    EXPECT_EQ(rows, static_cast<std::size_t>(kDepth));
+    auto before_tax_table = [](const std::string& p) { return p.substr(0, p.find("<table class=\"tax-table\">")); };
+    EXPECT_EQ(before_tax_table(page), before_tax_table(render_invoice_html_from_bytes(doc(1))));
+}
+
 TEST(InvoiceHtml, EveryTextFromTheFileIsEscaped) {
     const std::string nasty = "A&amp;B &lt;script&gt;alert(1)&lt;/script&gt; &quot;q&quot; &apos;s&apos;";
     const std::string shown = "A&amp;B &lt;script&gt;alert(1)&lt;/script&gt; &quot;q&quot; &#39;s&#39;";
