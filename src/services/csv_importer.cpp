@@ -24,6 +24,7 @@
 #include "services/number_text.hpp"
 #include "services/text_rules.hpp"
 #include "services/xml_events.hpp"
+#include "services/zip_extract.hpp"
 
 namespace quorvane {
 
@@ -303,17 +304,36 @@ std::string zip_error_text(int code) {
     return text;
 }
 
-// The entry's bytes, none when the archive has no such entry; throws through `fail` on a damaged entry.
+// What a workbook may inflate to: the limits of the tax authority's response archives, judged on the bytes
+// really inflated (an entry's declared size is only a hint), so that a small file cannot fill the memory.
+class InflateBudget {
+public:
+    std::size_t left = kMaxZipTotalBytes;
+};
+
+std::string mebibytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
+
+// The entry's bytes, none when the archive has no such entry; throws through `fail` on a damaged entry and on
+// one that would pass the limits.
 template <class Fail>
-std::optional<std::string> read_entry(zip_t* z, const std::string& name, Fail fail) {
+std::optional<std::string> read_entry(zip_t* z, const std::string& name, InflateBudget& budget, Fail fail) {
     zip_int64_t index = zip_name_locate(z, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return std::nullopt;
+    const std::string too_large = "the part " + name + " inflates to more than " + mebibytes(kMaxZipEntryBytes);
+    const std::string over_total = "the workbook inflates to more than " + mebibytes(kMaxZipTotalBytes);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        if (st.size > kMaxZipEntryBytes) fail(too_large);
+        if (st.size > budget.left) fail(over_total);
+    }
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
     if (f == nullptr) fail(std::string(zip_strerror(z)) + " (" + name + ")");
+    const std::size_t limit = std::min(kMaxZipEntryBytes, budget.left);
     std::string bytes;
     char buf[1 << 16];
     for (;;) {
-        zip_int64_t got = zip_fread(f, buf, sizeof buf);
+        zip_int64_t got = zip_fread(f, buf, std::min(sizeof buf, limit + 1 - bytes.size()));
         if (got < 0) {
             std::string why = std::string(zip_file_strerror(f)) + " (" + name + ")";
             zip_fclose(f);
@@ -321,9 +341,22 @@ std::optional<std::string> read_entry(zip_t* z, const std::string& name, Fail fa
         }
         if (got == 0) break;
         bytes.append(buf, static_cast<std::size_t>(got));
+        if (bytes.size() > limit) {
+            zip_fclose(f);
+            fail(limit == kMaxZipEntryBytes ? too_large : over_total);
+        }
     }
     zip_fclose(f);
+    budget.left -= bytes.size();
     return bytes;
+}
+
+// Reads one part with its handler; a part that is not well-formed XML fails through `fail`: what it held after
+// the fault would be lost without a word.
+template <class Fail>
+void read_part(const std::string& bytes, const std::string& name, xml::Handler& handler, Fail fail) {
+    std::string fault;
+    if (!xml::read_events(bytes, handler, xml::EmptyElements::StartAndEnd, &fault)) fail(name + ": " + fault);
 }
 
 // Part names inside the package: a relationship target is relative to the folder of its source part,
@@ -636,21 +669,28 @@ SheetArea read_xlsx_archive(zip_t* z) {
     auto open_fail = [](const std::string& why) { cannot_open(why); };
     auto sheet_fail = [](const std::string& why) { cannot_read_sheet(why); };
 
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    if (entries > static_cast<zip_int64_t>(kMaxZipEntries)) {
+        cannot_open("the archive holds more than " + std::to_string(kMaxZipEntries) + " entries");
+    }
+    InflateBudget budget;
+
     std::string workbook_part = "xl/workbook.xml";
-    if (auto root_rels = read_entry(z, "_rels/.rels", open_fail)) {
+    if (auto root_rels = read_entry(z, "_rels/.rels", budget, open_fail)) {
         RelsReader rels;
-        xml::read_events(*root_rels, rels, xml::EmptyElements::StartAndEnd);
+        read_part(*root_rels, "_rels/.rels", rels, open_fail);
         if (!rels.office_document.empty()) workbook_part = resolve_part("", rels.office_document);
     }
-    auto workbook = read_entry(z, workbook_part, open_fail);
+    auto workbook = read_entry(z, workbook_part, budget, open_fail);
     if (!workbook) cannot_open("the archive holds no workbook (" + workbook_part + ")");
     WorkbookReader sheets;
-    xml::read_events(*workbook, sheets, xml::EmptyElements::StartAndEnd);
+    read_part(*workbook, workbook_part, sheets, open_fail);
     if (sheets.sheet_rel_ids.empty()) throw AppError::custom("No sheets found");
 
     RelsReader workbook_rels;
-    if (auto rels = read_entry(z, rels_of(workbook_part), open_fail)) {
-        xml::read_events(*rels, workbook_rels, xml::EmptyElements::StartAndEnd);
+    const std::string workbook_rels_part = rels_of(workbook_part);
+    if (auto rels = read_entry(z, workbook_rels_part, budget, open_fail)) {
+        read_part(*rels, workbook_rels_part, workbook_rels, open_fail);
     }
     auto target = workbook_rels.targets.find(sheets.sheet_rel_ids.front());
     if (target == workbook_rels.targets.end()) cannot_read_sheet("the first sheet has no part in the archive");
@@ -663,25 +703,25 @@ SheetArea read_xlsx_archive(zip_t* z) {
         std::string lower = part;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower.ends_with("sharedstrings.xml") && shared.empty()) {
-            if (auto bytes = read_entry(z, part, sheet_fail)) {
+            if (auto bytes = read_entry(z, part, budget, sheet_fail)) {
                 SharedStringsReader reader;
-                xml::read_events(*bytes, reader, xml::EmptyElements::StartAndEnd);
+                read_part(*bytes, part, reader, sheet_fail);
                 shared = std::move(reader.strings);
             }
         } else if (lower.ends_with("styles.xml") && date_styles.empty()) {
-            if (auto bytes = read_entry(z, part, sheet_fail)) {
+            if (auto bytes = read_entry(z, part, budget, sheet_fail)) {
                 StylesReader reader;
-                xml::read_events(*bytes, reader, xml::EmptyElements::StartAndEnd);
+                read_part(*bytes, part, reader, sheet_fail);
                 reader.finish();
                 date_styles = std::move(reader.xf_is_date);
             }
         }
     }
 
-    auto sheet = read_entry(z, sheet_part, sheet_fail);
+    auto sheet = read_entry(z, sheet_part, budget, sheet_fail);
     if (!sheet) cannot_read_sheet("the archive has no part " + sheet_part);
     SheetReader reader(shared, date_styles);
-    xml::read_events(*sheet, reader, xml::EmptyElements::StartAndEnd);
+    read_part(*sheet, sheet_part, reader, sheet_fail);
     return std::move(reader.area).build();
 }
 
@@ -1058,6 +1098,12 @@ std::vector<ImportedInvoice> read_invoices_from_sheet(const std::string& path) {
         return invoices_from_csv_records(parse_csv(bytes));
     }
     if (ext != "xlsx" && ext != "xls") throw AppError::custom("Unsupported file format: " + ext);
+    // A FIFO or a device under a workbook's name would hold the readers forever.
+    try {
+        require_regular_file_if_present(path);
+    } catch (const AppError& e) {
+        cannot_open(e.message());
+    }
     // A workbook saved under the other extension is still read by its content.
     std::string head = file_head(path);
     bool is_zip = head.starts_with("PK\x03\x04");

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "services/text_rules.hpp"
 
@@ -145,7 +146,7 @@ struct ParserFree {
 
 }  // namespace
 
-bool read_events(std::string_view bytes, Handler& handler, EmptyElements empty) {
+bool read_events(std::string_view bytes, Handler& handler, EmptyElements empty, std::string* fault) {
     // The encoding is fixed to UTF-8 whatever the document declares.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate("UTF-8"));
     if (!parser) throw std::bad_alloc();
@@ -185,6 +186,12 @@ bool read_events(std::string_view bytes, Handler& handler, EmptyElements empty) 
     if (ok) {
         reader.flush();
         return true;
+    }
+    if (fault != nullptr) {
+        // Expat counts lines from 1 and columns from 0; both are shown counted from 1.
+        *fault = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
+                 std::to_string(XML_GetCurrentColumnNumber(p) + 1);
     }
     // A run followed by faulty markup (or by the end of the input) was a complete run; one cut off by a
     // fault inside the text itself (a stray "&", a byte that is not UTF-8) is dropped.

@@ -52,7 +52,8 @@ enum class EmptyElements {
 };
 
 // Reads the document and reports its events in order. Returns true when the input was read to its end
-// without a fault, false when a syntax error ended it early. Never throws for content.
-bool read_events(std::string_view bytes, Handler& handler, EmptyElements empty);
+// without a fault, false when a syntax error ended it early; then `fault`, when given, receives what the
+// error was and where ("mismatched tag at line 3, column 7"). Never throws for content.
+bool read_events(std::string_view bytes, Handler& handler, EmptyElements empty, std::string* fault = nullptr);
 
 }  // namespace quorvane::xml

@@ -1,6 +1,7 @@
 #include "services/csv_importer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
+#include "services/zip_extract.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -269,6 +271,66 @@ TEST(SheetImport, FormatErrors) {
         {p("garbage.xls"), "Cannot open Excel file: read error in the compound file"},
         {p("missing.csv"), "CSV error: No such file or directory (os error 2)"},
         {p("latin1.csv"), "CSV error: invalid UTF-8 in record 2 (line 2), field 5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of([&] { read_invoices_from_sheet(c.path); }), c.error) << c.path;
+}
+
+// A workbook is a file from outside: a damaged part or one that inflates past the limits ends the reading with
+// the reason, never with the rows read before the fault as if they were all.
+TEST(SheetImport, DamagedOrOversizedWorkbooksAreRefusedWhole) {
+    test::TempDir dir;
+    auto p = [&](const char* name) { return (dir.path() / name).string(); };
+    const std::string good = row(2, {"S", "1", "d", "", "p", "u", "1", "1"});
+    const std::string after = row(4, {"S", "2", "d", "", "p", "u", "1", "1"});
+    constexpr std::size_t kMiB = 1024 * 1024;
+
+    test::write_xlsx(p("damaged.xlsx"), {kHeader + good + "<row r=\"3\"><c r=\"A3\"></row>" + after, {}});
+    test::write_xlsx(p("damaged-strings.xlsx"), {kHeader + good, {"<b>unclosed"}});
+    // One part past the per-part limit; its last row lies past the padding.
+    test::write_xlsx(p("padded.xlsx"), {kHeader + good + std::string(kMaxZipEntryBytes, ' ') + after, {}});
+    // Every part within the per-part limit, the parts together past the total.
+    test::XlsxSpec total{kHeader + good, {}};
+    total.padding = 50 * kMiB;
+    test::write_xlsx(p("total.xlsx"), total);
+    test::XlsxSpec many{kHeader + good, {}};
+    many.extra_entries = kMaxZipEntries;
+    test::write_xlsx(p("many.xlsx"), many);
+
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {p("damaged.xlsx"), "Cannot read sheet: xl/worksheets/sheet1.xml: mismatched tag at line 2, column "},
+        {p("damaged-strings.xlsx"), "Cannot read sheet: xl/sharedStrings.xml: mismatched tag at line 2, column "},
+        {p("padded.xlsx"), "Cannot read sheet: the part xl/worksheets/sheet1.xml inflates to more than 64 MiB"},
+        {p("total.xlsx"), "Cannot read sheet: the workbook inflates to more than 256 MiB"},
+        {p("many.xlsx"), "Cannot open Excel file: the archive holds more than 1000 entries"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of([&] { read_invoices_from_sheet(c.path); }).substr(0, c.error.size()), c.error) << c.path;
+    }
+    // Just within the limits, every row is read.
+    test::XlsxSpec within{kHeader + good + row(3, {"S", "2", "d", "", "p", "u", "1", "1"}), {}};
+    within.extra_entries = kMaxZipEntries - 7;  // with the seven parts, exactly the limit
+    test::write_xlsx(p("within.xlsx"), within);
+    EXPECT_EQ(read_invoices_from_sheet(p("within.xlsx")).size(), 2u);
+}
+
+// Only regular files are read: a FIFO would hold the import forever, a device would never end.
+TEST(SheetImport, OnlyRegularFilesAreRead) {
+    test::TempDir dir;
+    for (const char* name : {"pipe.csv", "pipe.xlsx", "pipe.xls"}) {
+        ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0600), 0);
+    }
+    struct Case {
+        std::string path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {(dir.path() / "pipe.csv").string(), "CSV error: Not a regular file"},
+        {(dir.path() / "pipe.xlsx").string(), "Cannot open Excel file: Not a regular file"},
+        {(dir.path() / "pipe.xls").string(), "Cannot open Excel file: Not a regular file"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of([&] { read_invoices_from_sheet(c.path); }), c.error) << c.path;
 }

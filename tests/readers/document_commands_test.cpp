@@ -1,6 +1,7 @@
 #include "commands/document_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fakes/fake_anaf_public.hpp"
 #include "readers/reader_support.hpp"
@@ -49,7 +50,10 @@ TEST_F(DocumentCommands, ReadPdfBase64) {
         {folder / "downloads" / ".." / ".." / "outside.pdf", false, kDenied},
         {folder / "downloads" / "none.pdf", false, "Cale invalidă: No such file or directory (os error 2)"},
         {folder / "downloads", false, "Cannot read PDF file: Is a directory (os error 21)"},
+        // A FIFO would wait for a writer forever.
+        {folder / "downloads" / "pipe.pdf", false, "Cannot read PDF file: Not a regular file"},
     };
+    ASSERT_EQ(::mkfifo((folder / "downloads" / "pipe.pdf").c_str(), 0600), 0);
     for (const auto& c : cases) {
         auto [ok, answer] = app.call("read_pdf_base64", R"({"pdfPath":)" + quoted(c.path.string()) + "}");
         EXPECT_EQ(ok, c.ok) << c.path;
@@ -68,6 +72,10 @@ TEST_F(DocumentCommands, GetInvoiceHtml) {
               kDenied);
     EXPECT_EQ(app.err("get_invoice_html", R"({"xmlPath":)" + quoted(folder.string()) + "}"),
               "IO error: Is a directory (os error 21)");
+    ASSERT_EQ(::mkfifo((folder / "downloads" / "pipe.xml").c_str(), 0600), 0);
+    EXPECT_EQ(
+        app.err("get_invoice_html", R"({"xmlPath":)" + quoted((folder / "downloads" / "pipe.xml").string()) + "}"),
+        "IO error: Not a regular file");
 }
 
 TEST_F(DocumentCommands, GeneratePdfStoresThePdfInDownloads) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "readers/reader_support.hpp"
 #include "support/test_db.hpp"
@@ -41,6 +42,11 @@ protected:
     }
     std::string args(const std::string& path, std::int64_t firma = 1) {
         return R"({"filePath":)" + quoted(path) + R"(,"firmaId":)" + std::to_string(firma) + "}";
+    }
+    std::string fifo(const std::string& name) {
+        fs::create_directories(dir);
+        if (::mkfifo((dir / name).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        return (dir / name).string();
     }
     Json lines_of(std::int64_t id) { return app.ok("get_invoice", R"({"id":)" + std::to_string(id) + "}")["lines"]; }
     std::string count(const char* table) { return app.scalar(std::string("SELECT COUNT(*) FROM ") + table); }
@@ -96,6 +102,9 @@ TEST_F(ImportCommands, ImportXmlRefusalsStoreNothing) {
         {"a file that is not UTF-8", args(file("latin1.xml", ubl("B1", "<cbc:Note>caf\xe9</cbc:Note>"))),
          "IO error: stream did not contain valid UTF-8"},
         {"a missing file", args((dir / "none.xml").string()), "IO error: No such file or directory (os error 2)"},
+        // A device never ends and a FIFO may never answer: neither is read.
+        {"an endless device", args("/dev/zero"), "IO error: Not a regular file"},
+        {"a FIFO", args(fifo("pipe.xml")), "IO error: Not a regular file"},
         // A quantity that is not a number is stored as NULL and refused: the invoice does not stay half-made.
         {"a line the database refuses",
          args(file("nan.xml", ubl("C1", ubl_line("ok", "1", "1", "H87", "") + ubl_line("bad", "nan", "1", "H87", "")))),
@@ -213,6 +222,17 @@ TEST_F(ImportCommands, ImportCsvFromAWorkbookAndItsRefusals) {
               "Database error: FOREIGN KEY constraint failed");
     EXPECT_EQ(app.ok("import_csv", args(file("semi.csv", "h\nA;1;d;;p;u;1;1\n"))), Json::array());
     EXPECT_EQ(app.ok("import_csv", args(file("empty.csv", ""))), Json::array());
+
+    // A sheet damaged after its first rows stores none of them.
+    const std::string before = count("facturi");
+    auto damaged = dir / "damaged.xlsx";
+    test::write_xlsx(damaged, {"<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"I1\"><v>1</v></c></row>"
+                               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>D</t></is></c><c r=\"B2\"><v>1</v></c>"
+                               "<c r=\"H2\"><v>5</v></c></row><row r=\"3\"><c r=\"A3\"></row>",
+                               {}});
+    EXPECT_EQ(app.err("import_csv", args(damaged.string())).substr(0, 48),
+              "Cannot read sheet: xl/worksheets/sheet1.xml: mis");
+    EXPECT_EQ(count("facturi"), before);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ struct XlsxSpec {
     std::string sheet_data;                   // the rows, as <row>...</row> elements
     std::vector<std::string> shared_strings;  // each a plain <t> text (escaped by the caller when needed)
     bool with_sheets = true;
+    std::size_t padding = 0;        // white space after the root element of every XML part (still well-formed)
+    std::size_t extra_entries = 0;  // files of no meaning beside the parts
 };
 
 inline void write_xlsx(const std::filesystem::path& path, const XlsxSpec& spec) {
@@ -88,11 +90,12 @@ inline void write_xlsx(const std::filesystem::path& path, const XlsxSpec& spec) 
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (z == nullptr) throw std::runtime_error("cannot create " + path.string());
     std::vector<std::string> keep;  // zip_source_buffer does not copy
-    keep.reserve(8);
-    auto add = [&](const char* name, std::string content) {
+    keep.reserve(8 + spec.extra_entries);
+    auto add = [&](const std::string& name, std::string content) {
+        if (name.ends_with(".xml") || name.ends_with(".rels")) content.append(spec.padding, ' ');
         keep.push_back(std::move(content));
         zip_source_t* src = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
-        zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+        zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE);
     };
     add("[Content_Types].xml",
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -121,6 +124,7 @@ inline void write_xlsx(const std::filesystem::path& path, const XlsxSpec& spec) 
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
             spec.sheet_data + "</sheetData></worksheet>");
+    for (std::size_t i = 0; i < spec.extra_entries; ++i) add("extra/" + std::to_string(i) + ".txt", "x");
     if (zip_close(z) != 0) throw std::runtime_error("cannot write " + path.string());
 }
 
