@@ -227,3 +227,26 @@ describe('a restart', () => {
     }
   });
 });
+
+// The web engine's own teardown of idle script contexts ran inside our instrumented copies of the standard
+// library in the sanitizer build, whose checks then ended the window after 10-17 s without input. A session that
+// idles longer than that must still answer.
+describe('a session left idle', () => {
+  const profile = new Profile();
+  let app;
+  before(async () => {
+    app = await startApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test('still answers after 35 s without input', async () => {
+    const { driver } = app;
+    await driver.wait(until.elementLocated(By.css('#root [data-testid="app-layout"]')), 15000);
+    await new Promise((ok) => setTimeout(ok, 35000));
+    assert.equal(await driver.getTitle(), 'Quorvane Desktop');
+    assert.deepEqual(await ipc(driver, 'invoke', 'list_companies', {}), { ok: true, value: [] });
+  });
+});
