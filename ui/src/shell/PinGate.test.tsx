@@ -104,6 +104,42 @@ describe('PIN gate', () => {
     await screen.findByTestId('pin-gate');
   });
 
+  it('makes the whole page under it inert and keeps Tab inside, until it opens', async () => {
+    await openGate();
+    const layout = screen.getByTestId('app-layout');
+    expect(layout.closest('[inert]')).not.toBeNull();
+    expect(screen.getByTestId('pin-gate').closest('[inert]')).toBeNull();
+    // Something drawn into the page while the gate is up is covered as well.
+    const late = document.createElement('div');
+    document.body.appendChild(late);
+    await waitFor(() => expect(late.hasAttribute('inert')).toBe(true));
+
+    const tab = (shiftKey = false) =>
+      fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey });
+    // Fewer than 4 digits: the button is disabled, the field is the only stop.
+    tab();
+    expect(document.activeElement).toBe(field());
+    fireEvent.change(field(), { target: { value: '12' } });
+    tab(true);
+    expect(document.activeElement).toBe(field());
+    fireEvent.change(field(), { target: { value: '1234' } });
+    tab();
+    expect(document.activeElement).toBe(unlock());
+    tab();
+    expect(document.activeElement).toBe(field());
+    // From the page's body (after a click somewhere) Tab comes back to the gate.
+    (document.activeElement as HTMLElement).blur();
+    tab();
+    expect(document.activeElement).toBe(field());
+
+    fireEvent.change(field(), { target: { value: '4321' } });
+    fireEvent.click(unlock());
+    await waitFor(() => expect(screen.queryByTestId('pin-gate')).toBeNull());
+    expect(layout.closest('[inert]')).toBeNull();
+    expect(late.hasAttribute('inert')).toBe(false);
+    late.remove();
+  });
+
   it('asks again when returning to a company that was unlocked before', async () => {
     await openGate({ 7: '4321', 9: '9999' });
     fireEvent.change(field(), { target: { value: '4321' } });

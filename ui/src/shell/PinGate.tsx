@@ -1,4 +1,5 @@
-import { useState, type FormEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type FormEvent, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
 import { companyApi } from '../api/company';
 import { useAppStore } from './store';
 
@@ -19,6 +20,56 @@ function LockIcon() {
   );
 }
 
+const FOCUSABLE =
+  'input:not([disabled]), button:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
+
+/**
+ * While the gate is up, everything else in the page is inert: neither the mouse nor the keyboard reaches it, and it
+ * leaves the accessibility tree. Elements added to the page meanwhile (a menu opened in a portal) are made inert as
+ * well; only what this gate made inert is given back.
+ */
+function useEverythingElseInert(gate: RefObject<HTMLElement | null>) {
+  useLayoutEffect(() => {
+    const own = gate.current;
+    if (!own) return;
+    const made: Element[] = [];
+    const cover = (el: Element) => {
+      if (el === own || el.hasAttribute('inert') || el.tagName === 'SCRIPT') return;
+      el.setAttribute('inert', '');
+      made.push(el);
+    };
+    Array.from(document.body.children).forEach(cover);
+    const observer = new MutationObserver((changes) => {
+      for (const change of changes) change.addedNodes.forEach((node) => node instanceof Element && cover(node));
+    });
+    observer.observe(document.body, { childList: true });
+    return () => {
+      observer.disconnect();
+      made.forEach((el) => el.removeAttribute('inert'));
+    };
+  }, [gate]);
+}
+
+/** Tab and Shift+Tab go round the gate's own controls and never out of it. */
+function useFocusKeptIn(gate: RefObject<HTMLElement | null>) {
+  useLayoutEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const own = gate.current;
+      if (event.key !== 'Tab' || !own) return;
+      const items = Array.from(own.querySelectorAll<HTMLElement>(FOCUSABLE));
+      event.preventDefault();
+      if (items.length === 0) return;
+      const at = items.indexOf(document.activeElement as HTMLElement);
+      const step = event.shiftKey ? -1 : 1;
+      // From outside the gate (the page's body, after a click), the first control, or the last one backwards.
+      const next = at < 0 ? (event.shiftKey ? items.length - 1 : 0) : (at + step + items.length) % items.length;
+      items[next]?.focus();
+    };
+    document.addEventListener('keydown', onKeyDown, true);
+    return () => document.removeEventListener('keydown', onKeyDown, true);
+  }, [gate]);
+}
+
 /**
  * Covers the whole window until the active company's PIN is verified. Attempts are neither counted nor slowed: the
  * lock keeps a casual user out of one company's data on a shared computer, the core holds the PIN.
@@ -29,6 +80,9 @@ export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenu
   const [message, setMessage] = useState('');
   const [verifying, setVerifying] = useState(false);
   const disabled = verifying || pin.length < 4;
+  const gate = useRef<HTMLDivElement>(null);
+  useEverythingElseInert(gate);
+  useFocusKeptIn(gate);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -49,10 +103,18 @@ export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenu
     }
   };
 
-  return (
+  // Drawn straight into the page's body, above and beside everything else, on an opaque backdrop: nothing of the
+  // locked company shows through it.
+  return createPortal(
     <div
+      ref={gate}
       data-testid="pin-gate"
-      className="fixed inset-0 z-[100] flex items-center justify-center bg-slate-900/60 backdrop-blur-sm"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Firmă protejată cu PIN"
+      // A click on the backdrop would take the focus from the PIN field to nowhere.
+      onMouseDown={(event) => event.target === event.currentTarget && event.preventDefault()}
+      className="fixed inset-0 z-[100] flex items-center justify-center bg-slate-900"
     >
       <form onSubmit={submit} className="w-full max-w-sm rounded-xl bg-white p-8 text-center shadow-2xl">
         <div className="mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-blue-100 text-blue-600">
@@ -87,6 +149,7 @@ export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenu
           {verifying ? 'Se verifică...' : 'Deblocare'}
         </button>
       </form>
-    </div>
+    </div>,
+    document.body,
   );
 }
