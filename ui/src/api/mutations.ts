@@ -2,6 +2,7 @@ import { useMutation, useQueryClient, type QueryClient, type QueryKey } from '@t
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
 import { articolApi } from './articol';
+import { authApi } from './auth';
 import { chitantaApi } from './chitanta';
 import { companyApi } from './company';
 import { cotaTvaApi } from './cotaTva';
@@ -92,6 +93,36 @@ export const useToggleTestMode = () =>
     first: (company) => useAppStore.getState().setActiveCompany(company),
     marks: () => [queryKeys.companies(), queryKeys.activeCompany()],
   });
+
+// ---- authorization -----------------------------------------------------------------------------------------------
+
+// A change of a company's tokens marks its token status, which the header's authorization badge shows.
+const tokenMarks = (v: { firmaId: number }) => [queryKeys.tokenStatus(v.firmaId)];
+
+export const useExchangeToken = () =>
+  useChange((v: { code: string; firmaId: number }) => authApi.exchangeToken(v.code, v.firmaId), {
+    marks: tokenMarks,
+  });
+
+export const useSaveToken = () =>
+  useChange(
+    (v: { firmaId: number; accessToken: string; refreshToken?: string | null; expiresIn?: number | null }) =>
+      authApi.saveToken(v.firmaId, v.accessToken, v.refreshToken, v.expiresIn),
+    { marks: tokenMarks },
+  );
+
+/** Only the check that brings the tokens marks anything: the waiting ones change nothing. */
+export const usePollToken = () =>
+  useChange(
+    (v: { firmaId: number; sessionToken: string | null | undefined }) => authApi.pollToken(v.firmaId, v.sessionToken),
+    { marks: (v, answer) => (answer.success ? tokenMarks(v) : []) },
+  );
+
+export const useRefreshAuthToken = () =>
+  useChange((firmaId: number) => authApi.refreshToken(firmaId), { marks: (firmaId) => tokenMarks({ firmaId }) });
+
+export const useRevokeToken = () =>
+  useChange((firmaId: number) => authApi.revokeToken(firmaId), { marks: (firmaId) => tokenMarks({ firmaId }) });
 
 // ---- invoices and their series ----------------------------------------------------------------------------------
 

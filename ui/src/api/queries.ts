@@ -1,6 +1,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
+import { authApi } from './auth';
 import { chitantaApi } from './chitanta';
 import { companyApi } from './company';
 import { cotaTvaApi } from './cotaTva';
@@ -38,6 +39,16 @@ export function useHasPin(firmaId: Id) {
     queryKey: queryKeys.hasPin(firmaId),
     queryFn: () => companyApi.hasPin(firmaId as number),
     enabled: isSet(firmaId),
+  });
+}
+
+/** A failed read counts as not authorized at once: it is not tried again. */
+export function useTokenStatus(firmaId: Id) {
+  return useQuery({
+    queryKey: queryKeys.tokenStatus(firmaId),
+    queryFn: () => authApi.getTokenStatus(firmaId as number),
+    enabled: isSet(firmaId),
+    retry: false,
   });
 }
 

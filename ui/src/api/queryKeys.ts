@@ -9,6 +9,7 @@ export const queryKeys = {
   companies: () => ['companies'] as const,
   activeCompany: () => ['activeCompany'] as const,
   hasPin: (...args: [firmaId?: KeyPart]) => ['hasPin', ...args] as const,
+  tokenStatus: (...args: [firmaId?: KeyPart]) => ['token_status', ...args] as const,
   invoices: (...args: [firmaId?: KeyPart]) => ['invoices', ...args] as const,
   invoice: (...args: [id?: KeyPart]) => ['invoice', ...args] as const,
   seriiFacturi: (...args: [firmaId?: KeyPart]) => ['serii_facturi', ...args] as const,

@@ -46,7 +46,7 @@ describe('choosing the company', () => {
     const { invoke } = installScreensCore();
     await renderAuth('/autorizare?firma=9');
     await waitFor(() => expect(chosenButton().map((b) => b.textContent)).toEqual(['Beta Trans SRL (RO87654321)']));
-    expect(screen.getByTestId('location').textContent).toBe('/autorizare');
+    await waitFor(() => expect(screen.getByTestId('location').textContent).toBe('/autorizare'));
     expect(callsOf(invoke, 'get_token_status')).toContainEqual({ firmaId: 9 });
     expect(screen.getByText('Se va genera un link unic pentru Beta Trans SRL (CUI: RO87654321)')).toBeTruthy();
   });
@@ -141,7 +141,8 @@ describe('the manual entry', () => {
     expect(banner()!.textContent).toContain(message);
     expect(banner()!.getAttribute('data-tone')).toBe(tone);
     expect((manualField() as HTMLInputElement).value).toBe('');
-    await waitFor(() => expect(callsOf(invoke, 'get_token_status').length).toBe(statusCalls + 1));
+    // Read again by the screen's panel and by the header's badge.
+    await waitFor(() => expect(callsOf(invoke, 'get_token_status').length).toBe(statusCalls + 2));
   });
 
   it('is disabled while empty; a refused save shows "Eroare: " and keeps the text', async () => {
@@ -358,6 +359,82 @@ describe('renewal and revocation', () => {
       kind: 'info',
     });
     expect(callsOf(invoke, 'refresh_auth_token')).toEqual([{ firmaId: 7 }]);
+  });
+});
+
+describe("the header's authorization badge", () => {
+  const BADGE = 'Firma nu este autorizată SPV - click pentru autorizare';
+  const valid = { authenticated: true, expires_at: '2030-01-01T00:00:00Z', has_refresh_token: true };
+  const expired = { authenticated: false, expires_at: '2020-01-01T00:00:00Z', has_refresh_token: true };
+  const none = { authenticated: false, expires_at: null, has_refresh_token: false };
+
+  // [what the user does, the tokens before, the command that changes them, how the user does it]
+  it.each([
+    [
+      'saves a token by hand',
+      none,
+      'save_token',
+      () => {
+        fireEvent.change(manualField(), { target: { value: 'x'.repeat(120) } });
+        fireEvent.click(screen.getByRole('button', { name: 'Salvează token' }));
+      },
+    ],
+    [
+      'exchanges a code by hand',
+      none,
+      'exchange_token',
+      () => {
+        fireEvent.change(manualField(), { target: { value: 'cod-123' } });
+        fireEvent.click(screen.getByRole('button', { name: 'Salvează token' }));
+      },
+    ],
+    [
+      'renews an expired token',
+      expired,
+      'refresh_auth_token',
+      () => {
+        fireEvent.click(screen.getByRole('button', { name: 'Reînnoiește token' }));
+      },
+    ],
+    [
+      'revokes the token',
+      valid,
+      'revoke_token',
+      () => {
+        fireEvent.click(screen.getByRole('button', { name: 'Revocă token' }));
+      },
+    ],
+  ] as const)('follows at once when the user %s', async (_what, before, command, act_) => {
+    const { state } = installScreensCore({ tokens: { 7: before } });
+    const after = before.authenticated ? none : valid;
+    state.answers[command] = () => {
+      state.tokens[7] = after;
+      return { success: true, message: 'Token salvat cu succes' };
+    };
+    installShellFacilities([true]);
+    await renderAuth();
+    await screen.findByText(before.authenticated ? 'Autorizat' : 'Neautorizat');
+    expect(screen.queryByTitle(BADGE) !== null).toBe(!before.authenticated);
+
+    act_();
+    await screen.findByText(after.authenticated ? 'Autorizat' : 'Neautorizat');
+    await waitFor(() => expect(screen.queryByTitle(BADGE) !== null).toBe(!after.authenticated));
+  });
+
+  it('follows the automatic check once the tokens arrive', async () => {
+    const { state } = installScreensCore();
+    state.answers.get_auth_url = () => ({ url: 'http://127.0.0.1:9/anaf?token=abc', session_token: 'abc' });
+    state.answers.poll_token = () => {
+      state.tokens[7] = valid;
+      return { success: true, message: 'Token primit' };
+    };
+    await renderAuth();
+    fireEvent.click(await screen.findByRole('button', { name: 'Generează link de autorizare' }));
+    await screen.findByTitle(BADGE);
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    fireEvent.click(await screen.findByRole('button', { name: 'Verificare automată' }));
+    await act(() => vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS));
+    await waitFor(() => expect(screen.queryByTitle(BADGE)).toBeNull());
   });
 });
 

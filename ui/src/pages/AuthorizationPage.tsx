@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { authApi } from '../api/auth';
 import { errorText } from '../api/invoke';
+import { useExchangeToken, usePollToken, useRefreshAuthToken, useRevokeToken, useSaveToken } from '../api/mutations';
 import { useCompanies } from '../api/queries';
 import type { ApiResponse, TokenStatus } from '../api/types';
 import { confirmAction } from '../lib/confirm';
@@ -44,20 +45,26 @@ function shortToken(token: string): string {
   return `${token.slice(0, 8)}...${token.slice(-4)}`;
 }
 
+/** The two ways a manual entry reaches the core, with the arguments of `authApi`'s methods. */
+export interface ManualSenders {
+  saveToken: typeof authApi.saveToken;
+  exchangeToken: typeof authApi.exchangeToken;
+}
+
 /** The manual entry: a JSON token answer, a JSON value that is not one, a long bare token or a short code. */
-export function sendManualEntry(firmaId: number, text: string): Promise<ApiResponse> {
+export function sendManualEntry(firmaId: number, text: string, send: ManualSenders = authApi): Promise<ApiResponse> {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
     return text.length > TOKEN_MIN_LENGTH
-      ? authApi.saveToken(firmaId, text, undefined, undefined)
-      : authApi.exchangeToken(text, firmaId);
+      ? send.saveToken(firmaId, text, undefined, undefined)
+      : send.exchangeToken(text, firmaId);
   }
   if (parsed !== null && typeof parsed === 'object') {
     const answer = parsed as Record<string, unknown>;
     if (answer.access_token) {
-      return authApi.saveToken(
+      return send.saveToken(
         firmaId,
         answer.access_token as string,
         answer.refresh_token as string | null | undefined,
@@ -65,7 +72,7 @@ export function sendManualEntry(firmaId: number, text: string): Promise<ApiRespo
       );
     }
   }
-  return authApi.exchangeToken(text, firmaId);
+  return send.exchangeToken(text, firmaId);
 }
 
 /** The system clipboard, else the browser's copy command on a hidden field; a refusal of both goes unreported. */
@@ -110,6 +117,13 @@ export function AuthorizationPage() {
   const [renewing, setRenewing] = useState(false);
   const [revoking, setRevoking] = useState(false);
 
+  // The changes of the tokens go through the change hooks, which mark the header's authorization badge.
+  const exchangeToken = useExchangeToken();
+  const saveToken = useSaveToken();
+  const pollToken = usePollToken();
+  const refreshToken = useRefreshAuthToken();
+  const revokeToken = useRevokeToken();
+
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // The company whose status the panel shows: a late answer for a company no longer chosen is dropped.
@@ -149,7 +163,7 @@ export function AuthorizationPage() {
           return;
         }
         const tick = count;
-        authApi.pollToken(firmaId, token).then(
+        pollToken.mutateAsync({ firmaId, sessionToken: token }).then(
           (answer) => {
             setPollLine(`Verificare ${tick}: ${answer.success ? 'TOKEN PRIMIT!' : 'așteptare...'}`);
             if (answer.success) {
@@ -165,7 +179,7 @@ export function AuthorizationPage() {
         );
       }, POLL_INTERVAL_MS);
     },
-    [fetchStatus, stopPolling],
+    [fetchStatus, stopPolling, pollToken.mutateAsync],
   );
 
   // Leaving the screen stops the checking and the copied mark.
@@ -266,7 +280,11 @@ export function AuthorizationPage() {
     if (chosenId === null || manual === '') return;
     const firmaId = chosenId;
     try {
-      const answer = await sendManualEntry(firmaId, manual);
+      const answer = await sendManualEntry(firmaId, manual, {
+        saveToken: (id, accessToken, refresh, expiresIn) =>
+          saveToken.mutateAsync({ firmaId: id, accessToken, refreshToken: refresh, expiresIn }),
+        exchangeToken: (code, id) => exchangeToken.mutateAsync({ code, firmaId: id }),
+      });
       setMessage(answer.message);
       setManual('');
       fetchStatus(firmaId);
@@ -287,7 +305,7 @@ export function AuthorizationPage() {
     setRenewing(true);
     setMessage('');
     try {
-      const answer = await authApi.refreshToken(firmaId);
+      const answer = await refreshToken.mutateAsync(firmaId);
       setMessage(answer.success ? 'Token reînnoit cu succes!' : `Eroare: ${answer.message}`);
       fetchStatus(firmaId);
     } catch (error) {
@@ -309,7 +327,7 @@ export function AuthorizationPage() {
     setRevoking(true);
     setMessage('');
     try {
-      const answer = await authApi.revokeToken(firmaId);
+      const answer = await revokeToken.mutateAsync(firmaId);
       setMessage(answer.success ? 'Token revocat cu succes!' : `Eroare: ${answer.message}`);
       fetchStatus(firmaId);
       setLink('');

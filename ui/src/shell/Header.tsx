@@ -1,7 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { authApi } from '../api/auth';
-import { useCompanies } from '../api/queries';
+import { useCompanies, useTokenStatus } from '../api/queries';
 import { useSelectCompany, useToggleTestMode } from '../api/mutations';
 import { useAppStore } from './store';
 
@@ -63,30 +62,14 @@ export function TestModeSwitch() {
 }
 
 /**
- * The active company's authorization: asked again only when the company changes (or the page reloads). Null while
- * there is no company or no answer yet; a failed call counts as not authorized.
+ * The active company's authorization: read when the company changes, and again whenever a change of its tokens marks
+ * it. Null while there is no company or no answer yet; a failed call counts as not authorized.
  */
 export function useAuthenticated(firmaId: number | undefined): boolean | null {
-  const [state, setState] = useState<{ id: number | undefined; authenticated: boolean | null }>({
-    id: undefined,
-    authenticated: null,
-  });
-  useEffect(() => {
-    if (firmaId === undefined) {
-      setState({ id: undefined, authenticated: null });
-      return;
-    }
-    let current = true;
-    setState({ id: firmaId, authenticated: null });
-    authApi.getTokenStatus(firmaId).then(
-      (status) => current && setState({ id: firmaId, authenticated: status?.authenticated === true }),
-      () => current && setState({ id: firmaId, authenticated: false }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [firmaId]);
-  return state.id === firmaId ? state.authenticated : null;
+  const status = useTokenStatus(firmaId);
+  if (firmaId === undefined) return null;
+  if (status.isError) return false;
+  return status.data === undefined ? null : status.data?.authenticated === true;
 }
 
 function WarningIcon() {
