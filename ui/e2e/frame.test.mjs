@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Select, until } from 'selenium-webdriver';
+import { By, Key, Select, until } from 'selenium-webdriver';
 import { EXE, Profile, ipc, startApp } from './app.mjs';
 
 const WAIT = 15000;
@@ -154,6 +154,41 @@ describe('the frame on the real program', () => {
     await driver.navigate().refresh();
     await layoutShown(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="pin-gate"]')), WAIT);
+    await typePin(driver, '4821');
+    await driver.wait(async () => !(await gateShown(driver)), WAIT);
+  });
+
+  test('the gate keeps the keyboard and the mouse from the page under it, and hides it', async () => {
+    const { driver } = app;
+    // The locked company's settings, whose "Șterge PIN" would remove the lock, lie under the gate.
+    await driver.get('app://quorvane/setari');
+    await layoutShown(driver);
+    const gate = await driver.wait(until.elementLocated(By.css('[data-testid="pin-gate"]')), WAIT);
+    const remove = await driver.wait(until.elementLocated(byText('button', 'Șterge PIN')), WAIT);
+    const focus = () =>
+      driver.executeScript(`const a = document.activeElement;
+        return { inGate: a !== null && a.closest('[data-testid="pin-gate"]') !== null, what: a?.outerHTML.slice(0, 80) };`);
+
+    // With too few digits the field is the only stop; with four the button joins it. Neither way leaves the gate.
+    const input = await gate.findElement(By.css('input[type="password"]'));
+    for (const digits of ['48', '21']) {
+      await input.sendKeys(digits);
+      for (const keys of [Key.TAB, Key.TAB, Key.TAB, Key.chord(Key.SHIFT, Key.TAB), Key.chord(Key.SHIFT, Key.TAB)]) {
+        await driver.actions().sendKeys(keys).perform();
+        const where = await focus();
+        assert.ok(where.inGate, `Tab reached ${where.what}`);
+      }
+    }
+
+    // The page under the gate is inert and covered: a click meant for "Șterge PIN" does not reach it.
+    assert.equal(await driver.executeScript('return arguments[0].closest("[inert]") !== null;', remove), true);
+    await remove.click().catch(() => {});
+    assert.equal(await command(driver, 'has_pin', { firmaId: beta.id }), true);
+    assert.equal(await gateShown(driver), true);
+    // And nothing of it shows through: the backdrop is opaque.
+    const backdrop = await driver.executeScript('return getComputedStyle(arguments[0]).backgroundColor;', gate);
+    assert.doesNotMatch(backdrop, /rgba\(|\/\s*0?\.\d|\/\s*0\b|transparent/, `backdrop ${backdrop}`);
+
     await typePin(driver, '4821');
     await driver.wait(async () => !(await gateShown(driver)), WAIT);
   });
