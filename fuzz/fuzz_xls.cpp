@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "child_reports.hpp"
 #include "core/app_error.hpp"
 #include "services/csv_importer.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    quorvane::fuzz::report_children_apart();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Builds the readers' libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and runs
-# each for a bounded time. Fails on the first crash, leak, sanitizer report or time-out; the input that
-# caused it is left in build/fuzz/findings/.
+# each for a bounded time. A target fails when libFuzzer stops on a crash, leak, sanitizer report or time-out, and
+# also when it leaves any finding behind: a crash file written by a process it forked while the run itself went on.
+# The inputs are kept in build/fuzz/findings/.
+#
+# The XLS reader runs FreeXL in a forked child. FreeXL reads out of bounds on some damaged workbooks; the child's
+# isolation contains that, and its report goes to a file of its own (fuzz/child_reports.hpp). Reports whose
+# faulting code is FreeXL's are counted and kept in build/fuzz/contained/; any other report of a child (our code
+# in it) is a finding and fails the run.
+#
 #   tools/fuzz-smoke.sh [seconds per target, default 20]
+#   tools/fuzz-smoke.sh --self-test    plants a crash each way above and checks that each one fails the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
+self_test=0
+if [ "${1:-}" = "--self-test" ]; then
+    self_test=1
+    shift
+fi
 seconds="${1:-${FUZZ_SECONDS:-20}}"
 build=build/fuzz
 
@@ -14,11 +27,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -D
 cmake --build "$build" --target fuzz_targets
 
 seeds="$build/seeds"
-rm -rf "$seeds" "$build/corpus"
-mkdir -p "$seeds/xml" "$seeds/csv" "$seeds/sheets" "$build/findings"
+rm -rf "$seeds" "$build/corpus" "$build/findings" "$build/child-reports" "$build/contained"
+mkdir -p "$seeds/xml" "$seeds/csv" "$seeds/sheets" "$seeds/planted" "$build/findings" "$build/child-reports" \
+    "$build/contained"
 cp fuzz/seeds/*.xml "$seeds/xml/"
 cp fuzz/seeds/*.csv "$seeds/csv/"
+cp fuzz/seeds/sheets/* "$seeds/sheets/"
 cp fuzz/regressions/*.xls "$seeds/sheets/"
+printf 'PLANT' > "$seeds/planted/plant"
 # The official examples, where they are kept beside the repository.
 if [ -d ../shared/judges/examples ]; then
     find ../shared/judges/examples -type f -size -200k -exec cp {} "$seeds/xml/" \; 2>/dev/null || true
@@ -29,23 +45,91 @@ if [ -d tools/fixtures/node_modules/xlsx ] && command -v node >/dev/null; then
 fi
 
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# A report of undefined behaviour carries its stack, so that a child's report can be sorted.
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# The first frame of a sanitizer report that lies outside the sanitizer runtime and the C library: where the fault
+# really is. Empty when the report has no stack.
+faulting_frame() {
+    grep -E '^[[:space:]]*#[0-9]+ ' "$1" |
+        grep -vE 'compiler-rt|libsanitizer|libclang_rt|__interceptor_|__asan|__ubsan|__sanitizer|/libc\.so|/libc-|/ld-linux' |
+        head -1 || true
+}
 
 run() {
     local name="$1" seed_dir="$2"; shift 2
-    local corpus="$build/corpus/$name"
+    local corpus="$build/corpus/$name" log="$build/$name.log" reports="$build/child-reports/$name"
     mkdir -p "$corpus"
     echo "fuzz-smoke: $name for ${seconds}s"
     # The first folder collects new inputs; the seeds are only read.
-    "$build/fuzz/fuzz_$name" "$corpus" "$seed_dir" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$@" \
-        > "$build/$name.log" 2>&1 || { tail -60 "$build/$name.log" >&2; echo "fuzz-smoke: $name FAILED" >&2; return 1; }
-    grep -E "stat::number_of_executed_units|cov:" "$build/$name.log" | tail -2
+    if ! QUORVANE_FUZZ_CHILD_REPORTS="$reports" "$build/fuzz/fuzz_$name" "$corpus" "$seed_dir" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$build/findings/$name-" "$@" > "$log" 2>&1; then
+        tail -60 "$log" >&2
+        echo "fuzz-smoke: $name FAILED" >&2
+        return 1
+    fi
+
+    local contained=0 report frame
+    local ours=()
+    for report in "$reports".*; do
+        [ -e "$report" ] || continue
+        frame="$(faulting_frame "$report")"
+        if [[ "$frame" == *libfreexl.so* ]]; then
+            contained=$((contained + 1))
+            mv "$report" "$build/contained/"
+        else
+            ours+=("$report")
+        fi
+    done
+    local left=()
+    for report in "$build/findings/$name-"*; do
+        [ -e "$report" ] && left+=("$report")
+    done
+    if [ "${#ours[@]}" -gt 0 ] || [ "${#left[@]}" -gt 0 ]; then
+        for report in "${ours[@]}"; do
+            echo "fuzz-smoke: $name: a child process reported a fault outside FreeXL ($report):" >&2
+            head -40 "$report" >&2
+        done
+        for report in "${left[@]}"; do echo "fuzz-smoke: $name left a finding: $report" >&2; done
+        echo "fuzz-smoke: $name FAILED" >&2
+        return 1
+    fi
+    grep -E "stat::number_of_executed_units|cov:" "$log" | tail -2
+    if [ "$contained" -gt 0 ]; then
+        echo "fuzz-smoke: $name: $contained faults inside FreeXL, contained by its reading process ($build/contained/)"
+    fi
 }
 
-run ubl_summary "$seeds/xml" -dict=fuzz/xml.dict
-run invoice_html "$seeds/xml" -dict=fuzz/xml.dict
-run ubl_import "$seeds/xml" -dict=fuzz/xml.dict
-run csv "$seeds/csv"
-run xlsx "$seeds/sheets"
-run xls "$seeds/sheets"
-echo "fuzz-smoke: 6 passed, 0 failed"
+if [ "$self_test" = 1 ]; then
+    # Each planted crash must fail the run; the planted inputs begin with "PLANT", which the seed holds.
+    failures=0
+    for plant in parent child child-report; do
+        if QUORVANE_PLANT="$plant" run planted "$seeds/planted" -runs=1000 >/dev/null 2>&1; then
+            echo "fuzz-smoke self-test: the crash planted in '$plant' passed the run" >&2
+            failures=$((failures + 1))
+        else
+            echo "fuzz-smoke self-test: the crash planted in '$plant' fails the run, as it must"
+        fi
+        rm -rf "$build/findings/planted-"* "$build/child-reports/planted".* "$build/corpus/planted"
+    done
+    # And with nothing planted the same target passes.
+    if QUORVANE_PLANT="" run planted "$seeds/planted" -runs=1000 >/dev/null 2>&1; then
+        echo "fuzz-smoke self-test: with nothing planted the run passes, as it must"
+    else
+        echo "fuzz-smoke self-test: with nothing planted the run failed" >&2
+        failures=$((failures + 1))
+    fi
+    [ "$failures" = 0 ] || exit 1
+    exit 0
+fi
+
+failed=0
+run ubl_summary "$seeds/xml" -dict=fuzz/xml.dict || failed=$((failed + 1))
+run invoice_html "$seeds/xml" -dict=fuzz/xml.dict || failed=$((failed + 1))
+run ubl_import "$seeds/xml" -dict=fuzz/xml.dict || failed=$((failed + 1))
+run csv "$seeds/csv" || failed=$((failed + 1))
+run xlsx "$seeds/sheets" || failed=$((failed + 1))
+run xls "$seeds/sheets" || failed=$((failed + 1))
+echo "fuzz-smoke: $((6 - failed)) passed, $failed failed"
+[ "$failed" = 0 ]
