@@ -11,7 +11,11 @@ const receiptSeries: Serie[] = [
 ];
 
 /** A core that keeps the invoices: a cancellation, a storno, a deletion or a receipt shows in the next listing. */
-function installListCore(rows: Invoice[], failing: Record<string, string> = {}) {
+function installListCore(
+  rows: Invoice[],
+  failing: Record<string, string> = {},
+  extra: Record<string, (args: Record<string, unknown>) => unknown> = {},
+) {
   let invoices = rows;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     list_invoices: () => invoices,
@@ -40,7 +44,7 @@ function installListCore(rows: Invoice[], failing: Record<string, string> = {}) 
       return { id: 1 };
     },
   };
-  return installScreensCore({ answers, failing });
+  return installScreensCore({ answers: { ...answers, ...extra }, failing });
 }
 
 const row = (id: number) => screen.getByTestId(`invoice-row-${id}`);
@@ -59,8 +63,13 @@ function choose(id: number, entry: string) {
   fireEvent.click(within(openMenu(id)).getByRole('menuitem', { name: entry }));
 }
 
-async function openList(rows: Invoice[], answers: boolean[] = [], failing: Record<string, string> = {}) {
-  const core = installListCore(rows, failing);
+async function openList(
+  rows: Invoice[],
+  answers: boolean[] = [],
+  failing: Record<string, string> = {},
+  extra: Record<string, (args: Record<string, unknown>) => unknown> = {},
+) {
+  const core = installListCore(rows, failing, extra);
   const shell = installShellFacilities(answers);
   await renderAt('/facturi');
   await screen.findByRole('heading', { name: 'Facturi emise' });
@@ -180,6 +189,53 @@ describe('invoice list', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.queryByTestId('receipt-form')).toBeNull();
     await waitFor(() => expect(screen.queryByTestId('invoice-row-1')).toBeNull());
+  });
+
+  describe('tax-authority entries of an invoice refused after upload', () => {
+    const refused = invoice({
+      ...issued,
+      xml_path: '/data/xml/7/FCT_12.xml',
+      index_incarcare: '5001',
+      status_depunere: 'eroare',
+    });
+    const sent: Record<string, unknown> = {
+      generate_xml: { id: 1 },
+      validate_xml: { xmlPath: '/data/xml/7/FCT_12.xml' },
+      upload_xml: { invoiceId: 1 },
+      check_status: { indexIncarcare: '5001', firmaId: 7 },
+    };
+
+    it.each<[string, string, unknown, string]>([
+      ['Generare XML', 'generate_xml', '/data/xml/7/FCT_12.xml', 'XML generat: /data/xml/7/FCT_12.xml'],
+      ['Validare XML', 'validate_xml', { valid: true, message: '' }, 'XML valid!'],
+      ['Validare XML', 'validate_xml', { valid: false, message: 'BR-RO-010' }, 'Invalid: BR-RO-010'],
+      [
+        'Re-upload ANAF',
+        'upload_xml',
+        { success: true, index_incarcare: '5002', message: '' },
+        'Încărcat cu succes! Index: 5002',
+      ],
+      ['Re-upload ANAF', 'upload_xml', { success: false, message: 'Fișier respins' }, 'Fișier respins'],
+      ['Verificare stare', 'check_status', { execution_status: 'nok', message: '' }, 'Stare: nok'],
+    ])('%s (%s) answering %j is shown as info', async (entry, command, answer, text) => {
+      const { invoke } = await openList([refused], [], {}, { [command]: () => answer });
+      choose(1, entry);
+      await waitFor(() => expect(status()?.textContent).toContain(text));
+      expect(callsOf(invoke, command)).toEqual([sent[command]]);
+    });
+
+    it.each([
+      ['Generare XML', 'generate_xml', 'Eroare generare XML: '],
+      ['Validare XML', 'validate_xml', 'Eroare validare: '],
+      ['Re-upload ANAF', 'upload_xml', 'Eroare upload ANAF: '],
+      ['Verificare stare', 'check_status', 'Eroare verificare stare: '],
+    ])('%s failing shows its prefix and the error as received', async (entry, command, prefix) => {
+      await openList([refused], [], { [command]: 'HTTP error: connection refused' });
+      choose(1, entry);
+      await waitFor(() =>
+        expect(screen.getByRole('alert').textContent).toContain(`${prefix}HTTP error: connection refused`),
+      );
+    });
   });
 
   it('filters, resets and sorts by a header', async () => {
