@@ -82,6 +82,25 @@ json chosen_path(ShellApp& app, GtkFileChooser* chooser, bool multiple, const js
     return answer;
 }
 
+// The chooser confirms replacing a file only under the name as typed; a name that receives its extension here may
+// name another file that exists. Asks before replacing that one; false keeps the chooser open.
+bool completed_name_may_replace(GtkFileChooser* chooser, const json& filters) {
+    gchar* typed = gtk_file_chooser_get_filename(chooser);
+    if (typed == nullptr) return true;
+    const std::string chosen = typed;
+    g_free(typed);
+    const std::string completed = with_filter_extension(chosen, filters);
+    if (completed == chosen || !g_file_test(completed.c_str(), G_FILE_TEST_EXISTS)) return true;
+    gchar* name = g_path_get_basename(completed.c_str());
+    GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                                 GTK_BUTTONS_NONE, "Fișierul „%s” există deja. Îl înlocuiți?", name);
+    g_free(name);
+    gtk_dialog_add_buttons(GTK_DIALOG(question), "_Nu", GTK_RESPONSE_NO, "_Înlocuiește", GTK_RESPONSE_YES, nullptr);
+    const gint answer = gtk_dialog_run(GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+    return answer == GTK_RESPONSE_YES;
+}
+
 struct DialogCall {
     ShellApp* app;
     FacilityReply reply;
@@ -118,6 +137,9 @@ void file_dialog(ShellApp& app, const json& args, FacilityReply reply, bool save
     auto* call = new DialogCall{&app, std::move(reply), multiple, save, filters_of(o)};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                          auto* c = static_cast<DialogCall*>(data);
+                         if (response == GTK_RESPONSE_ACCEPT && c->save &&
+                             !completed_name_may_replace(GTK_FILE_CHOOSER(d), c->filters))
+                             return;
                          json answer = response == GTK_RESPONSE_ACCEPT
                                            ? chosen_path(*c->app, GTK_FILE_CHOOSER(d), c->multiple,
                                                          c->save ? &c->filters : nullptr)
