@@ -91,6 +91,14 @@ describe('invoice editor', () => {
     expect(field('Număr').value).toBe('10');
   });
 
+  it('editing selects the stored invoice’s series even when the invoice and the series arrive together', async () => {
+    const { invoke } = await openEditor('/factura/5/editare', [serie(2, 'FCT'), serie(1, 'VECHE')]);
+    await waitFor(() => expect(field('Număr').value).toBe('4'));
+    expect(field('Seria').value).toBe('1');
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'update_invoice')).toHaveLength(1));
+  });
+
   it('emptied due date and notes are sent as "" so that the update stores the change', async () => {
     const { invoke } = await openEditor('/factura/5/editare', [serie(1, 'VECHE')]);
     await waitFor(() => expect(field('Observații').value).toBe('Nota'));

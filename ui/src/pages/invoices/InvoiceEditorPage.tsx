@@ -215,11 +215,13 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
   // Editing: the series whose text is the invoice's is selected once both are known.
   const matched = useRef(false);
   useEffect(() => {
-    if (routeId === null || !filled.current || matched.current || !series.data) return;
+    const data = stored.data;
+    if (routeId === null || !data || matched.current || !series.data) return;
     matched.current = true;
-    const match = series.data.find((s) => s.serie === header.seria);
+    // The stored invoice's own text: when both arrive in one render, the header does not hold it yet.
+    const match = series.data.find((s) => s.serie === data.invoice.seria);
     if (match) setSelectedSeriesId(match.id);
-  }, [routeId, series.data, stored.data, header.seria]);
+  }, [routeId, series.data, stored.data]);
 
   // The partner's name goes into the search field once the partner and the list are both known.
   const named = useRef(false);
