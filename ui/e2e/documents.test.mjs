@@ -281,6 +281,24 @@ describe('proformas and receipts on the real program', () => {
     const text = await row.getText();
     for (const part of ['FCT', '4', 'Xenon Trade SRL']) assert.ok(text.includes(part), text);
     assert.match(text, /1\.447,13\sRON/);
+
+    // The invoice keeps the proforma's quantity of 2.125: the editor must still take it and save a change.
+    await app.driver.get(`app://quorvane/factura/${made.id}/editare`);
+    await screen.waitForText('Editare factura', 'h1');
+    const quantity = await screen.visible(By.css('input[aria-label="Cantitate linia 1"]'));
+    await app.driver.wait(async () => (await quantity.getAttribute('value')) === '2.125', WAIT);
+    await screen.type(By.id('factura-observatii'), 'Din proformă PF-1, livrare parțială');
+    await screen.click(byText('button', 'Salvează modificările'));
+    await app.driver.wait(
+      async () => (await command(app.driver, 'get_invoice', { id: made.id })).invoice.observatii.endsWith('parțială'),
+      WAIT,
+      'the edited invoice was not saved',
+    );
+    const saved = await command(app.driver, 'get_invoice', { id: made.id });
+    assert.deepEqual(
+      saved.lines.map((l) => l.cantitate),
+      [2.125, 1],
+    );
   });
 
   test('a cash payment spreads over one customer’s invoices, oldest first; the other customer’s stays unpaid', async () => {
