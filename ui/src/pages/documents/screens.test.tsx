@@ -89,7 +89,8 @@ describe('the receipt detail screen', () => {
 
   it('an id that names no receipt says so and links back', async () => {
     await openDetail(null);
-    expect(await screen.findByText('Chitanta nu a fost gasita.')).toBeTruthy();
+    // A failed read is tried once more before the screen gives up.
+    expect(await screen.findByText('Chitanta nu a fost gasita.', undefined, { timeout: 5000 })).toBeTruthy();
     expect(screen.getByRole('link', { name: 'Inapoi la incasari' }).getAttribute('href')).toBe('/incasari');
   });
 
