@@ -6,11 +6,13 @@
 //
 // In place of the Windows per-user data protection, the blob is sealed with AES-256-GCM under a
 // random key of the user's own: 32 bytes in a file of mode 0600 inside a folder of mode 0700, kept
-// apart from the database folder and made on the first protect. A key file or folder found open to
-// others has its mode corrected before the key is used; one that cannot be corrected (or is not the
-// user's, or the folder is a link) is not used, so protecting fails and the stored form does not open. Whoever can read
-// the user's files can read the key, exactly as with the Windows facility; a copy of the database alone reveals
+// apart from the database folder and made on the first protect. Whoever can read the user's files
+// can read the key, exactly as with the Windows facility; a copy of the database alone reveals
 // nothing. There is no built-in key.
+//
+// A key file or folder found open to others has its mode corrected before the key is used; one that
+// cannot be corrected (or is not the user's, or the folder is a link) is not used: protecting fails
+// and a stored form does not open.
 //
 // All functions are stateless and may run on any thread at once; no clear token or key is cached.
 
