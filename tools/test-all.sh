@@ -13,8 +13,10 @@ bash tools/check-format.sh
 cmake --preset ci -DQUORVANE_BUILD_UI=ON
 cmake --build --preset ci
 ctest --preset ci
-# Each reader under the fuzzer for a bounded time, with the sanitizers on.
+# Each reader under the fuzzer for a bounded time, with the sanitizers on; then the smoke run itself is checked:
+# it must fail on each crash planted on purpose and pass with none.
 bash tools/fuzz-smoke.sh 20
+bash tools/fuzz-smoke.sh --self-test
 
 cd ui
 npm ci --no-audit --no-fund
