@@ -437,6 +437,8 @@ export interface DashboardStats {
   recente: number;
   valoare_primite: number;
   has_token: boolean;
+  /** The received value per currency (RON for rows read before currencies were stored), by currency code. */
+  valori_primite?: { moneda: string; valoare: number }[];
 }
 
 export interface DownloadResponse {

@@ -42,7 +42,7 @@ describe('route table', () => {
   });
 
   it.each([
-    ['/', 'DashboardPage', 'Acasă'],
+    ['/', 'DashboardPage', 'Bine ai venit în Quorvane Desktop'],
     ['/facturi', 'InvoiceListPage', null],
     // Without an active company the clients and articles screens only ask for one, with no heading.
     ['/clienti', 'ClientsPage', null],
@@ -59,7 +59,7 @@ describe('route table', () => {
     ['/import', 'ImportPage', 'Import'],
     ['/primite', 'ReceivedPage', null],
     ['/depuse', 'SubmittedPage', null],
-    ['/erori', 'ErrorsPage', 'Erori'],
+    ['/erori', 'ErrorsPage', null],
     ['/incasari', 'ReceiptsPage', null],
     ['/incasari/5', 'ReceiptDetailPage', null],
     ['/formulare', 'FormsPage', 'Formulare ANAF'],

@@ -1,5 +1,0 @@
-import { PagePlaceholder } from './PagePlaceholder';
-
-export function ErrorsPage() {
-  return <PagePlaceholder screen="ErrorsPage" title="Erori" />;
-}

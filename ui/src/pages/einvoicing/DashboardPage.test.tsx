@@ -1,0 +1,45 @@
+import { act, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { DashboardStats } from '../../api/types';
+import { useAppStore } from '../../shell/store';
+import { resetStore } from '../../test/fakeCore';
+import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
+import { company } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+const stats: DashboardStats = {
+  total_primite: 4,
+  nedescarcate: 0,
+  cu_pdf: 3,
+  total_depuse: 2,
+  total_erori: 0,
+  facturi_emise: 9,
+  recente: 0,
+  valoare_primite: 10,
+  has_token: true,
+};
+
+beforeEach(() => {
+  resetStore();
+});
+
+describe('dashboard page', () => {
+  it('shows the counters and fetches them again when the TEST/PROD mode changes', async () => {
+    let active = company({ id: 7, mod_test: false });
+    const invoke = installFakeIpc((name) => {
+      if (name === 'get_active_company') return active;
+      if (name === 'list_companies') return [active];
+      if (name === 'get_dashboard_stats') return active.mod_test ? { ...stats, total_depuse: 5 } : stats;
+      return null;
+    });
+    useAppStore.getState().setActiveCompany(active);
+    await renderAt('/');
+    expect(await screen.findByText('Acasă', { selector: 'h1' })).toBeTruthy();
+    expect(screen.getByText('3 cu PDF')).toBeTruthy();
+    expect(screen.getByText('9')).toBeTruthy();
+    active = company({ id: 7, mod_test: true });
+    await act(async () => useAppStore.getState().setActiveCompany(active));
+    expect(await screen.findByText('5')).toBeTruthy();
+    expect(calledCommands(invoke).filter((n) => n === 'get_dashboard_stats')).toHaveLength(2);
+  });
+});

@@ -1,0 +1,51 @@
+import { fireEvent, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { AnafMessage } from '../../api/types';
+import { useAppStore } from '../../shell/store';
+import { resetStore } from '../../test/fakeCore';
+import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
+import { company } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+
+const report = { id: 3, tip: 'ERORI FACTURA', id_solicitare: '5001', rezolvata: 0 } as AnafMessage;
+
+function installCore(handlers: Record<string, () => unknown>) {
+  return installFakeIpc((name) => {
+    if (name === 'get_active_company') return company({ id: 7 });
+    if (name === 'list_companies') return [company({ id: 7 })];
+    if (name === 'list_invoices') return [];
+    return handlers[name]?.() ?? null;
+  });
+}
+
+beforeEach(() => {
+  resetStore();
+  useAppStore.getState().setActiveCompany(company({ id: 7 }));
+});
+
+describe('errors screen', () => {
+  it('shows the reason of a refused details download, and unfolds the card all the same', async () => {
+    const invoke = installCore({
+      get_saved_messages: () => [report],
+      download_error: () => ({ success: false, xml_path: null, pdf_path: null, message: 'Descarcare esuata (404)' }),
+    });
+    await renderAt('/erori');
+    const card = await screen.findByRole('listitem');
+    fireEvent.click(within(card).getByRole('button', { expanded: false }));
+    expect(await screen.findByText('Descarcare esuata (404)')).toBeTruthy();
+    expect(within(card).getByRole('button', { expanded: true })).toBeTruthy();
+    expect(calledCommands(invoke).filter((n) => n === 'download_error')).toHaveLength(1);
+  });
+
+  it('says in red that the reports failed to load instead of "Nu există erori salvate"', async () => {
+    installCore({
+      get_saved_messages: () => {
+        throw new Error('Database error: no such table: facturi_anaf');
+      },
+    });
+    await renderAt('/erori');
+    const alert = await screen.findByRole('alert', {}, { timeout: 3000 });
+    expect(alert.textContent).toBe('Nu s-au putut încărca erorile: Database error: no such table: facturi_anaf');
+    expect(screen.queryByText(/Nu există erori salvate/)).toBeNull();
+  });
+});

@@ -1,0 +1,261 @@
+import { useRef, useState } from 'react';
+import { Link } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
+import { useAnafMessages, useInvoices } from '../../api/queries';
+import type { AnafMessage } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { useAppStore } from '../../shell/store';
+import { errorReports, ERROR_TIP, invoicesByIndex, reportFields, reportName, type LinkedInvoice } from './errorRules';
+import { InfoBanner } from './InfoBanner';
+import { DEFAULT_DAYS, parseDays } from './messageRules';
+
+/** The tax authority's error reports on the company's submissions, each tied to its invoice where possible. */
+export function ErrorsPage() {
+  const company = useAppStore((s) => s.activeCompany);
+  const firmaId = company?.id;
+  const messages = useAnafMessages(firmaId);
+  const invoices = useInvoices(firmaId);
+  const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
+  const [info, setInfo] = useState('');
+  const [unfolded, setUnfolded] = useState<number | null>(null);
+  const [downloading, setDownloading] = useState<number | null>(null);
+  const activeId = useRef(firmaId);
+  activeId.current = firmaId;
+  const fetchMessages = useFetchMessages();
+  const downloadError = useDownloadError();
+  const deleteMessage = useDeleteAnafMessage();
+
+  if (firmaId === undefined) {
+    return (
+      <section data-screen="ErrorsPage">
+        <p className="text-center">Selectează o firmă din header.</p>
+      </section>
+    );
+  }
+
+  /** A text for the banner, unless the company changed meanwhile. */
+  const report = (forCompany: number, text: string) => {
+    if (activeId.current === forCompany) setInfo(text);
+  };
+
+  const onFetch = async () => {
+    const forCompany = firmaId;
+    try {
+      const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: parseDays(daysText) });
+      report(forCompany, `${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`);
+    } catch (e) {
+      report(forCompany, 'Eroare: ' + errorText(e));
+    }
+  };
+
+  const downloadDetails = async (m: AnafMessage) => {
+    const forCompany = firmaId;
+    setDownloading(m.id);
+    try {
+      const r = await downloadError.mutateAsync(m.id);
+      // A refused download is no failure of the call, but its reason is what the user needs to see.
+      if (!r.success) report(forCompany, r.message);
+    } catch (e) {
+      report(forCompany, 'Eroare la descărcarea detaliilor: ' + errorText(e));
+    } finally {
+      setDownloading(null);
+    }
+  };
+
+  const toggle = async (m: AnafMessage) => {
+    if (unfolded === m.id) return setUnfolded(null);
+    if (!m.mesaj_eroare) await downloadDetails(m);
+    // Also after a failed download: the card shows what is known.
+    setUnfolded(m.id);
+  };
+
+  const remove = async (m: AnafMessage) => {
+    const forCompany = firmaId;
+    if (!(await confirmAction('Sigur vrei să ștergi această eroare din listă?', 'Confirmare ștergere'))) return;
+    try {
+      await deleteMessage.mutateAsync(m.id);
+      if (activeId.current === forCompany) setUnfolded((u) => (u === m.id ? null : u));
+    } catch (e) {
+      report(forCompany, 'Eroare la ștergere: ' + errorText(e));
+    }
+  };
+
+  const reports = errorReports(messages.data ?? []);
+  const linked = invoicesByIndex(invoices.data ?? []);
+  const fetching = fetchMessages.isPending;
+
+  return (
+    <section data-screen="ErrorsPage" className="space-y-4">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <h1 className="text-2xl font-bold">Erori depunere</h1>
+        <div className="flex items-center gap-2 text-sm">
+          <label htmlFor="erori-zile">Ultimele</label>
+          <input
+            id="erori-zile"
+            type="number"
+            value={daysText}
+            onChange={(e) => setDaysText(e.target.value)}
+            className="w-20 rounded border px-2 py-1"
+          />
+          <span>zile</span>
+          <button
+            type="button"
+            disabled={fetching}
+            onClick={() => void onFetch()}
+            className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+          >
+            {fetching ? 'Se încarcă...' : 'Actualizează de la ANAF'}
+          </button>
+        </div>
+      </div>
+      <InfoBanner text={info} />
+      {messages.isPending ? (
+        <p>Se încarcă...</p>
+      ) : messages.isError ? (
+        <p role="alert" className="text-red-700">
+          Nu s-au putut încărca erorile: {errorText(messages.error)}
+        </p>
+      ) : reports.length === 0 ? (
+        <p className="text-gray-600">
+          Nu există erori salvate. Apasă "Actualizează de la ANAF" pentru a prelua erorile.
+        </p>
+      ) : (
+        <ul className="space-y-2">
+          {reports.map((m) => (
+            <ErrorCard
+              key={m.id}
+              report={m}
+              invoice={m.id_solicitare ? linked.get(m.id_solicitare) : undefined}
+              open={unfolded === m.id}
+              downloading={downloading === m.id}
+              onToggle={() => void toggle(m)}
+              onDownload={() => void downloadDetails(m)}
+              onDelete={() => void remove(m)}
+            />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function ErrorCard({
+  report: m,
+  invoice,
+  open,
+  downloading,
+  onToggle,
+  onDownload,
+  onDelete,
+}: {
+  report: AnafMessage;
+  invoice: LinkedInvoice | undefined;
+  open: boolean;
+  downloading: boolean;
+  onToggle: () => void;
+  onDownload: () => void;
+  onDelete: () => void;
+}) {
+  const resolved = m.rezolvata === 1;
+  const files: [string, string | null][] = [
+    ['XML', m.xml_path],
+    ['PDF', m.pdf_path],
+    ['ZIP', m.zip_path],
+  ];
+  return (
+    <li
+      data-report-id={m.id}
+      className={`rounded border ${resolved ? 'border-gray-200 bg-gray-50 opacity-60' : 'border-red-300 bg-white'}`}
+    >
+      <div
+        role="button"
+        tabIndex={0}
+        aria-expanded={open}
+        onClick={onToggle}
+        onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && onToggle()}
+        className="flex cursor-pointer items-center gap-3 px-3 py-2 text-sm"
+      >
+        <span aria-hidden className={`inline-block transition-transform ${open ? 'rotate-90' : ''}`}>
+          ›
+        </span>
+        <span
+          className={`rounded-full px-2 py-0.5 text-xs font-medium ${resolved ? 'bg-gray-200 text-gray-700' : 'bg-red-100 text-red-800'}`}
+        >
+          {resolved ? 'Depusă' : 'Eroare'}
+        </span>
+        {invoice ? (
+          <Link
+            to={`/factura/${invoice.id}`}
+            onClick={(e) => e.stopPropagation()}
+            className="font-medium text-blue-600 hover:underline"
+          >
+            {invoice.seria}-{invoice.numar}
+          </Link>
+        ) : (
+          <span className="font-medium">{reportName(m)}</span>
+        )}
+        <span className="text-gray-600">{m.data_creare || '-'}</span>
+        <span className="flex-1 truncate text-gray-600">{m.detalii || '-'}</span>
+        {downloading && <span className="text-xs text-gray-500">Se descarcă...</span>}
+      </div>
+      {open && (
+        <div className="space-y-3 border-t px-4 py-3 text-sm">
+          <dl className="grid grid-cols-2 gap-2 md:grid-cols-3">
+            {reportFields(m).map(([label, value]) => (
+              <div key={label}>
+                <dt className="text-xs text-gray-500">{label}</dt>
+                <dd>{value}</dd>
+              </div>
+            ))}
+          </dl>
+          {m.detalii && (
+            <div>
+              <div className="text-xs text-gray-500">Detalii</div>
+              <p className="whitespace-pre-wrap">{m.detalii}</p>
+            </div>
+          )}
+          {m.mesaj_eroare ? (
+            <div>
+              <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
+              <pre
+                data-testid="error-content"
+                className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
+              >
+                {m.mesaj_eroare}
+              </pre>
+            </div>
+          ) : (
+            <button type="button" onClick={onDownload} className="text-blue-600 hover:underline">
+              Descarcă detaliile erorii
+            </button>
+          )}
+          {files.some(([, p]) => p) && (
+            <div>
+              <div className="text-xs text-gray-500">Fișiere</div>
+              {files.map(([label, p]) =>
+                p ? (
+                  <div key={label} className="font-mono text-xs">
+                    {label}: {p}
+                  </div>
+                ) : null,
+              )}
+            </div>
+          )}
+          <div className="text-right">
+            <button
+              type="button"
+              onClick={(e) => {
+                e.stopPropagation();
+                onDelete();
+              }}
+              className="rounded bg-red-100 px-3 py-1 text-red-700 hover:bg-red-200"
+            >
+              Șterge din listă
+            </button>
+          </div>
+        </div>
+      )}
+    </li>
+  );
+}

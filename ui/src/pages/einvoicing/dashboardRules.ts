@@ -1,0 +1,58 @@
+import type { DashboardStats } from '../../api/types';
+import { formatMoney } from '../../lib/money';
+
+// What the dashboard shows: which of its screens, the alert banners and the "Valoare primite" figures.
+
+export type DashboardView = 'welcome-steps' | 'welcome-select' | 'loading' | 'failed' | 'stats';
+
+export function dashboardView(
+  hasCompany: boolean,
+  companyCount: number | undefined,
+  fetch: { loading: boolean; failed: boolean; stats: DashboardStats | null },
+): DashboardView {
+  if (!hasCompany) return companyCount ? 'welcome-select' : 'welcome-steps';
+  if (fetch.loading) return 'loading';
+  if (fetch.failed) return 'failed';
+  return fetch.stats ? 'stats' : 'loading';
+}
+
+export interface Banner {
+  tone: 'yellow' | 'blue' | 'green' | 'red';
+  text: string;
+  to: string;
+}
+
+export function dashboardBanners(s: DashboardStats): Banner[] {
+  const banners: Banner[] = [];
+  if (!s.has_token) {
+    banners.push({
+      tone: 'yellow',
+      text: 'Nu ești autorizat la ANAF. Apasă pentru a te autentifica.',
+      to: '/autorizare',
+    });
+  }
+  if (s.nedescarcate > 0) {
+    banners.push({
+      tone: 'blue',
+      text: `${s.nedescarcate} facturi primite nedescărcate. Apasă pentru a le descărca.`,
+      to: '/primite',
+    });
+  }
+  if (s.recente > 0) {
+    banners.push({ tone: 'green', text: `${s.recente} facturi noi primite in ultimele 7 zile.`, to: '/primite' });
+  }
+  if (s.total_erori > 0) {
+    banners.push({ tone: 'red', text: `${s.total_erori} facturi cu erori de depunere.`, to: '/erori' });
+  }
+  return banners;
+}
+
+/**
+ * The received value, one line per currency: amounts of different currencies are never added into one figure.
+ * Without the per-currency sums (an older core), the single total is shown in RON.
+ */
+export function receivedValueLines(s: DashboardStats): string[] {
+  const byCurrency = s.valori_primite ?? [];
+  if (byCurrency.length === 0) return [formatMoney(s.valoare_primite, 'RON')];
+  return byCurrency.map((v) => formatMoney(v.valoare, v.moneda));
+}

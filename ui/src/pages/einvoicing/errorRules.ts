@@ -1,0 +1,48 @@
+import type { AnafMessage, Invoice } from '../../api/types';
+
+// The errors screen's rules: which messages it lists, in what order, and which invoice each report answers.
+
+export const ERROR_TIP = 'ERORI FACTURA';
+
+/** Exactly "ERORI FACTURA"; unresolved first, the list's order (newest first) within each group. */
+export function errorReports(messages: readonly AnafMessage[]): AnafMessage[] {
+  return messages.filter((m) => m.tip === ERROR_TIP).sort((a, b) => a.rezolvata - b.rezolvata);
+}
+
+export interface LinkedInvoice {
+  id: number;
+  seria: string;
+  numar: number;
+}
+
+/** Upload index to invoice; when two invoices carry one index, the later in the list wins. */
+export function invoicesByIndex(invoices: readonly Invoice[]): Map<string, LinkedInvoice> {
+  const map = new Map<string, LinkedInvoice>();
+  for (const inv of invoices) {
+    if (inv.index_incarcare) map.set(inv.index_incarcare, { id: inv.id, seria: inv.seria ?? '', numar: inv.numar });
+  }
+  return map;
+}
+
+/** What the card's header names the report by, when no invoice of the company is linked to it. */
+export function reportName(report: Pick<AnafMessage, 'id' | 'id_factura' | 'id_solicitare'>): string {
+  return report.id_factura || report.id_solicitare || `#${report.id}`;
+}
+
+/** The unfolded card's fields, label and text, only those with a value. */
+export function reportFields(m: AnafMessage): [string, string][] {
+  const fields: [string, string | number | null][] = [
+    ['ID factură', m.id_factura],
+    ['ID solicitare', m.id_solicitare],
+    ['CUI emitent', m.cui_emitent],
+    ['CUI beneficiar', m.cui_beneficiar],
+    ['Număr factură', m.numar_factura],
+    ['Dată factură', m.data_factura],
+    ['Emitent', m.emitent],
+    ['Beneficiar', m.beneficiar],
+    ['Valoare', m.valoare],
+    ['Tip', m.tip],
+    ['Data creare', m.data_creare],
+  ];
+  return fields.filter(([, v]) => v != null && v !== '').map(([label, v]) => [label, String(v)]);
+}
