@@ -84,9 +84,7 @@ void run_migrations(db::Connection& conn, const std::vector<Migration>& list) {
 }
 
 void ensure_indexes(db::Connection& conn) {
-    db::Transaction tx(conn);
-    conn.execute_batch(kIndexes);
-    tx.commit();
+    db::with_transaction(conn, [&] { conn.execute_batch(kIndexes); });
 }
 
 db::Connection open_database_at(const std::filesystem::path& file, const std::vector<Migration>& list) {

@@ -29,6 +29,57 @@ bool pause_before_retry(std::chrono::steady_clock::time_point start, int attempt
 }
 
 }  // namespace detail
+namespace {
+
+// Bounds on what the cache keeps: the program's texts are a fixed set well below the first; the second
+// is how deep one text is ever nested.
+constexpr std::size_t kMaxCachedTexts = 512;
+constexpr std::size_t kMaxIdlePerText = 4;
+
+}  // namespace
+
+StatementCache::~StatementCache() {
+    for (auto& [text, slot] : slots_) {
+        for (sqlite3_stmt* s : slot) sqlite3_finalize(s);
+    }
+}
+
+Statement StatementCache::prepare(std::string_view sql) {
+    auto it = slots_.find(sql);
+    if (it == slots_.end() && slots_.size() < kMaxCachedTexts) it = slots_.emplace(std::string(sql), Slot{}).first;
+    if (it != slots_.end() && !it->second.empty()) {
+        sqlite3_stmt* ready = it->second.back();
+        it->second.pop_back();
+        return Statement(db_, ready, &it->second);
+    }
+    sqlite3_stmt* raw = nullptr;
+    int rc =
+        sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    if (rc != SQLITE_OK) throw_sqlite(db_, rc);
+    if (it == slots_.end()) return Statement(db_, raw);
+    return Statement(db_, raw, &it->second);
+}
+
+std::size_t StatementCache::idle_count() const {
+    std::size_t n = 0;
+    for (const auto& [text, slot] : slots_) n += slot.size();
+    return n;
+}
+
+void StatementCache::give_back(Slot* slot, sqlite3_stmt* stmt) noexcept {
+    // The reset's code repeats the last step's failure, which its caller has had already.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (slot->size() >= kMaxIdlePerText) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    try {
+        slot->push_back(stmt);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+    }
+}
 
 Connection::Connection(const std::string& path, int flags) {
     sqlite3* raw = nullptr;
@@ -40,6 +91,7 @@ Connection::Connection(const std::string& path, int flags) {
         db_.reset();
         throw AppError::database(code, std::move(message));
     }
+    cache_ = std::make_unique<StatementCache>(db_.get());
 }
 
 void Connection::execute_batch(const std::string& sql) {
@@ -57,12 +109,7 @@ void Connection::execute_batch(const std::string& sql) {
     }
 }
 
-Statement Connection::prepare(std::string_view sql) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    if (rc != SQLITE_OK) throw_sqlite(db_.get(), rc);
-    return Statement(db_.get(), raw);
-}
+Statement Connection::prepare(std::string_view sql) { return cache_->prepare(sql); }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
@@ -176,12 +223,12 @@ std::optional<std::string> Statement::get_opt_text(int col) const {
     return get_text(col);
 }
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execute_batch("BEGIN DEFERRED"); }
+Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.prepare("BEGIN DEFERRED").execute(); }
 
 Transaction::~Transaction() {
     if (!done_ && conn_.in_transaction()) {
         try {
-            conn_.execute_batch("ROLLBACK");
+            conn_.prepare("ROLLBACK").execute();
         } catch (...) {
             // The rollback's own failure changes nothing for the caller: the first error is what it reports.
         }
@@ -189,7 +236,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    conn_.execute_batch("COMMIT");
+    conn_.prepare("COMMIT").execute();
     done_ = true;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "core/app_error.hpp"
 
@@ -29,6 +31,35 @@ bool is_busy(const AppError& e);
 
 class Statement;
 
+// The connection's prepared statements, kept by their exact SQL text for the next call. A statement is
+// out while a Statement object holds it; one that comes back is reset and its bindings cleared. Asking
+// for a text whose statements are all out (a nested read of the same query) prepares another one.
+// Statements must go back before the cache goes away, as they must be finalised before their connection.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    Statement prepare(std::string_view sql);
+    // Statements waiting for their next use (tests check reuse and nesting with it).
+    std::size_t idle_count() const;
+
+private:
+    friend class Statement;
+    using Slot = std::vector<sqlite3_stmt*>;
+    static void give_back(Slot* slot, sqlite3_stmt* stmt) noexcept;
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    sqlite3* db_;
+    // Node-based: a slot's address stays put while other texts are added.
+    std::unordered_map<std::string, Slot, TextHash, std::equal_to<>> slots_;
+};
+
 class Connection {
 public:
     // Opens with the given flags; throws AppError (Database) on failure.
@@ -40,23 +71,28 @@ public:
 
     // Runs a batch of statements in order, each to the end, stopping at the first that fails.
     void execute_batch(const std::string& sql);
-    // Prepares one statement; the text must hold exactly one statement.
+    // One statement from the cache (prepared on first use of the text); the text must hold exactly one
+    // statement. Each use starts with no bindings and before the first row.
     Statement prepare(std::string_view sql);
     std::int64_t last_insert_rowid() const;
     int changes() const;
     bool in_transaction() const;
     sqlite3* handle() const { return db_.get(); }
+    const StatementCache& statement_cache() const { return *cache_; }
 
 private:
     struct Closer {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
     std::unique_ptr<sqlite3, Closer> db_;
+    // Declared after the handle: its statements are finalised before the connection closes.
+    std::unique_ptr<StatementCache> cache_;
 };
 
 class Statement {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    // Owns the statement and finalises it.
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt, Release{nullptr}) {}
     Statement(Statement&&) noexcept = default;
     Statement& operator=(Statement&&) noexcept = default;
 
@@ -101,12 +137,22 @@ public:
     sqlite3_stmt* handle() const { return stmt_.get(); }
 
 private:
+    friend class StatementCache;
+    // Borrows a cached statement and gives it back to its slot at the end.
+    Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache::Slot* slot) : db_(db), stmt_(stmt, Release{slot}) {}
+
     [[noreturn]] void conversion_error(int col, const char* wanted) const;
-    struct Finalizer {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    struct Release {
+        StatementCache::Slot* slot = nullptr;
+        void operator()(sqlite3_stmt* s) const noexcept {
+            if (slot != nullptr)
+                StatementCache::give_back(slot, s);
+            else
+                sqlite3_finalize(s);
+        }
     };
     sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    std::unique_ptr<sqlite3_stmt, Release> stmt_;
 };
 
 // "BEGIN DEFERRED" ... "COMMIT"; rolls back in its destructor unless committed.
