@@ -13,15 +13,14 @@ import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
-import { Field, Notice, inputClass, primaryButton, secondaryButton, smallButton, type NoticeState } from './parts';
+import { ReceiptEditPanel } from './ReceiptEditPanel';
+import { Notice, smallButton, type NoticeState } from './parts';
 import {
   BANK_SERIES,
-  RECEIPT_CURRENCIES,
   checkReceiptForm,
   formFromReceipt,
   modeLabel,
   receiptNumberLabel,
-  receiptPaymentModes,
   receiptUpdateData,
   type ReceiptForm,
 } from './receiptRules';
@@ -31,102 +30,6 @@ function Row({ label, children, tone }: { label: string; children: ReactNode; to
     <div className="flex justify-between gap-4 border-b border-gray-100 py-1.5 text-sm">
       <dt className="text-gray-500">{label}</dt>
       <dd className={`text-right font-medium ${tone ?? ''}`}>{children}</dd>
-    </div>
-  );
-}
-
-function EditPanel({
-  form,
-  setForm,
-  saving,
-  onSave,
-  onClose,
-}: {
-  form: ReceiptForm;
-  setForm: (change: (f: ReceiptForm) => ReceiptForm) => void;
-  saving: boolean;
-  onSave: () => void;
-  onClose: () => void;
-}) {
-  const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => setForm((f) => ({ ...f, [key]: value }));
-  const text = (id: string, label: string, key: 'platitor' | 'cuiPlatitor' | 'reprezentand') => (
-    <Field id={id} label={label}>
-      <input id={id} type="text" value={form[key]} onChange={(e) => set(key, e.target.value)} className={inputClass} />
-    </Field>
-  );
-  return (
-    <div data-testid="receipt-edit" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
-      <div className="mb-3 flex items-center justify-between">
-        <h2 className="text-lg font-semibold">Editare încasare</h2>
-        <button
-          type="button"
-          aria-label="Închide"
-          onClick={onClose}
-          className="px-1 text-lg leading-none text-gray-500"
-        >
-          ×
-        </button>
-      </div>
-      <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-        <Field id="detaliu-data" label="Data emitere">
-          <input
-            id="detaliu-data"
-            type="date"
-            value={form.dataEmitere}
-            onChange={(e) => set('dataEmitere', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        {text('detaliu-platitor', 'Plătitor *', 'platitor')}
-        {text('detaliu-cui', 'CUI plătitor', 'cuiPlatitor')}
-        <Field id="detaliu-suma" label="Suma *">
-          <input
-            id="detaliu-suma"
-            type="number"
-            step={0.01}
-            value={form.suma}
-            onChange={(e) => set('suma', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="detaliu-mod" label="Mod plată">
-          <select
-            id="detaliu-mod"
-            value={form.modPlata}
-            onChange={(e) => set('modPlata', e.target.value)}
-            className={inputClass}
-          >
-            {receiptPaymentModes.map((m) => (
-              <option key={m.value} value={m.value}>
-                {m.label}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field id="detaliu-moneda" label="Moneda">
-          <select
-            id="detaliu-moneda"
-            value={form.moneda}
-            onChange={(e) => set('moneda', e.target.value)}
-            className={inputClass}
-          >
-            {RECEIPT_CURRENCIES.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <div className="md:col-span-3">{text('detaliu-reprezentand', 'Reprezentând', 'reprezentand')}</div>
-      </div>
-      <div className="mt-4 flex gap-2">
-        <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
-          {saving ? 'Se salvează...' : 'Salvează'}
-        </button>
-        <button type="button" onClick={onClose} className={secondaryButton}>
-          Ieșire
-        </button>
-      </div>
     </div>
   );
 }
@@ -336,7 +239,7 @@ export function ReceiptDetailPage() {
       </div>
 
       {editForm && (
-        <EditPanel
+        <ReceiptEditPanel
           form={editForm}
           setForm={(change) => setEditForm((f) => (f ? change(f) : f))}
           saving={updateReceipt.isPending}
