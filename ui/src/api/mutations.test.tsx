@@ -117,6 +117,30 @@ const cases: [string, Hook, unknown, string, Record<string, unknown>, QueryKey[]
   ],
   ['generate_xml', m.useGenerateXml, 3, 'generate_xml', { id: 3 }, [['invoices'], ['invoice']]],
   [
+    'import_csv',
+    m.useImportCsv,
+    { filePath: '/d/f.csv', firmaId: 7 },
+    'import_csv',
+    { filePath: '/d/f.csv', firmaId: 7 },
+    [
+      ['invoices', 7],
+      ['serii_facturi', 7],
+      ['facturi_neplatite', 7],
+    ],
+  ],
+  [
+    'import_xml',
+    m.useImportXml,
+    { filePath: '/d/f.xml', firmaId: 7 },
+    'import_xml',
+    { filePath: '/d/f.xml', firmaId: 7 },
+    [
+      ['invoices', 7],
+      ['serii_facturi', 7],
+      ['facturi_neplatite', 7],
+    ],
+  ],
+  [
     'delete_invoice',
     m.useDeleteInvoice,
     3,

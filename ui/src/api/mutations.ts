@@ -149,6 +149,25 @@ export const useUpdateInvoice = () =>
 export const useGenerateXml = () =>
   useChange((id: number) => invoiceApi.generateXml(id), { marks: () => [queryKeys.invoices(), queryKeys.invoice()] });
 
+/** Imported invoices join the company's list and move its series' next numbers. */
+export const useImportCsv = () =>
+  useChange((v: { filePath: string; firmaId: number }) => invoiceApi.importCsv(v.filePath, v.firmaId), {
+    marks: (v) => [
+      queryKeys.invoices(v.firmaId),
+      queryKeys.seriiFacturi(v.firmaId),
+      queryKeys.facturiNeplatite(v.firmaId),
+    ],
+  });
+
+export const useImportXml = () =>
+  useChange((v: { filePath: string; firmaId: number }) => invoiceApi.importXml(v.filePath, v.firmaId), {
+    marks: (v) => [
+      queryKeys.invoices(v.firmaId),
+      queryKeys.seriiFacturi(v.firmaId),
+      queryKeys.facturiNeplatite(v.firmaId),
+    ],
+  });
+
 export const useDeleteInvoice = () =>
   useChange((id: number) => invoiceApi.delete(id), {
     marks: () => [queryKeys.invoices(), queryKeys.invoice(), queryKeys.facturiNeplatite()],

@@ -56,7 +56,7 @@ describe('route table', () => {
     ['/factura/noua', 'InvoiceEditorPage', null],
     ['/factura/12', 'InvoiceDetailPage', null],
     ['/factura/12/editare', 'InvoiceEditorPage', null],
-    ['/import', 'ImportPage', 'Import'],
+    ['/import', 'ImportPage', null],
     ['/primite', 'ReceivedPage', null],
     ['/depuse', 'SubmittedPage', null],
     ['/erori', 'ErrorsPage', null],

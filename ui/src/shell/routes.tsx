@@ -8,7 +8,7 @@ import { DashboardPage } from '../pages/einvoicing/DashboardPage';
 import { DocumentationPage } from '../pages/DocumentationPage';
 import { ErrorsPage } from '../pages/einvoicing/ErrorsPage';
 import { FormsPage } from '../pages/FormsPage';
-import { ImportPage } from '../pages/ImportPage';
+import { ImportPage } from '../pages/einvoicing/ImportPage';
 import { InvoiceDetailPage } from '../pages/invoices/InvoiceDetailPage';
 import { InvoiceEditorPage } from '../pages/invoices/InvoiceEditorPage';
 import { InvoiceListPage } from '../pages/invoices/InvoiceListPage';

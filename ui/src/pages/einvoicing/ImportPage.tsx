@@ -1,0 +1,98 @@
+import { useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import { useImportCsv, useImportXml } from '../../api/mutations';
+import { openDialog } from '../../shell/facilities';
+import { useAppStore } from '../../shell/store';
+import { InfoBanner } from './InfoBanner';
+
+const CSV_FILTER = { name: 'CSV/Excel', extensions: ['csv', 'xlsx', 'xls'] };
+const XML_FILTER = { name: 'XML UBL', extensions: ['xml'] };
+
+/** Imports one spreadsheet or one UBL invoice into the active company. Reached by its address only. */
+export function ImportPage() {
+  const company = useAppStore((s) => s.activeCompany);
+  const navigate = useNavigate();
+  const [message, setMessage] = useState<{ text: string; failed: boolean }>({ text: '', failed: false });
+  const [running, setRunning] = useState(false);
+  const importCsv = useImportCsv();
+  const importXml = useImportXml();
+
+  if (!company) {
+    return (
+      <section data-screen="ImportPage">
+        <p>Selectează o firmă din header.</p>
+      </section>
+    );
+  }
+  const firmaId = company.id;
+
+  const run = async (filter: typeof CSV_FILTER, body: (filePath: string) => Promise<string>, failure: string) => {
+    let filePath: string | null;
+    try {
+      filePath = await openDialog({ multiple: false, filters: [filter] });
+    } catch (e) {
+      setMessage({ text: failure + errorText(e), failed: true });
+      return;
+    }
+    if (filePath === null) return;
+    setRunning(true);
+    try {
+      setMessage({ text: await body(filePath), failed: false });
+    } catch (e) {
+      setMessage({ text: failure + errorText(e), failed: true });
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const onCsv = () =>
+    run(
+      CSV_FILTER,
+      async (filePath) => {
+        const imported = await importCsv.mutateAsync({ filePath, firmaId });
+        return `Importate ${imported.length} facturi cu succes.`;
+      },
+      'Eroare import: ',
+    );
+  const onXml = () =>
+    run(
+      XML_FILTER,
+      async (filePath) => {
+        const inv = await importXml.mutateAsync({ filePath, firmaId });
+        return `Factura ${inv.seria}${inv.numar} importata cu succes.`;
+      },
+      'Eroare import XML: ',
+    );
+
+  const button = 'rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
+  return (
+    <section data-screen="ImportPage" className="max-w-3xl space-y-4">
+      <h1 className="text-2xl font-bold">Import facturi</h1>
+      <InfoBanner text={message.text} tone={message.failed ? 'red' : 'blue'} />
+      <div className="space-y-2 rounded border bg-white p-4">
+        <h2 className="font-semibold">Import CSV / Excel</h2>
+        <p className="text-sm text-gray-600">
+          Format: seria, numar, data_emitere, data_scadenta, denumire_produs, um, cantitate, pret_unitar, cota_tva
+        </p>
+        <button type="button" disabled={running} onClick={() => void onCsv()} className={button}>
+          {running ? 'Se importă...' : 'Selectează fișier CSV/Excel'}
+        </button>
+      </div>
+      <div className="space-y-2 rounded border bg-white p-4">
+        <h2 className="font-semibold">Import XML UBL</h2>
+        <p className="text-sm text-gray-600">Importa o factura din fisier XML UBL 2.1 (CIUS-RO) existent.</p>
+        <button type="button" disabled={running} onClick={() => void onXml()} className={button}>
+          {running ? 'Se importă...' : 'Selectează fișier XML'}
+        </button>
+      </div>
+      <button
+        type="button"
+        onClick={() => navigate('/depunere')}
+        className="rounded bg-gray-200 px-4 py-2 text-sm font-medium hover:bg-gray-300"
+      >
+        Inapoi
+      </button>
+    </section>
+  );
+}
