@@ -63,6 +63,13 @@ export function ProformasPage() {
   const [choice, setChoice] = useState<ConversionChoice>({ serieId: null, numar: '' });
   const [pdfBusyId, setPdfBusyId] = useState<number | null>(null);
 
+  // A form or a conversion panel of the company left does not stay open over another company's proformas.
+  useEffect(() => {
+    setFormOpen(false);
+    setEditingId(null);
+    setPanelId(null);
+  }, [firmaId]);
+
   // A refresh of the series list proposes the chosen series' next number again, for a new proforma only.
   const seriesList = series.data;
   useEffect(() => {

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useAnuleazaChitanta,
@@ -55,6 +55,14 @@ export function ReceiptsPage() {
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
   const [menuId, setMenuId] = useState<number | null>(null);
+
+  // Another company's payment form must not go on: its invoices and series belong to the company left.
+  useEffect(() => {
+    setFormOpen(false);
+    setEditingId(null);
+    setRows([]);
+    setMenuId(null);
+  }, [firmaId]);
 
   if (!company) {
     return (

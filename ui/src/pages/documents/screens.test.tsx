@@ -1,6 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Chitanta, Proforma, Serie } from '../../api/types';
+import { useAppStore } from '../../shell/store';
+import { company } from '../../test/fixtures';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { renderAt } from '../../test/renderApp';
@@ -220,6 +222,22 @@ describe('the receipts screen', () => {
         ],
       },
     });
+  });
+});
+
+describe('changing the active company', () => {
+  it.each([
+    ['/incasari', '+ Înregistrare încasare', 'receipt-form'],
+    ['/proforme', '+ Proformă nouă', 'proforma-form'],
+  ])('closes the open form of %s', async (path, button, form) => {
+    installScreensCore({ answers: { list_chitante: () => [], list_proforme: () => [] } });
+    installShellFacilities();
+    await renderAt(path);
+    fireEvent.click(await screen.findByRole('button', { name: button }));
+    expect(screen.getByTestId(form)).toBeTruthy();
+    act(() => useAppStore.getState().setActiveCompany(company({ id: 9, denumire: 'Beta Trans SRL' })));
+    await settle();
+    expect(screen.queryByTestId(form)).toBeNull();
   });
 });
 
