@@ -1,7 +1,6 @@
 #include "app/dispatcher.hpp"
 
 #include <filesystem>
-#include <future>
 #include <thread>
 
 namespace quorvane {
@@ -55,13 +54,12 @@ bool Dispatcher::invoke(std::string_view name, Payload payload, Responder respon
 }
 
 std::pair<bool, std::string> Dispatcher::call(std::string_view name, Payload payload) {
-    std::promise<std::pair<bool, std::string>> promise;
-    auto future = promise.get_future();
-    bool known = invoke(name, std::move(payload), [&promise](bool ok, std::string json) {
-        promise.set_value({ok, std::move(json)});
-    });
-    if (!known) return {false, json_string(command_not_found(name))};
-    return future.get();
+    auto it = by_name_.find(name);
+    if (it == by_name_.end()) return {false, json_string(command_not_found(name))};
+    // The caller waits anyway: handing the call to a worker would only add two thread switches.
+    std::pair<bool, std::string> answer;
+    run_call(*it->second, state_, payload, [&answer](bool ok, std::string json) { answer = {ok, std::move(json)}; });
+    return answer;
 }
 
 }  // namespace quorvane

@@ -31,7 +31,8 @@ public:
     // (the caller answers with command_not_found). Known name: queues one task and returns true at once.
     bool invoke(std::string_view name, Payload payload, Responder respond);
 
-    // Runs a call and waits for its answer (the command-line runner and tests).
+    // Runs a call on the calling thread and gives its answer (the command-line runner and tests); the
+    // same locks and error conversion as invoke.
     std::pair<bool, std::string> call(std::string_view name, Payload payload);
 
     AppState& state() { return state_; }

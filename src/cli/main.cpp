@@ -36,24 +36,40 @@ int main(int argc, char** argv) {
     auto state = open_app_state_or_report();
     if (!state) return kStartupFailureExitCode;
     Dispatcher dispatcher(std::move(*state));
+    // Answers go out in pieces, the value never copied into its wrapper, and the stream is flushed only
+    // when no further request is waiting already: a pipelined batch costs one write, while a caller that
+    // waits for each answer still gets it at once.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+    auto answer_end = [] {
+        std::cout.write("}\n", 2);
+        if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
+    };
+    auto refuse = [&](std::string_view text) {
+        std::cout << "{\"ok\":false,\"error\":" << json_string(text);
+        answer_end();
+    };
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string answer;
         if (json_nested_deeper_than(line)) {
-            std::cout << "{\"ok\":false,\"error\":" << json_string(kJsonNestedTooDeep) << "}\n" << std::flush;
+            refuse(kJsonNestedTooDeep);
             continue;
         }
         auto request = Json::parse(line, nullptr, false);
         if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-            answer = "{\"ok\":false,\"error\":" + json_string("request must be {\"cmd\": name, \"args\": {...}}") + "}";
-        } else {
-            Payload payload;
-            payload.json = request.value("args", Json::object());
-            auto [ok, json] = dispatcher.call(request["cmd"].get<std::string>(), std::move(payload));
-            answer = ok ? "{\"ok\":true,\"value\":" + json + "}" : "{\"ok\":false,\"error\":" + json + "}";
+            refuse("request must be {\"cmd\": name, \"args\": {...}}");
+            continue;
         }
-        std::cout << answer << "\n" << std::flush;
+        Payload payload;
+        payload.json = request.value("args", Json::object());
+        auto [ok, json] = dispatcher.call(request["cmd"].get<std::string>(), std::move(payload));
+        constexpr std::string_view kOk = "{\"ok\":true,\"value\":";
+        constexpr std::string_view kFailed = "{\"ok\":false,\"error\":";
+        const std::string_view head = ok ? kOk : kFailed;
+        std::cout.write(head.data(), static_cast<std::streamsize>(head.size()));
+        std::cout.write(json.data(), static_cast<std::streamsize>(json.size()));
+        answer_end();
     }
     return 0;
 }

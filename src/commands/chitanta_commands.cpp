@@ -90,14 +90,12 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
 
-std::vector<Chitanta> list_chitante(AppState& state, std::int64_t firma_id) {
+JsonText list_chitante(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
     auto stmt =
         db->prepare(with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
     stmt.bind(1, firma_id);
-    std::vector<Chitanta> out;
-    while (stmt.step()) out.push_back(map_chitanta_row(stmt));
-    return out;
+    return json_rows(stmt, map_chitanta_row);
 }
 
 Chitanta get_chitanta(AppState& state, std::int64_t id) {

@@ -179,14 +179,12 @@ std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, co
     return std::max(std::max(successor(highest), requested), successor(counter));
 }
 
-std::vector<Invoice> list_invoices(AppState& state, std::int64_t firma_id) {
+JsonText list_invoices(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
     auto stmt =
         db->prepare(with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC"));
     stmt.bind(1, firma_id);
-    std::vector<Invoice> out;
-    while (stmt.step()) out.push_back(map_invoice_row(stmt));
-    return out;
+    return json_rows(stmt, map_invoice_row);
 }
 
 InvoiceWithLines get_invoice(AppState& state, std::int64_t id) {

@@ -61,7 +61,8 @@ void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const In
 std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                  std::int64_t requested);
 
-std::vector<Invoice> list_invoices(AppState& state, std::int64_t firma_id);
+// Written row by row into the answer: a company's whole history is never held as records.
+JsonText list_invoices(AppState& state, std::int64_t firma_id);
 InvoiceWithLines get_invoice(AppState& state, std::int64_t id);
 Invoice create_invoice(AppState& state, CreateInvoice data);
 Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data);

@@ -160,14 +160,12 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
     return out;
 }
 
-std::vector<Proforma> list_proforme(AppState& state, std::int64_t firma_id) {
+JsonText list_proforme(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
     auto stmt =
         db->prepare(with_suffix(PROFORMA_SELECT, " WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC"));
     stmt.bind(1, firma_id);
-    std::vector<Proforma> out;
-    while (stmt.step()) out.push_back(map_proforma_row(stmt));
-    return out;
+    return json_rows(stmt, map_proforma_row);
 }
 
 ProformaWithLines get_proforma(AppState& state, std::int64_t id) {

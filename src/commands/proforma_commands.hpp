@@ -37,7 +37,7 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
 // absent code is "21".
 double proforma_vat_rate(const std::optional<std::string>& code);
 
-std::vector<Proforma> list_proforme(AppState& state, std::int64_t firma_id);
+JsonText list_proforme(AppState& state, std::int64_t firma_id);
 ProformaWithLines get_proforma(AppState& state, std::int64_t id);
 Proforma create_proforma(AppState& state, CreateProforma data);
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data);

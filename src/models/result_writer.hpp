@@ -15,6 +15,12 @@ namespace quorvane {
 
 struct Null {};
 
+// A result already written as JSON: a long list whose rows went straight from the statement into the
+// writer. The dispatcher hands the text on as it is.
+struct JsonText {
+    std::string json;
+};
+
 template <class T>
 concept ResultRecord = requires(const T& r) {
     r.fields([](const char*, const auto&) {});
@@ -24,6 +30,8 @@ template <class T>
 void write_value(JsonWriter& w, const T& v) {
     if constexpr (std::is_same_v<T, Null>) {
         w.null();
+    } else if constexpr (std::is_same_v<T, JsonText>) {
+        w.raw(v.json);
     } else if constexpr (std::is_same_v<T, bool>) {
         w.value(v);
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
@@ -60,6 +68,18 @@ std::string to_json(const T& v) {
     JsonWriter w;
     write_value(w, v);
     return std::move(w).str();
+}
+
+inline std::string to_json(JsonText&& v) { return std::move(v.json); }
+
+// Writes every row of a stepped statement, mapped by `map`, as one JSON array, without keeping the rows.
+template <class Statement, class Map>
+JsonText json_rows(Statement& stmt, Map&& map) {
+    JsonWriter w;
+    w.begin_array();
+    while (stmt.step()) write_value(w, map(stmt));
+    w.end_array();
+    return JsonText{std::move(w).str()};
 }
 
 }  // namespace quorvane

@@ -5,7 +5,7 @@ namespace quorvane::shell::gtk {
 // Injected at document start into the top frame. It is the page's only door to the program:
 //   window.__QUORVANE_IPC__.invoke(name, args) -> Promise<JSON value>   a program command
 //   window.__QUORVANE_IPC__.shell(op, args)    -> Promise<JSON value>   a shell facility ("dialog:save", ...)
-// Both reject with an Error whose message is exactly the error text. Replies arrive as [ok, value].
+// Both reject with an Error whose message is exactly the error text. Replies arrive as [ok, value as JSON text].
 const char* const kBridgeScript = R"js((() => {
   'use strict';
   if (window.__QUORVANE_IPC__) return;
@@ -23,7 +23,8 @@ const char* const kBridgeScript = R"js((() => {
     }
     return post(text).then(
       (answer) => {
-        const [ok, value] = JSON.parse(answer);
+        const ok = answer[0];
+        const value = JSON.parse(answer[1]);
         if (ok) return value;
         throw new Error(value);
       },

@@ -102,8 +102,9 @@ void IpcBridge::finish(std::uint64_t id, bool ok, const std::string& value_json)
     if (it == pending_.end()) return;  // already answered (the window closed first)
     Pending p = it->second;
     pending_.erase(it);
-    std::string envelope = std::string(ok ? "[true," : "[false,") + value_json + "]";
-    JSCValue* result = jsc_value_new_string(p.context, envelope.c_str());
+    // [ok, value text]: the page parses the text itself, so the value is never copied into a wrapper.
+    JSCValue* result = jsc_value_new_array(p.context, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING,
+                                           value_json.c_str(), G_TYPE_NONE);
     webkit_script_message_reply_return_value(p.reply, result);
     g_object_unref(result);
     webkit_script_message_reply_unref(p.reply);
