@@ -437,7 +437,7 @@ export interface DashboardStats {
   recente: number;
   valoare_primite: number;
   has_token: boolean;
-  /** The received value per currency (RON for rows read before currencies were stored), by currency code. */
+  /** The received value per currency code, where the core reports it; the dashboard never adds two currencies. */
   valori_primite?: { moneda: string; valoare: number }[];
 }
 

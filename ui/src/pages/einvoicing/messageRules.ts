@@ -1,4 +1,5 @@
 import type { AnafMessage } from '../../api/types';
+import { safeFileName as safeSavedName } from '../../documents/save';
 
 // The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
 // field, and the names of the exported files and archive entries.
@@ -56,10 +57,9 @@ export function bulkResultText(stopped: boolean, ok: number, failed: number): st
 
 // ---- exported file and entry names --------------------------------------------------------------------------------
 
-/** Characters no file system takes in a name become "_"; blank becomes "factura". */
+/** The saved-file rule (characters no file system takes become "_"); a blank name becomes "factura". */
 export function safeFileName(text: string): string {
-  const cleaned = text.replace(/[\\/:*?"<>|]/g, '_').trim();
-  return cleaned === '' ? 'factura' : cleaned;
+  return text.trim() === '' ? 'factura' : safeSavedName(text);
 }
 
 /** "facturi-depuse-{from or start}_{to or azi}", the name of the joined PDF and of the archive. */
