@@ -255,14 +255,14 @@ void store_summary(db::Connection& conn, std::int64_t id, const UblInvoiceSummar
                           ? "UPDATE facturi_anaf SET numar_factura=COALESCE(?1, numar_factura), "
                             "data_factura=COALESCE(?2, data_factura), emitent=COALESCE(?3, emitent), "
                             "beneficiar=COALESCE(?4, beneficiar), valoare=COALESCE(?5, valoare), "
-                            "cui_emitent=COALESCE(?6, cui_emitent), cui_beneficiar=COALESCE(?7, cui_beneficiar) "
-                            "WHERE id=?8"
+                            "cui_emitent=COALESCE(?6, cui_emitent), cui_beneficiar=COALESCE(?7, cui_beneficiar), "
+                            "moneda=COALESCE(?9, moneda) WHERE id=?8"
                           : "UPDATE facturi_anaf SET numar_factura=?1, data_factura=?2, emitent=?3, beneficiar=?4, "
                             "valoare=?5, cui_emitent=COALESCE(?6, cui_emitent), "
-                            "cui_beneficiar=COALESCE(?7, cui_beneficiar) WHERE id=?8";
+                            "cui_beneficiar=COALESCE(?7, cui_beneficiar), moneda=?9 WHERE id=?8";
     conn.prepare(sql)
         .bind_all(s.numar_factura, s.data_factura, s.emitent, s.beneficiar, s.valoare, s.cui_emitent, s.cui_beneficiar,
-                  id)
+                  id, s.moneda)
         .execute();
 }
 
@@ -550,6 +550,15 @@ DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id) {
             "tip='FACTURA PRIMITA' AND valoare IS NOT NULL");
         stmt.bind_all(firma_id, mode);
         s.valoare_primite = db::query_row(stmt, [](const db::Statement& row) { return row.get_double(0); });
+    }
+    {
+        // The same amounts kept apart by currency; rows stored before currencies were read count as RON, the
+        // currency the single total above has always been shown in.
+        auto stmt = db->prepare(
+            "SELECT COALESCE(NULLIF(moneda, ''), 'RON') AS m, SUM(valoare) FROM facturi_anaf WHERE firma_id=?1 AND "
+            "mod_test=?2 AND tip='FACTURA PRIMITA' AND valoare IS NOT NULL GROUP BY m ORDER BY m");
+        stmt.bind_all(firma_id, mode);
+        while (stmt.step()) s.valori_primite.push_back({stmt.get_text(0), stmt.get_double(1)});
     }
     try {
         auto stmt = db->prepare("SELECT COUNT(*) > 0 FROM auth_tokens WHERE firma_id=?1");

@@ -249,16 +249,28 @@ struct StatusResponse {
     }
 };
 
+struct CurrencyTotal {
+    std::string moneda;
+    double valoare = 0;
+    template <class V>
+    void fields(V&& f) const {
+        f("moneda", moneda), f("valoare", valoare);
+    }
+};
+
 struct DashboardStats {
     std::int64_t total_primite = 0, nedescarcate = 0, cu_pdf = 0, total_depuse = 0, total_erori = 0, facturi_emise = 0,
                  recente = 0;
     double valoare_primite = 0;
     bool has_token = false;
+    // valoare_primite split by currency, so that no screen adds two currencies into one figure.
+    std::vector<CurrencyTotal> valori_primite;
     template <class V>
     void fields(V&& f) const {
         f("total_primite", total_primite), f("nedescarcate", nedescarcate), f("cu_pdf", cu_pdf);
         f("total_depuse", total_depuse), f("total_erori", total_erori), f("facturi_emise", facturi_emise);
         f("recente", recente), f("valoare_primite", valoare_primite), f("has_token", has_token);
+        f("valori_primite", valori_primite);
     }
 };
 

@@ -19,6 +19,10 @@ public:
     void start_element(const xml::StartTag& tag) override {
         current_ = std::string(tag.local);
         set_flag(tag.local, true);
+        if (tag.local == "PayableAmount" && monetary_total_) {
+            auto currency = tag.attribute("currencyID");
+            payable_currency_ = currency ? std::string(xml::trim(*currency)) : std::string();
+        }
         ++depth_;
     }
 
@@ -62,7 +66,10 @@ public:
             }
         } else if (current_ == "PayableAmount") {
             // The last amount wins, and one that does not read as a number clears an earlier one.
-            if (monetary_total_) s.valoare = parse_decimal(t);
+            if (monetary_total_) {
+                s.valoare = parse_decimal(t);
+                s.moneda = s.valoare && !payable_currency_.empty() ? std::optional(payable_currency_) : std::nullopt;
+            }
         }
     }
 
@@ -85,6 +92,7 @@ private:
 
     std::int32_t depth_ = 0;
     std::string current_;
+    std::string payable_currency_;
     bool supplier_ = false, customer_ = false, party_name_ = false, tax_scheme_ = false, legal_entity_ = false,
          monetary_total_ = false;
 };

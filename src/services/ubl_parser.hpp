@@ -13,6 +13,7 @@ namespace quorvane {
 // the columns of `facturi_anaf` that the callers fill.
 struct UblInvoiceSummary {
     std::optional<double> valoare;              // PayableAmount in LegalMonetaryTotal (the last one)
+    std::optional<std::string> moneda;          // the currencyID of that same PayableAmount
     std::optional<std::string> numar_factura;   // the first ID at most two levels below the root
     std::optional<std::string> data_factura;    // the first IssueDate
     std::optional<std::string> emitent;         // supplier name

@@ -484,9 +484,10 @@ TEST_F(AnafCommands, InvoiceMessagesFollowTheCurrentModeAndDeleteAnswersABoolean
 }
 
 TEST_F(AnafCommands, DashboardCountsTheCurrentMode) {
-    EXPECT_EQ(app.ok("get_dashboard_stats", R"({"firmaId":404})"),
-              Json::parse(R"({"total_primite":0,"nedescarcate":0,"cu_pdf":0,"total_depuse":0,"total_erori":0,)"
-                          R"("facturi_emise":0,"recente":0,"valoare_primite":0.0,"has_token":false})"));
+    EXPECT_EQ(
+        app.ok("get_dashboard_stats", R"({"firmaId":404})"),
+        Json::parse(R"({"total_primite":0,"nedescarcate":0,"cu_pdf":0,"total_depuse":0,"total_erori":0,)"
+                    R"("facturi_emise":0,"recente":0,"valoare_primite":0.0,"has_token":false,"valori_primite":[]})"));
     message(1, "FACTURA PRIMITA", "1", FakeAnafApi::creation_time(6), 1);
     message(1, "FACTURA PRIMITA", "2", FakeAnafApi::creation_time(8), 1);
     message(1, "FACTURA PRIMITA", "3", FakeAnafApi::creation_time(1), 0);
@@ -495,13 +496,14 @@ TEST_F(AnafCommands, DashboardCountsTheCurrentMode) {
     message(1, "ERORI FACTURA", "6", "202401011000", 1);
     app.exec(
         "UPDATE facturi_anaf SET valoare = 100, xml_path = '/x.xml', pdf_path = '/x.pdf' WHERE id_solicitare = '1';"
-        "UPDATE facturi_anaf SET xml_path = '' WHERE id_solicitare = '2';"
+        "UPDATE facturi_anaf SET xml_path = '', valoare = 50, moneda = 'EUR' WHERE id_solicitare = '2';"
         "UPDATE facturi_anaf SET rezolvata = 1 WHERE id_solicitare = '6';"
         "INSERT INTO facturi (firma_id, seria, numar, data_emitere, mod_test, anulata) VALUES "
         "(1, 'F', 1, '2024-01-01', 0, 1), (1, 'F', 2, '2024-01-01', 1, 0)");
     EXPECT_EQ(app.ok("get_dashboard_stats", R"({"firmaId":1})"),
               Json::parse(R"({"total_primite":2,"nedescarcate":1,"cu_pdf":1,"total_depuse":1,"total_erori":1,)"
-                          R"("facturi_emise":2,"recente":1,"valoare_primite":100.0,"has_token":true})"));
+                          R"("facturi_emise":2,"recente":1,"valoare_primite":150.0,"has_token":true,)"
+                          R"("valori_primite":[{"moneda":"EUR","valoare":50.0},{"moneda":"RON","valoare":100.0}]})"));
     app.exec("UPDATE firme SET mod_test = 0 WHERE id = 1");
     const Json prod = app.ok("get_dashboard_stats", R"({"firmaId":1})");
     EXPECT_EQ(prod["total_primite"], 1);

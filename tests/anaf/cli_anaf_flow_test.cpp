@@ -157,7 +157,8 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
 
     EXPECT_EQ(call("get_dashboard_stats", {{"firmaId", firma}}),
               Json::parse(R"({"total_primite":1,"nedescarcate":0,"cu_pdf":1,"total_depuse":1,"total_erori":1,)"
-                          R"("facturi_emise":2,"recente":1,"valoare_primite":605.0,"has_token":true})"));
+                          R"("facturi_emise":2,"recente":1,"valoare_primite":605.0,"has_token":true,)"
+                          R"("valori_primite":[{"moneda":"RON","valoare":605.0}]})"));
 
     // Every call to the API went to the company's environment with the stored token.
     for (const auto& r : api.requests()) {

@@ -36,15 +36,16 @@ const char* kExpectedNames[] = {
     "018_stornare",
     "019_mod_plata_facturi",
     "020_platitor_tva_parteneri",
+    "021_moneda_facturi_anaf",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
 
-TEST(Migrations, FreshFolderGetsTwentyInOrderAndTheUnitList) {
+TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
     test::TempDir dir;
     auto file = dir.path() / "nested" / "quorvane.db";
     auto conn = open_database_at(file);
-    ASSERT_EQ(migrations().size(), 20u);
+    ASSERT_EQ(migrations().size(), 21u);
     auto s = conn.prepare("SELECT id, name FROM _migrations ORDER BY id");
     int i = 0;
     while (s.step()) {
@@ -52,7 +53,7 @@ TEST(Migrations, FreshFolderGetsTwentyInOrderAndTheUnitList) {
         EXPECT_EQ(s.get_text(1), kExpectedNames[i]);
         ++i;
     }
-    EXPECT_EQ(i, 20);
+    EXPECT_EQ(i, 21);
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='H87'"), "1");
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='KMT'"), "9");
@@ -84,7 +85,7 @@ TEST(Migrations, DatabaseAtFifteenWithTwoCompaniesReachesTheSameUnits) {
         conn.execute_batch("INSERT INTO firme (denumire, cui) VALUES ('A', '1'), ('B', '2')");
     }
     auto conn = open_database_at(file);
-    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), "20");
+    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), "21");
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM firme"), "2");
 }

@@ -117,6 +117,21 @@ TEST(UblSummary, RulesOnVariants) {
     }
 }
 
+TEST(UblSummary, TheCurrencyIsThatOfThePayableAmountTaken) {
+    const std::string inv = kInvoice;
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {inv, "RON"},
+        {replace(inv, R"(<cbc:PayableAmount currencyID="RON">)", R"(<cbc:PayableAmount currencyID=" EUR ">)"), "EUR"},
+        // Another amount's currency does not count, nor one on an amount that did not read as a number.
+        {replace(inv, R"(<cbc:PayableAmount currencyID="RON">)", "<cbc:PayableAmount>"), std::nullopt},
+        {replace(inv, R"(currencyID="RON">1234.56)", R"(currencyID="USD">12,5)"), std::nullopt},
+        {replace(inv, "</cac:LegalMonetaryTotal>",
+                 R"(<cbc:PayableAmount currencyID="EUR">99.5</cbc:PayableAmount></cac:LegalMonetaryTotal>)"),
+         "EUR"},
+    };
+    for (const auto& [doc, currency] : cases) EXPECT_EQ(parse_ubl_summary(doc).moneda, currency) << doc;
+}
+
 TEST(UblSummary, BrokenAndForeignInputGivesFewerFacts) {
     // Breaks off inside the customer: the supplier and the header stay.
     std::string doc = kInvoice;

@@ -142,6 +142,16 @@ describe('received invoices (test mode)', () => {
     await screen.driver.actions().move({ x: 5, y: 5 }).click().perform();
     await screen.driver.wait(async () => (await screen.driver.findElements(By.css('[role="dialog"]'))).length === 0);
   });
+  test('the dashboard keeps the received value apart by currency', async () => {
+    const { screen } = ctx;
+    await screen.navigate(null, 'Acasă');
+    const card = await screen.visible(By.css('[data-card="Valoare primite"]'));
+    const lines = await Promise.all((await card.findElements(By.css(':scope > div'))).map((d) => d.getText()));
+    assert.deepEqual(
+      lines.map((l) => l.replace(/\s/g, ' ')),
+      ['VALOARE PRIMITE', '500,00 EUR', '1.000,00 RON', 'total cu TVA'],
+    );
+  });
 });
 
 const submitted = [

@@ -437,8 +437,8 @@ export interface DashboardStats {
   recente: number;
   valoare_primite: number;
   has_token: boolean;
-  /** The received value per currency code, where the core reports it; the dashboard never adds two currencies. */
-  valori_primite?: { moneda: string; valoare: number }[];
+  /** `valoare_primite` by currency code (rows stored without one count as RON); never shown added together. */
+  valori_primite: { moneda: string; valoare: number }[];
 }
 
 export interface DownloadResponse {

@@ -17,6 +17,7 @@ const stats: DashboardStats = {
   recente: 0,
   valoare_primite: 10,
   has_token: true,
+  valori_primite: [],
 };
 
 beforeEach(() => {

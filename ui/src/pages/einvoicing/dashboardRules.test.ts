@@ -12,6 +12,7 @@ const stats = (fields: Partial<DashboardStats> = {}): DashboardStats => ({
   recente: 0,
   valoare_primite: 0,
   has_token: true,
+  valori_primite: [],
   ...fields,
 });
 
@@ -46,7 +47,7 @@ describe('dashboard', () => {
 
   it.each([
     [stats(), ['0,00\u00a0RON']],
-    [stats({ valoare_primite: 1234.5 }), ['1.234,50\u00a0RON']],
+    [stats({ valoare_primite: 1234.5, valori_primite: [{ moneda: 'RON', valoare: 1234.5 }] }), ['1.234,50\u00a0RON']],
     [
       stats({
         valoare_primite: 1334.5,

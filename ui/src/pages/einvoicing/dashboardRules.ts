@@ -47,12 +47,8 @@ export function dashboardBanners(s: DashboardStats): Banner[] {
   return banners;
 }
 
-/**
- * The received value, one line per currency: amounts of different currencies are never added into one figure.
- * Without the per-currency sums (an older core), the single total is shown in RON.
- */
+/** The received value, one line per currency: amounts of different currencies are never added into one figure. */
 export function receivedValueLines(s: DashboardStats): string[] {
-  const byCurrency = s.valori_primite ?? [];
-  if (byCurrency.length === 0) return [formatMoney(s.valoare_primite, 'RON')];
-  return byCurrency.map((v) => formatMoney(v.valoare, v.moneda));
+  if (s.valori_primite.length === 0) return [formatMoney(0, 'RON')];
+  return s.valori_primite.map((v) => formatMoney(v.valoare, v.moneda));
 }

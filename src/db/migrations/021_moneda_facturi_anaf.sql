@@ -1,0 +1,1 @@
+ALTER TABLE facturi_anaf ADD COLUMN moneda TEXT;
