@@ -1,7 +1,8 @@
 import { defineConfig } from 'vitest/config';
 
-// The shell embeds dist/ and puts the SHA-256 of the script into the page's content security policy, which admits no
-// inline script: the build must therefore give exactly one script file and no inline module-preload helper.
+// The shell embeds dist/ and puts the SHA-256 of every script file into the page's content security policy, which
+// admits no inline script: the build must therefore give script files only, with no inline module-preload helper.
+// The PDF builder is imported dynamically and becomes a chunk of its own, admitted by its hash like the entry.
 export default defineConfig({
   base: '/',
   // No Babel plugin: esbuild's own JSX transform is all a build for an embedded page needs.
@@ -18,9 +19,6 @@ export default defineConfig({
         // The libraries' "use client" markers mean nothing outside a server-rendering setup.
         if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
         warn(warning);
-      },
-      output: {
-        inlineDynamicImports: true,
       },
     },
   },

@@ -58,7 +58,7 @@ describe('a fresh start', () => {
     answers.forEach((a, i) => assert.equal(a, i % 2 ? 'ok:[]' : `err:Command nope_${i} not found`));
   });
 
-  test('serves every route with index.html and the policy that admits only the bundle', async () => {
+  test("serves every route with index.html and the policy that admits only the bundle's scripts", async () => {
     const { driver } = app;
     const served = await driver.executeAsyncScript(`
       const done = arguments[0];
@@ -69,7 +69,8 @@ describe('a fresh start', () => {
     for (const s of served) {
       assert.equal(s.status, 200);
       assert.ok(s.root);
-      assert.match(s.csp, /script-src 'self' 'sha256-[A-Za-z0-9+/]+=*'(;|$)/);
+      // The entry and the chunks loaded later (the PDF builder), each by its hash; nothing by host or 'unsafe-*'.
+      assert.match(s.csp, /script-src 'self'( 'sha256-[A-Za-z0-9+/]+=*')+(;|$)/);
       assert.doesNotMatch(s.csp, /nonce/);
     }
   });

@@ -4,7 +4,6 @@ import './index.css';
 import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
 import { Root } from './shell/Root';
-import { setupPdfBuilder } from './documents/pdf';
 import { openAutomationDoor } from './documents/automation';
 
 // Applied before the first drawing so the interface never shows at the wrong size. At 16 the root is left alone:
@@ -12,8 +11,7 @@ import { openAutomationDoor } from './documents/automation';
 const fontSize = readStoredFontSize();
 if (fontSize !== DEFAULT_FONT_SIZE) applyRootFontSize(fontSize);
 
-// The documents' fonts go into the PDF builder once, as the interface loads.
-setupPdfBuilder();
+// The PDF builder is not loaded here: it comes with the first document made.
 openAutomationDoor();
 
 const queryClient = createQueryClient();
