@@ -79,6 +79,29 @@ describe('received and submitted screens', () => {
     expect(await screen.findByText('Eroare descarcare: 404')).toBeTruthy();
   });
 
+  it.each([
+    ['made', () => ({ success: true, pdf_path: '/d/7001.pdf', xml_path: null, message: '' }), 'PDF generat cu succes.'],
+    [
+      'refused',
+      () => ({ success: false, pdf_path: null, xml_path: null, message: 'Conversie esuata' }),
+      'Conversie esuata',
+    ],
+    [
+      'failed',
+      () => {
+        throw new Error('HTTP error: timeout');
+      },
+      'Eroare generare PDF: HTTP error: timeout',
+    ],
+  ])('a PDF from the XML: %s', async (outcome, generate, text) => {
+    installCore({ get_saved_messages: () => [message({ xml_path: '/d/7001.xml' })], generate_pdf: generate });
+    await renderAt('/primite');
+    const row = await screen.findByRole('row', { name: /F-1/ });
+    fireEvent.click(within(row).getByRole('button', { name: 'Generează PDF' }));
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect(within(row).queryByRole('button', { name: 'PDF' }) !== null).toBe(outcome === 'made');
+  });
+
   it('says in red that the list failed to load instead of showing the empty-list text', async () => {
     installCore({
       get_saved_messages: () => {
