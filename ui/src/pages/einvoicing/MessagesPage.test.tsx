@@ -1,9 +1,9 @@
-import { fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { useAppStore } from '../../shell/store';
 import { resetStore } from '../../test/fakeCore';
-import { installFakeIpc } from '../../test/fakeIpc';
+import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
 import { company } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
@@ -100,6 +100,28 @@ describe('received and submitted screens', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Generează PDF' }));
     expect(await screen.findByText(text)).toBeTruthy();
     expect(within(row).queryByRole('button', { name: 'PDF' }) !== null).toBe(outcome === 'made');
+  });
+
+  it.each([
+    ['/primite', 'FACTURA PRIMITA', 3],
+    ['/depuse', 'FACTURA TRIMISA', 1],
+  ])('leaving %s during a bulk download: %s rows, %d downloads', async (path, tip, downloads) => {
+    const pending: (() => void)[] = [];
+    const invoke = installCore({
+      get_saved_messages: () => [1, 2, 3].map((id) => message({ id, tip, numar_factura: `F-${id}` })),
+      download_invoice: () =>
+        new Promise((ok) =>
+          pending.push(() => ok({ success: true, xml_path: '/x.xml', pdf_path: '/x.pdf', message: '' })),
+        ),
+      fetch_messages: () => [],
+    });
+    await renderAt(path);
+    fireEvent.click(await screen.findByRole('button', { name: 'Descarcă toate (3 nedescărcate)' }));
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('link', { name: 'Acasă' }));
+    // The received screen's run goes on to its end; the submitted screen's stops before its next row.
+    for (let i = 0; i < 3; i++) await act(async () => pending.shift()?.());
+    expect(calledCommands(invoke).filter((n) => n === 'download_invoice')).toHaveLength(downloads);
   });
 
   it('says in red that the list failed to load instead of showing the empty-list text', async () => {
