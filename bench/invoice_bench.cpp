@@ -1,11 +1,14 @@
-// create_invoice (10 lines) and list_invoices on a company with 100,000 invoices, each timed through the
-// dispatcher and beside the same SQL work done directly on SQLite with statements prepared once (the
-// floor). The ratio is the cost of everything around the SQL: argument reading, locking, statement
-// preparation, row mapping and JSON writing.
+// The invoice commands on a company with many invoices, each timed through the dispatcher and beside the
+// same SQL done directly on SQLite on the same file (WAL, foreign keys on, the program's indexes), with
+// statements prepared once: the floor. The ratio is the cost of everything around the SQL: argument
+// reading, locking, row mapping and JSON writing. Cases: create_invoice (3 lines; the floor commits each
+// invoice too), get_invoice, generate_xml (the floor also writes the same document bytes the same safe
+// way), list_invoices (the floor reads every column of every row), and, through the runner (quorvane-cli)
+// on the same data folder, the peak memory of one list_invoices beside the size of its answer.
 //
-// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5] [allocations=0]
+// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5] [allocations=0] [reads=1000]
 // allocations: receipts per company, each allocated to one invoice, which the paid amount of every listed
-// invoice has to search.
+// invoice has to sum. reads: calls of get_invoice and of generate_xml.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,13 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/dispatcher.hpp"
+#include "child_process.hpp"
 #include "db/database.hpp"
+#include "services/atomic_write.hpp"
 
 using namespace quorvane;
 using Clock = std::chrono::steady_clock;
@@ -53,6 +60,24 @@ struct Stmt {
     }
 };
 
+constexpr int kCreateLines = 3;
+
+constexpr const char* kLineSql =
+    "SELECT id, factura_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva, valoare_linie,"
+    " valoare_tva FROM linii_factura WHERE factura_id = ?1 ORDER BY nr_linie";
+
+// Reads every column of the current row, as a mapper does, into a sink the optimiser cannot drop.
+void read_row(sqlite3_stmt* s) {
+    static volatile std::size_t sink = 0;
+    const int n = sqlite3_column_count(s);
+    for (int col = 0; col < n; ++col) {
+        if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+            sink = sink + sqlite3_column_bytes(s, col);
+        else
+            sink = sink + static_cast<std::size_t>(sqlite3_column_double(s, col));
+    }
+}
+
 constexpr const char* kListSql =
     "SELECT f.id, f.firma_id, f.partener_id, f.seria, f.numar, f.data_emitere, f.data_scadenta,"
     " f.moneda, f.mod_plata, f.observatii, f.total_fara_tva, f.total_tva, f.total,"
@@ -65,8 +90,13 @@ constexpr const char* kListSql =
 void seed(sqlite3* db, int invoices, int allocations) {
     check(sqlite3_exec(db,
                        "BEGIN;"
-                       "INSERT INTO firme (id, denumire, cui) VALUES (1, 'Bench SRL', 'RO1'), (2, 'Floor SRL', 'RO2');"
-                       "INSERT INTO parteneri (id, firma_id, denumire) VALUES (1, 1, 'Client'), (2, 2, 'Client');"
+                       "INSERT INTO firme (id, denumire, cui, cod_inregistrare, adresa, localitate, judet, iban)"
+                       " VALUES (1, 'Bench SRL', 'RO1', 'J12/1/2020', 'Str. Lungă 1', 'Cluj-Napoca', 'Cluj',"
+                       " 'RO49AAAA1B31007593840000'), (2, 'Floor SRL', 'RO2', 'J12/2/2020', 'Str. Lungă 2',"
+                       " 'Cluj-Napoca', 'Cluj', 'RO49AAAA1B31007593840000');"
+                       "INSERT INTO parteneri (id, firma_id, denumire, cui, adresa, localitate, judet) VALUES"
+                       " (1, 1, 'Client SRL', 'RO3', 'Str. Scurtă 2', 'Turda', 'Cluj'),"
+                       " (2, 2, 'Client SRL', 'RO3', 'Str. Scurtă 2', 'Turda', 'Cluj');"
                        "INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'B'), (2, 'B');",
                        nullptr, nullptr, nullptr),
           db);
@@ -114,7 +144,7 @@ void seed(sqlite3* db, int invoices, int allocations) {
 
 std::string create_args(int i) {
     std::string lines;
-    for (int l = 1; l <= 10; ++l) {
+    for (int l = 1; l <= kCreateLines; ++l) {
         if (!lines.empty()) lines += ',';
         lines += R"({"denumire":"Articol )" + std::to_string(l) + R"(","cantitate":)" + std::to_string(l) +
                  R"(,"pret_unitar":12.345,"cota_tva":"21"})";
@@ -124,7 +154,7 @@ std::string create_args(int i) {
            std::to_string(i) + R"(","linii":[)" + lines + "]}}";
 }
 
-// The SQL work of one creation, on company 2: number, insert, counter, 10 lines, commit, read back.
+// The SQL work of one creation, on company 2: number, insert, counter, its lines, commit, read back.
 void floor_create(sqlite3* db, Stmt& highest, Stmt& counter, Stmt& insert, Stmt& advance, Stmt& line, Stmt& load) {
     check(sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr), db);
     highest.reset();
@@ -158,7 +188,7 @@ void floor_create(sqlite3* db, Stmt& highest, Stmt& counter, Stmt& insert, Stmt&
     sqlite3_bind_int64(advance.s, 2, 2);
     sqlite3_bind_text(advance.s, 3, "B", -1, SQLITE_STATIC);
     check(sqlite3_step(advance.s), db, SQLITE_DONE);
-    for (int l = 1; l <= 10; ++l) {
+    for (int l = 1; l <= kCreateLines; ++l) {
         line.reset();
         sqlite3_bind_int64(line.s, 1, id);
         sqlite3_bind_int64(line.s, 2, l);
@@ -176,22 +206,55 @@ void floor_create(sqlite3* db, Stmt& highest, Stmt& counter, Stmt& insert, Stmt&
     load.reset();
     sqlite3_bind_int64(load.s, 1, id);
     check(sqlite3_step(load.s), db, SQLITE_ROW);
+    read_row(load.s);
     load.reset();
+}
+
+// get_invoice's SQL: the invoice row with its paid amount, then its lines.
+void floor_get(sqlite3* db, Stmt& load, Stmt& lines, sqlite3_int64 id) {
+    load.reset();
+    sqlite3_bind_int64(load.s, 1, id);
+    check(sqlite3_step(load.s), db, SQLITE_ROW);
+    read_row(load.s);
+    load.reset();
+    lines.reset();
+    sqlite3_bind_int64(lines.s, 1, id);
+    while (sqlite3_step(lines.s) == SQLITE_ROW) read_row(lines.s);
+    lines.reset();
+}
+
+// generate_xml's SQL and file work: the invoice, its lines, the company and the partner, the document
+// written to a temporary name, synced and renamed into place, and the stored path.
+void floor_xml(sqlite3* db, Stmt& load, Stmt& lines, Stmt& company, Stmt& partner, Stmt& store, sqlite3_int64 id,
+               const std::filesystem::path& folder, const std::string& document) {
+    floor_get(db, load, lines, id);
+    company.reset();
+    sqlite3_bind_int64(company.s, 1, 1);
+    check(sqlite3_step(company.s), db, SQLITE_ROW);
+    read_row(company.s);
+    company.reset();
+    partner.reset();
+    sqlite3_bind_int64(partner.s, 1, 1);
+    check(sqlite3_step(partner.s), db, SQLITE_ROW);
+    read_row(partner.s);
+    partner.reset();
+    const auto path = folder / ("H_" + std::to_string(id) + ".xml");
+    write_file_atomically(path, document);
+    const std::string stored = path.string();
+    store.reset();
+    sqlite3_bind_text(store.s, 1, stored.c_str(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(store.s, 2, id);
+    check(sqlite3_step(store.s), db, SQLITE_DONE);
+    store.reset();
 }
 
 // Steps through every row and reads every column, as the mapper does, without building anything.
 std::size_t floor_list(sqlite3* db, Stmt& list) {
     list.reset();
-    sqlite3_bind_int64(list.s, 1, 2);
+    sqlite3_bind_int64(list.s, 1, 1);
     std::size_t rows = 0;
-    static volatile std::size_t sink = 0;
     while (sqlite3_step(list.s) == SQLITE_ROW) {
-        for (int col = 0; col < 26; ++col) {
-            if (sqlite3_column_type(list.s, col) == SQLITE_TEXT)
-                sink = sink + sqlite3_column_bytes(list.s, col);
-            else
-                sink = sink + static_cast<std::size_t>(sqlite3_column_double(list.s, col));
-        }
+        read_row(list.s);
         ++rows;
     }
     list.reset();
@@ -209,11 +272,14 @@ int main(int argc, char** argv) {
     const int creates = argc > 2 ? std::atoi(argv[2]) : 300;
     const int list_runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const int allocations = argc > 4 ? std::atoi(argv[4]) : 0;
+    const int reads = argc > 5 ? std::atoi(argv[5]) : 1000;
 
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path dir = pattern;
-    const auto file = dir / "quorvane.db";
+    // The data folder of the program and of the runner started below: documents are written inside it.
+    setenv("APPDATA", dir.c_str(), 1);
+    const auto file = dir / "quorvane" / "quorvane.db";
 
     Dispatcher dispatcher(make_app_state(open_database_at(file)));
     // The floor runs on the program's own connection, taken under its lock between dispatcher calls, so
@@ -277,10 +343,69 @@ int main(int argc, char** argv) {
         list_floor.push_back(seconds_since(t0));
     }
 
-    std::printf("\n%-34s %15s %15s %9s\n", "median per call", "dispatcher", "SQL floor", "ratio");
-    report("create_invoice (10 lines)", median(ours), median(floor));
-    report("list_invoices", median(list_ours), median(list_floor));
-    std::printf("\nlist: %zu rows, %zu bytes of JSON\n", rows, answer_bytes);
+    // The same invoices of company 1 for both sides, spread over the whole table.
+    std::vector<sqlite3_int64> ids;
+    for (int i = 0; i < reads; ++i) ids.push_back(1 + (static_cast<sqlite3_int64>(i) * 7919) % invoices);
+    Stmt lines(raw, kLineSql);
+    double get_ours = 0, get_floor = 0;
+    {
+        auto t0 = Clock::now();
+        for (auto id : ids) call("get_invoice", R"({"id":)" + std::to_string(id) + "}");
+        get_ours = seconds_since(t0);
+        t0 = Clock::now();
+        for (auto id : ids) floor_get(raw, load, lines, id);
+        get_floor = seconds_since(t0);
+    }
+
+    Stmt company(raw, "SELECT * FROM firme WHERE id = ?1");
+    Stmt partner(raw, "SELECT * FROM parteneri WHERE id = ?1");
+    Stmt store(raw, "UPDATE facturi SET xml_path = ?1 WHERE id = ?2");
+    const auto floor_folder = dir / "floor-xml";
+    std::filesystem::create_directories(floor_folder);
+    double xml_ours = 0, xml_floor = 0;
+    std::string document;
+    {
+        auto t0 = Clock::now();
+        for (auto id : ids) call("generate_xml", R"({"id":)" + std::to_string(id) + "}");
+        xml_ours = seconds_since(t0);
+        // The floor writes a document of the program's own making, as large as the ones just written.
+        sqlite3_stmt* path = nullptr;
+        check(sqlite3_prepare_v2(raw, "SELECT xml_path FROM facturi WHERE id = ?1", -1, &path, nullptr), raw);
+        sqlite3_bind_int64(path, 1, ids.front());
+        check(sqlite3_step(path), raw, SQLITE_ROW);
+        std::ifstream in(reinterpret_cast<const char*>(sqlite3_column_text(path, 0)), std::ios::binary);
+        sqlite3_finalize(path);
+        document.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        t0 = Clock::now();
+        for (auto id : ids) floor_xml(raw, load, lines, company, partner, store, id, floor_folder, document);
+        xml_floor = seconds_since(t0);
+    }
+
+    std::printf("\n%-34s %15s %15s %9s\n", "case", "program", "SQL floor", "ratio");
+    report("create_invoice (3 lines), per call", median(ours), median(floor));
+    report(("get_invoice x " + std::to_string(reads)).c_str(), get_ours, get_floor);
+    report(("generate_xml x " + std::to_string(reads)).c_str(), xml_ours, xml_floor);
+    report("list_invoices, one call", median(list_ours), median(list_floor));
+    std::printf("\nlist: %zu rows, %zu bytes of JSON; document: %zu bytes\n", rows, answer_bytes, document.size());
+
+    // Peak memory of one list through the runner, on the same data folder (the connection above stays
+    // open: WAL lets the runner read beside it).
+    guard.reset();
+    {
+        bench::Child cli({QUORVANE_CLI_PATH});
+        cli.write_all("{\"cmd\":\"list_companies\"}\n");
+        cli.read_lines(1);
+        const std::size_t before = cli.peak_rss();
+        cli.write_all("{\"cmd\":\"list_invoices\",\"args\":{\"firmaId\":1}}\n");
+        const std::size_t bytes = cli.read_lines(1);
+        const std::size_t peak = cli.peak_rss();
+        std::printf(
+            "runner list_invoices: answer %.1f MiB, peak RSS %.1f MiB (%.1f MiB before the call): %.2fx "
+            "the answer, %.2fx counting only the call's growth\n",
+            bytes / 1048576.0, peak / 1048576.0, before / 1048576.0, double(peak) / double(bytes),
+            double(peak - before) / double(bytes));
+    }
+    guard = std::make_unique<DbGuard>(dispatcher.state().db->lock());
 
     // Statements first, then the connection they belong to.
     list.reset();
