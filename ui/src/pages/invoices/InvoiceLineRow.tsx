@@ -88,10 +88,11 @@ export function InvoiceLineRow({
         )}
       </td>
       <td className="w-28 px-2 py-1">
-        {/* Three decimals: an invoice made from a proforma may carry them. */}
+        {/* Two decimals, as for the price: a stored quantity with more (from a proforma or an import) must be
+            changed before the invoice can be saved from here. */}
         <input
           type="number"
-          step="0.001"
+          step="0.01"
           min="0"
           value={line.cantitate}
           aria-label={`Cantitate linia ${position}`}
