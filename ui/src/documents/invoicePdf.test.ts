@@ -356,4 +356,22 @@ describe.skipIf(!pdftotext)('rendered invoice', () => {
       rmSync(dir, { recursive: true, force: true });
     }
   });
+
+  it('keeps the receipt whole on one page, whatever room the invoice leaves for it', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
+    try {
+      // From a receipt that fits under the invoice to one that no longer does.
+      for (let count = 14; count <= 26; count += 2) {
+        const lines = Array.from({ length: count }, (_, i) => line({ denumire: `Serviciu ${i + 1}` }));
+        const file = join(dir, `f${count}.pdf`);
+        writeFileSync(file, await renderPdf(buildInvoiceWithReceiptPdf(invoice(), lines, company(), partner, receipt)));
+        const pages = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f');
+        const first = pages.findIndex((p) => p.includes('CHITANȚĂ'));
+        const last = pages.findIndex((p) => p.includes('Generată:'));
+        expect([count, first >= 0, last]).toEqual([count, true, first]);
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });

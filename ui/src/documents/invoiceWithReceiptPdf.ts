@@ -23,22 +23,29 @@ export function buildInvoiceWithReceiptPdf(
 ): PdfDocument {
   const doc = buildInvoicePdf(invoice, lines, company, partner);
   const content: PdfContent[] = Array.isArray(doc.content) ? [...doc.content] : [doc.content];
+  // The cut line and the framed receipt move to the next page together when the invoice leaves too little room: a
+  // receipt split over two pages cannot be cut off and handed over.
   content.push({
-    canvas: [
+    stack: [
       {
-        type: 'line',
-        x1: 0,
-        y1: 0,
-        x2: INVOICE_TEXT_WIDTH,
-        y2: 0,
-        lineWidth: 1,
-        dash: { length: 5, space: 3 },
-        lineColor: '#999',
+        canvas: [
+          {
+            type: 'line',
+            x1: 0,
+            y1: 0,
+            x2: INVOICE_TEXT_WIDTH,
+            y2: 0,
+            lineWidth: 1,
+            dash: { length: 5, space: 3 },
+            lineColor: '#999',
+          },
+        ],
+        margin: [0, 20, 0, 15],
       },
+      ...buildReceiptBlock(receipt, company, 'A4'),
     ],
-    margin: [0, 20, 0, 15],
-  });
-  content.push(...buildReceiptBlock(receipt, company, 'A4'));
+    unbreakable: true,
+  } as PdfContent);
   return { ...doc, content };
 }
 
