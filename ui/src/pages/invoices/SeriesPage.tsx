@@ -175,7 +175,7 @@ function SeriesCard({ kind, firmaId, banners }: { kind: SeriesKind; firmaId: num
             placeholder={kind.placeholder}
             value={prefix}
             onChange={(e) => setPrefix(e.target.value.toUpperCase())}
-            className="w-40 rounded border border-gray-300 px-3 py-1.5 text-sm uppercase"
+            className="w-40 rounded border border-gray-300 px-3 py-1.5 text-sm"
           />
         </div>
         <div>
