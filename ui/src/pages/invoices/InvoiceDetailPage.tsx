@@ -129,6 +129,12 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
   const [receiptForm, setReceiptForm] = useState<ReceiptForm | null>(null);
   const [combinedAfterReceipt, setCombinedAfterReceipt] = useState(true);
+  // The form opens at the foot of the screen, usually below the window's edge: bring it into view.
+  const receiptFormRef = useRef<HTMLFormElement>(null);
+  const receiptFormOpen = receiptForm !== null;
+  useEffect(() => {
+    if (receiptFormOpen) receiptFormRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [receiptFormOpen]);
 
   const flags = invoiceFlags(invoice);
   const money = (amount: number) => formatMoney(amount, invoice.moneda);
@@ -587,6 +593,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
       {receiptForm && (
         <form
+          ref={receiptFormRef}
           onSubmit={issueReceipt}
           aria-label="Emitere chitanță"
           className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
