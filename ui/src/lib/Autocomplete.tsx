@@ -162,10 +162,11 @@ interface AutocompleteProps<T> {
 }
 
 export function ArticleAutocomplete(props: AutocompleteProps<Articol> & { articles: readonly Articol[] }) {
-  const { articles, ...rest } = props;
+  const { articles, placeholder = 'Denumire produs/serviciu', ...rest } = props;
   return (
     <SuggestField<Articol>
       {...rest}
+      placeholder={placeholder}
       suggest={(filter) => suggestArticles(articles, filter)}
       itemKey={(a) => a.id}
       maxHeightClass="max-h-[13rem]"
