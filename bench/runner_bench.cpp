@@ -5,6 +5,8 @@
 //
 // Usage: runner_bench [calls=20000]
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,26 @@ int echo() {
         if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
     }
     return 0;
+}
+
+// What the command's SQL alone costs per call on the runner's file, read transaction included: part of the
+// runner's time that the echo does not pay.
+double sql_alone(const std::filesystem::path& file, int calls) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM firme ORDER BY denumire", -1, &s, nullptr) != SQLITE_OK) std::exit(1);
+    auto t0 = Clock::now();
+    for (int i = 0; i < calls; ++i) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return seconds;
 }
 
 // Seconds from the first request written to the last answer read.
@@ -67,9 +89,12 @@ int main(int argc, char** argv) {
         bench::Child echo_child({std::filesystem::canonical("/proc/self/exe").string(), "--echo"});
         floor = pipelined(echo_child, calls);
     }
+    const double sql = sql_alone(dir / "quorvane" / "quorvane.db", calls);
     std::printf("%-44s %12s %12s %8s\n", "case (per call)", "runner", "JSON echo", "ratio");
     std::printf("%-44s %9.2f us %9.2f us %7.2fx\n", ("list_companies, " + std::to_string(calls) + " pipelined").c_str(),
                 ours / calls * 1e6, floor / calls * 1e6, ours / floor);
+    std::printf("of which its SQL alone through the C API (same file, one read transaction each): %.2f us\n",
+                sql / calls * 1e6);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -70,9 +70,14 @@ std::string json_double(double value) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
+    // Runs of characters that need no escape are copied whole: most texts are one such run.
     out += '"';
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -95,16 +100,14 @@ void append_json_string(std::string& out, std::string_view text) {
             case '\r':
                 out += "\\r";
                 break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 

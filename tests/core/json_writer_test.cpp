@@ -44,6 +44,13 @@ TEST(JsonString, EscapesOnlyWhatJsonRequires) {
     EXPECT_EQ(json_string("\b\t\n\f\r"), R"("\b\t\n\f\r")");
     EXPECT_EQ(json_string(std::string("\x01\x1f", 2)), R"("\u0001\u001f")");
     EXPECT_EQ(json_string("\x7f"), "\"\x7f\"");
+    // Plain runs before, between and after escapes, and none at all.
+    EXPECT_EQ(json_string(std::string("ab\x01"
+                                      "cd\"",
+                                      6)),
+              R"("ab\u0001cd\"")");
+    EXPECT_EQ(json_string("\\x\n\ny\\"), R"("\\x\n\ny\\")");
+    EXPECT_EQ(json_string(""), R"("")");
     EXPECT_EQ(json_string("Societatea Ștefan și Țară ă â î"), "\"Societatea Ștefan și Țară ă â î\"");
 }
 
