@@ -112,6 +112,28 @@ describe('invoice list', () => {
     ).toEqual(['Vizualizare']);
   });
 
+  it('opens a row menu under its button, or above it where the window ends below', async () => {
+    await openList([issued]);
+    await waitFor(() => expect(cells(1)[5]).toBe('Nouă'));
+    const button = within(row(1)).getByRole('button', { name: 'Acțiuni' });
+    const height = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight')!;
+    Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 300 });
+    try {
+      for (const [buttonTop, menuTop] of [
+        [100, '128px'],
+        [700, '396px'],
+      ] as const) {
+        button.getBoundingClientRect = () => ({ top: buttonTop, bottom: buttonTop + 24, right: 900 }) as DOMRect;
+        fireEvent.click(button);
+        const menu = screen.getByRole('menu');
+        expect([buttonTop, menu.style.top, menu.style.left]).toEqual([buttonTop, menuTop, '708px']);
+        fireEvent.click(button);
+      }
+    } finally {
+      Object.defineProperty(HTMLElement.prototype, 'offsetHeight', height);
+    }
+  });
+
   it('cancels through the in-page reason dialog; closing it or an empty reason does nothing', async () => {
     const { invoke } = await openList([issued]);
     await waitFor(() => expect(cells(1)[5]).toBe('Nouă'));

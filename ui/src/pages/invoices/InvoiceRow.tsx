@@ -90,6 +90,7 @@ export function InvoiceRow(props: InvoiceRowProps) {
 
 /** Width of the panel: 12rem, which is 192 pixels at the default text size, so it ends where the button ends. */
 const MENU_OFFSET_PX = 192;
+const MENU_GAP_PX = 4;
 
 function RowMenu({
   invoice,
@@ -122,13 +123,22 @@ function RowMenu({
     };
   }, [open]);
 
+  // Under the button, unless the panel would pass the window's lower edge, where its last entries could not be
+  // reached (a scroll closes it): the rows at the foot of a long list open their menu above the button instead.
+  useLayoutEffect(() => {
+    if (!position || !panel.current || !button.current) return;
+    const height = panel.current.offsetHeight;
+    const above = button.current.getBoundingClientRect().top - MENU_GAP_PX - height;
+    if (position.top + height > window.innerHeight && above >= 0) setPosition({ ...position, top: above });
+  }, [position]);
+
   const toggle = () => {
     if (open) {
       setPosition(null);
       return;
     }
     const rect = button.current!.getBoundingClientRect();
-    setPosition({ top: rect.bottom + 4, left: rect.right - MENU_OFFSET_PX });
+    setPosition({ top: rect.bottom + MENU_GAP_PX, left: rect.right - MENU_OFFSET_PX });
   };
 
   const run = (action: MenuAction) => {
