@@ -357,6 +357,28 @@ describe.skipIf(!pdftotext)('rendered invoice', () => {
     }
   });
 
+  it('never breaks a page inside the totals block or a signature, whatever room the lines leave', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
+    try {
+      for (let count = 24; count <= 40; count++) {
+        const lines = Array.from({ length: count }, (_, i) =>
+          line({ denumire: `Serviciu ${i + 1}`, ...(i % 2 ? {} : { cota_tva: '9', valoare_tva: 9 }) }),
+        );
+        const file = join(dir, `f${count}.pdf`);
+        writeFileSync(file, await renderPdf(buildInvoicePdf(invoice(), lines, company(), partner)));
+        const pages = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f');
+        const page = (text: string) => pages.findIndex((p) => p.includes(text));
+        expect([count, page('Baza impozabilă TVA 9%'), page('Întocmit de')]).toEqual([
+          count,
+          page('TOTAL DE PLATĂ'),
+          page('Semnătură și ștampilă'),
+        ]);
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   it('keeps the receipt whole on one page, whatever room the invoice leaves for it', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
     try {

@@ -232,6 +232,8 @@ function totalsBlock(invoice: PdfInvoice, lines: readonly PdfInvoiceLine[], vatS
       },
     ],
     margin: [0, 8, 0, 0],
+    // The per-rate rows and the amount to pay are read together: a page break never comes between them.
+    unbreakable: true,
   } as PdfContent;
 }
 
@@ -305,6 +307,8 @@ export function buildInvoicePdf(
   content.push({
     columns: [signature('Întocmit de', company.denumire), signature('Beneficiar', customerName)],
     margin: [0, 25, 0, 0],
+    // A name and the line it is signed on stay on one page.
+    unbreakable: true,
   });
 
   return {
