@@ -88,11 +88,10 @@ export function InvoiceLineRow({
         )}
       </td>
       <td className="w-28 px-2 py-1">
-        {/* Two decimals, as for the price: a stored quantity with more (from a proforma or an import) must be
-            changed before the invoice can be saved from here. */}
+        {/* Three decimals: an invoice made from a proforma may carry them. */}
         <input
           type="number"
-          step="0.01"
+          step="0.001"
           min="0"
           value={line.cantitate}
           aria-label={`Cantitate linia ${position}`}
