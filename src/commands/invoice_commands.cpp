@@ -107,14 +107,17 @@ InvoiceLine map_invoice_line_row(const db::Statement& row) {
 }
 
 Invoice get_invoice_by_id(db::Connection& conn, std::int64_t id) {
-    auto stmt = conn.prepare(with_suffix(INVOICE_SELECT, "\nWHERE f.id = ?1"));
+    // Built once: the statement cache finds the text again without a new string on every call.
+    static const std::string sql = with_suffix(INVOICE_SELECT, "\nWHERE f.id = ?1");
+    auto stmt = conn.prepare(sql);
     stmt.bind(1, id);
     if (!stmt.step()) throw AppError::not_found("Invoice " + std::to_string(id) + " not found");
     return map_invoice_row(stmt);
 }
 
 std::vector<InvoiceLine> get_invoice_lines(db::Connection& conn, std::int64_t factura_id) {
-    auto stmt = conn.prepare(with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie"));
+    static const std::string sql = with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie");
+    auto stmt = conn.prepare(sql);
     stmt.bind(1, factura_id);
     std::vector<InvoiceLine> out;
     while (stmt.step()) out.push_back(map_invoice_line_row(stmt));
@@ -181,8 +184,9 @@ std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, co
 
 JsonText list_invoices(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
-    auto stmt =
-        db->prepare(with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC"));
+    static const std::string sql =
+        with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC");
+    auto stmt = db->prepare(sql);
     stmt.bind(1, firma_id);
     return json_rows(stmt, map_invoice_row);
 }

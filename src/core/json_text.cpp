@@ -1,8 +1,13 @@
 #include "core/json_text.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace quorvane {
 
@@ -69,13 +74,42 @@ std::string json_double(double value) {
     return out;
 }
 
+namespace {
+
+// The bytes a JSON string literal must escape: the control characters, the quote and the backslash.
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
+// Whether any of eight bytes may need an escape (a control character, '"' or '\\'); a false alarm only
+// sends the bytes to the exact test one by one.
+bool word_may_need_escape(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto has_zero_byte = [&](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    const bool control = ((w - ones * 0x20) & ~w & highs) != 0;
+    return control || has_zero_byte(w ^ (ones * '"')) || has_zero_byte(w ^ (ones * '\\'));
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
     // Runs of characters that need no escape are copied whole: most texts are one such run.
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        while (i + 8 <= text.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + i, 8);
+            if (word_may_need_escape(w)) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (!kNeedsEscape[c]) continue;
         out.append(text.data() + run, i - run);
         run = i + 1;
         switch (c) {
@@ -266,6 +300,16 @@ JsonWriter& JsonWriter::key(std::string_view name) {
     separate();
     append_json_string(out_, name);
     out_ += ':';
+    need_comma_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::plain_key(std::string_view name) {
+    assert(std::none_of(name.begin(), name.end(), [](char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }));
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     need_comma_ = false;
     return *this;
 }

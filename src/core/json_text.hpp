@@ -38,6 +38,8 @@ public:
     JsonWriter& begin_array();
     JsonWriter& end_array();
     JsonWriter& key(std::string_view name);
+    // A key that needs no escaping, written as it is: the records' own member names.
+    JsonWriter& plain_key(std::string_view name);
     JsonWriter& null();
     JsonWriter& value(bool v);
     JsonWriter& value(std::int64_t v);

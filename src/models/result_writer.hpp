@@ -56,7 +56,7 @@ void write_value(JsonWriter& w, const T& v) {
         static_assert(ResultRecord<T>, "no JSON form for this result");
         w.begin_object();
         v.fields([&](const char* key, const auto& member) {
-            w.key(key);
+            w.plain_key(key);
             write_value(w, member);
         });
         w.end_object();

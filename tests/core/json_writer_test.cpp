@@ -54,6 +54,25 @@ TEST(JsonString, EscapesOnlyWhatJsonRequires) {
     EXPECT_EQ(json_string("Societatea Ștefan și Țară ă â î"), "\"Societatea Ștefan și Țară ă â î\"");
 }
 
+// Texts are scanned eight bytes at a time: an escape at any place of a word, beside multi-byte letters and
+// bytes just above the control range, is still found.
+TEST(JsonString, EscapesAtEveryPlaceOfALongText) {
+    const std::pair<char, std::string> escapes[] = {
+        {'"', "\\\""}, {'\\', "\\\\"}, {'\x01', "\\u0001"}, {'\x1f', "\\u001f"}, {'\n', "\\n"}};
+    const std::string filler =
+        "a ț!#[]~\x7f\xc8\x9b"
+        "0123456789";  // '!' and '#' sit either side of '"'
+    for (const auto& [raw, escaped] : escapes) {
+        for (std::size_t at = 0; at <= filler.size(); ++at) {
+            std::string text = filler, want = filler;
+            text.insert(at, 1, raw);
+            want.insert(at, escaped);
+            EXPECT_EQ(json_string(text), "\"" + want + "\"") << int(raw) << " at " << at;
+        }
+    }
+    EXPECT_EQ(json_string(filler), "\"" + filler + "\"");
+}
+
 TEST(DebugQuote, MatchesArgumentErrorForm) {
     EXPECT_EQ(debug_quote("7"), "\"7\"");
     EXPECT_EQ(debug_quote("a\"b\\"), R"("a\"b\\")");
