@@ -57,13 +57,16 @@ int main(int argc, char** argv) {
             continue;
         }
         auto request = Json::parse(line, nullptr, false);
-        if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        const auto cmd = request.is_object() ? request.find("cmd") : request.end();
+        if (request.is_discarded() || !request.is_object() || cmd == request.end() || !cmd->is_string()) {
             refuse("request must be {\"cmd\": name, \"args\": {...}}");
             continue;
         }
         Payload payload;
-        payload.json = request.value("args", Json::object());
-        auto [ok, json] = dispatcher.call(request["cmd"].get<std::string>(), std::move(payload));
+        // The arguments move into the call rather than being copied.
+        const auto args = request.find("args");
+        payload.json = args != request.end() ? std::move(*args) : Json::object();
+        auto [ok, json] = dispatcher.call(cmd->get_ref<const std::string&>(), std::move(payload));
         constexpr std::string_view kOk = "{\"ok\":true,\"value\":";
         constexpr std::string_view kFailed = "{\"ok\":false,\"error\":";
         const std::string_view head = ok ? kOk : kFailed;
