@@ -7,6 +7,7 @@
 
 #include "db/database.hpp"
 #include "shell/address_rule.hpp"
+#include "shell/gtk/first_paint.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/shell_error.hpp"
 
@@ -210,6 +211,9 @@ void build_window(ShellApp& app) {
     gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
     if (w.visible) gtk_widget_show_all(app.window);
     if (w.focus) gtk_widget_grab_focus(GTK_WIDGET(app.view));
+
+    // Start-up benchmark only: the time to the interface's first paint is printed and the program ends.
+    if (first_paint_requested()) report_first_paint_and_close(app.view, app.window);
 
     // The start page "index.html" is the origin's root: the interface's router then shows its "/" route.
     std::string start = app.origin() + "/";
