@@ -1,5 +1,6 @@
 // The shell end to end: the real program on a fresh data folder, driven through its own window.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -249,5 +250,37 @@ describe('a session left idle', () => {
     await new Promise((ok) => setTimeout(ok, 35000));
     assert.equal(await driver.getTitle(), 'Quorvane Desktop');
     assert.deepEqual(await ipc(driver, 'invoke', 'list_companies', {}), { ok: true, value: [] });
+  });
+});
+
+describe('a start-up benchmark run', () => {
+  test('reports the first paint of the interface on its error stream and ends by itself', async () => {
+    const profile = new Profile();
+    try {
+      const env = {
+        ...process.env,
+        APPDATA: profile.appdata,
+        HOME: profile.dir,
+        XDG_CONFIG_HOME: join(profile.dir, 'xdg-config'),
+        GDK_GL: 'disable',
+        WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+        NO_AT_BRIDGE: '1',
+        ASAN_OPTIONS: 'detect_leaks=0',
+        QUORVANE_BENCH_FIRST_PAINT: '1',
+      };
+      const { code, stderr } = await new Promise((ok) => {
+        execFile(EXE, [], { env, timeout: 60000 }, (error, _stdout, stderr) =>
+          ok({ code: error ? (error.code ?? error.signal) : 0, stderr }),
+        );
+      });
+      assert.equal(code, 0, stderr);
+      const reported = /^first-paint-ms (\d+\.\d)$/m.exec(stderr);
+      assert.ok(reported, stderr);
+      assert.ok(Number(reported[1]) > 0);
+      // It ran on the data folder it was given, as an ordinary start does.
+      assert.ok(existsSync(join(profile.appdata, 'quorvane', 'quorvane.db')));
+    } finally {
+      profile.remove();
+    }
   });
 });
