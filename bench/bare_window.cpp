@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
 
-    if (quorvane::shell::gtk::first_paint_requested())
-        quorvane::shell::gtk::report_first_paint_and_close(view, window);
+    if (quorvane::shell::gtk::first_paint_requested()) quorvane::shell::gtk::report_first_paint_and_close(view, window);
     webkit_web_view_load_uri(view, "bare://localhost/");
     gtk_main();
     g_object_unref(context);
