@@ -6,17 +6,9 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, Select, until } from 'selenium-webdriver';
+import { By, Select, until } from 'selenium-webdriver';
 import { EXE, Profile, ipc, startApp } from './app.mjs';
-
-const WAIT = 15000;
-
-function literal(text) {
-  if (!text.includes("'")) return `'${text}'`;
-  return `concat('${text.split("'").join(`', "'", '`)}')`;
-}
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
-const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
+import { Screen, WAIT, byText, inside, literal } from './screen.mjs';
 
 /** The text of a PDF as pdftotext reads it, with the page layout kept. */
 function pdfText(path) {
@@ -32,49 +24,15 @@ async function command(driver, name, args) {
   return answer.value;
 }
 
-class Screen {
-  constructor(driver) {
-    this.driver = driver;
-  }
-  find(locator, within = this.driver) {
-    return within === this.driver
-      ? this.driver.wait(until.elementLocated(locator), WAIT)
-      : this.driver.wait(async () => (await within.findElements(locator))[0], WAIT);
-  }
-  async visible(locator, within) {
-    const element = await this.find(locator, within);
-    await this.driver.wait(until.elementIsVisible(element), WAIT);
-    return element;
-  }
-  async click(locator, within) {
-    const element = await this.visible(locator, within);
-    await this.driver.wait(until.elementIsEnabled(element), WAIT);
-    await element.click();
-  }
-  async type(locator, text) {
-    const element = await this.visible(locator);
-    await element.click();
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-    if (text !== '') await element.sendKeys(text);
-  }
-  byId(id) {
-    return By.css(`#${id}`);
-  }
-  waitForText(text, tag = '*') {
-    return this.visible(byText(tag, text));
-  }
+/** The proforma and receipt screens' message lines. */
+class DocumentScreen extends Screen {
   /** Waits for a message line with exactly this text. */
   waitForMessage(text) {
     return this.visible(By.xpath(`//*[@role='status' or @role='alert']/span[normalize-space(.)=${literal(text)}]`));
   }
-  async navigate(group, label) {
-    const toggle = await this.find(By.xpath(`//aside//button[normalize-space(.)=${literal(group)}]`));
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    await this.click(By.xpath(`//aside//a[normalize-space(.)=${literal(label)}]`));
-  }
 }
 
-class ProformasScreen extends Screen {
+class ProformasScreen extends DocumentScreen {
   async open() {
     await this.navigate('Facturare', 'Proforme');
     await this.waitForText('Facturi proforme', 'h1');
@@ -88,7 +46,7 @@ class ProformasScreen extends Screen {
   }
 }
 
-class ReceiptsScreen extends Screen {
+class ReceiptsScreen extends DocumentScreen {
   async open() {
     await this.navigate('Facturare', 'Încasări');
     await this.waitForText('Încasări', 'h1');

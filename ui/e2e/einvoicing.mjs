@@ -1,47 +1,15 @@
 // Shared set-up of the e-invoicing screens' end-to-end tests: the fakes of the tax authority, the real program on a
 // fresh data folder, a company with a customer and an access token, and the page helpers the screens' models use.
-import { By, Key, until } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { Profile, ipc, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
+import { Screen, WAIT } from './screen.mjs';
 
-export const WAIT = 15000;
+export { WAIT, byText, inside, literal } from './screen.mjs';
 export const COMPANY_CUI = '18547290';
 
-/** An XPath literal for any text (quotes included). */
-export function literal(text) {
-  if (!text.includes("'")) return `'${text}'`;
-  return `concat('${text.split("'").join(`', "'", '`)}')`;
-}
-
-export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
-export const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
-
-export class Screen {
-  constructor(driver) {
-    this.driver = driver;
-  }
-  find(locator) {
-    return this.driver.wait(until.elementLocated(locator), WAIT);
-  }
-  async visible(locator) {
-    const element = await this.find(locator);
-    await this.driver.wait(until.elementIsVisible(element), WAIT);
-    return element;
-  }
-  async click(locator) {
-    const element = await this.visible(locator);
-    await this.driver.wait(until.elementIsEnabled(element), WAIT);
-    await element.click();
-  }
-  async type(locator, text) {
-    const element = await this.visible(locator);
-    await element.click();
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-    if (text !== '') await element.sendKeys(text);
-  }
-  waitForText(text, tag = '*') {
-    return this.visible(byText(tag, text));
-  }
+/** The base helpers, with the message banner, reloads and the core's commands the e-invoicing screens need. */
+export class EInvoicingScreen extends Screen {
   /** Waits until the screen's message banner reads exactly this text (or matches this pattern); resolves with it. */
   async waitForMessage(text) {
     let last = '';
@@ -55,24 +23,6 @@ export class Screen {
         throw new Error(`message "${text}" never shown; last: "${last}"`);
       });
     return last;
-  }
-  /** Opens a screen from the sidebar, opening its group first when it is closed. */
-  async navigate(group, label) {
-    if (group) {
-      const toggle = await this.find(By.xpath(`//aside//button[normalize-space(.)=${literal(group)}]`));
-      if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    }
-    await this.click(By.xpath(`//aside//a[normalize-space(.)=${literal(label)}]`));
-  }
-  /** Goes to an address of the interface the way a link does (for screens without a navigation entry). */
-  async go(path) {
-    await this.driver.executeScript(
-      `window.history.pushState({}, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));`,
-      path,
-    );
-  }
-  byLabel(label) {
-    return By.xpath(`//*[@id=//label[normalize-space(.)=${literal(label)}]/@for]`);
   }
   /** Reloads the interface (its cached lists start afresh), as after data made behind its back. */
   async reload() {
@@ -103,7 +53,7 @@ export async function startWithCompany({ testMode = false } = {}) {
   };
   try {
     await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
-    const screen = new Screen(app.driver);
+    const screen = new EInvoicingScreen(app.driver);
     const company = await screen.invoke('create_company', {
       data: {
         denumire: 'ALFA SOFTWARE SRL',

@@ -6,20 +6,15 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, Select, until } from 'selenium-webdriver';
+import { By, Select, until } from 'selenium-webdriver';
 import { EXE, Profile, ipc, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
+import { Screen, WAIT, byText, literal } from './screen.mjs';
 
-const WAIT = 15000;
 // The offline e-invoice checks beside the repository (../shared), unless given elsewhere.
 const VALIDATE_UBL =
   process.env.VALIDATE_UBL ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/judges/validate-ubl');
 
-function literal(text) {
-  if (!text.includes("'")) return `'${text}'`;
-  return `concat('${text.split("'").join(`', "'", '`)}')`;
-}
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
 /** Text as a user reads it: the no-break space of the money format is a space. */
 const plain = (text) => text.replace(/\u00a0/g, ' ');
 
@@ -33,34 +28,8 @@ function pdfText(file) {
   return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 }
 
-class Screen {
-  constructor(driver) {
-    this.driver = driver;
-  }
-  async visible(locator) {
-    const element = await this.driver.wait(until.elementLocated(locator), WAIT);
-    await this.driver.wait(until.elementIsVisible(element), WAIT);
-    return element;
-  }
-  async click(locator) {
-    const element = await this.visible(locator);
-    await this.driver.wait(until.elementIsEnabled(element), WAIT);
-    await element.click();
-  }
-  async type(locator, text) {
-    const element = await this.visible(locator);
-    await element.click();
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-    if (text !== '') await element.sendKeys(text);
-    return element;
-  }
-  /** Opens a path inside the interface, as a link does (no page load). */
-  async go(path) {
-    await this.driver.executeScript(
-      `window.history.pushState({}, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));`,
-      path,
-    );
-  }
+/** The editor's and the detail screen's own helpers. */
+class EditorScreen extends Screen {
   /** Waits for the screen's title; looked up afresh each time, as screens replace it. */
   async heading(text) {
     await this.driver.wait(
@@ -141,7 +110,7 @@ describe('writing, printing and collecting an invoice', () => {
     app = await startApp(profile);
     const { driver } = app;
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
-    screen = new Screen(driver);
+    screen = new EditorScreen(driver);
 
     firma = await command(driver, 'create_company', {
       data: {
@@ -344,7 +313,7 @@ describe('a company that is not a VAT payer', () => {
     app = await startApp(profile);
     const { driver } = app;
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
-    screen = new Screen(driver);
+    screen = new EditorScreen(driver);
     // No IBAN: a bank transfer cannot be written as an e-invoice, which makes the XML step fail after the store.
     firma = await command(driver, 'create_company', {
       data: {

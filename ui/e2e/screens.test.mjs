@@ -3,66 +3,10 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { EXE, Profile, ipc, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
-
-const WAIT = 15000;
-
-/** An XPath literal for any text (quotes included). */
-function literal(text) {
-  if (!text.includes("'")) return `'${text}'`;
-  return `concat('${text.split("'").join(`', "'", '`)}')`;
-}
-
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
-/** The same, below a given element. */
-const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
-
-/** Screen helpers shared by the page models below. */
-class Screen {
-  constructor(driver) {
-    this.driver = driver;
-  }
-  find(locator) {
-    return this.driver.wait(until.elementLocated(locator), WAIT);
-  }
-  async visible(locator) {
-    const element = await this.find(locator);
-    await this.driver.wait(until.elementIsVisible(element), WAIT);
-    return element;
-  }
-  async click(locator) {
-    const element = await this.visible(locator);
-    await this.driver.wait(until.elementIsEnabled(element), WAIT);
-    await element.click();
-  }
-  /** Replaces a field's text by typing, as a user would (select all, delete, type). */
-  async type(locator, text) {
-    const element = await this.visible(locator);
-    await element.click();
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-    if (text !== '') await element.sendKeys(text);
-  }
-  value(locator) {
-    return this.find(locator).then((e) => e.getAttribute('value'));
-  }
-  /** Waits until some element shows exactly this text. */
-  waitForText(text, tag = '*') {
-    return this.visible(byText(tag, text));
-  }
-  /** Opens a screen from the sidebar, opening its group first when it is closed. */
-  async navigate(group, label) {
-    if (group) {
-      const toggle = await this.find(By.xpath(`//aside//button[normalize-space(.)=${literal(group)}]`));
-      if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    }
-    await this.click(By.xpath(`//aside//a[normalize-space(.)=${literal(label)}]`));
-  }
-  byLabel(label) {
-    return By.xpath(`//*[@id=//label[normalize-space(.)=${literal(label)}]/@for]`);
-  }
-}
+import { Screen, WAIT, byText, inside, literal } from './screen.mjs';
 
 class SettingsScreen extends Screen {
   async open() {

@@ -1,0 +1,75 @@
+// The page helpers every screen model of the end-to-end tests builds on: XPath locators by exact text, and a base
+// class that waits for elements the way a user waits for them to appear (present, visible, enabled) before acting.
+import { By, Key, until } from 'selenium-webdriver';
+
+export const WAIT = 15000;
+
+/** An XPath literal for any text (quotes included). */
+export function literal(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat('${text.split("'").join(`', "'", '`)}')`;
+}
+
+/** An element of this tag anywhere on the page whose text is exactly this. */
+export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
+/** The same, below a given element. */
+export const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
+
+export class Screen {
+  constructor(driver) {
+    this.driver = driver;
+  }
+  /** The first element the locator finds, on the page or below `within`, once there is one. */
+  find(locator, within = this.driver) {
+    return within === this.driver
+      ? this.driver.wait(until.elementLocated(locator), WAIT)
+      : this.driver.wait(async () => (await within.findElements(locator))[0], WAIT);
+  }
+  async visible(locator, within) {
+    const element = await this.find(locator, within);
+    await this.driver.wait(until.elementIsVisible(element), WAIT);
+    return element;
+  }
+  async click(locator, within) {
+    const element = await this.visible(locator, within);
+    await this.driver.wait(until.elementIsEnabled(element), WAIT);
+    await element.click();
+  }
+  /** Replaces a field's text by typing, as a user would (select all, delete, type); resolves with the field. */
+  async type(locator, text) {
+    const element = await this.visible(locator);
+    await element.click();
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    if (text !== '') await element.sendKeys(text);
+    return element;
+  }
+  value(locator) {
+    return this.find(locator).then((e) => e.getAttribute('value'));
+  }
+  /** Waits until some element shows exactly this text. */
+  waitForText(text, tag = '*') {
+    return this.visible(byText(tag, text));
+  }
+  /** Opens a screen from the sidebar, opening its group first when it is closed. */
+  async navigate(group, label) {
+    if (group) {
+      const toggle = await this.find(By.xpath(`//aside//button[normalize-space(.)=${literal(group)}]`));
+      if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
+    }
+    await this.click(By.xpath(`//aside//a[normalize-space(.)=${literal(label)}]`));
+  }
+  /** Goes to an address of the interface the way a link does (no page load; for screens without a sidebar entry). */
+  async go(path) {
+    await this.driver.executeScript(
+      `window.history.pushState({}, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));`,
+      path,
+    );
+  }
+  byId(id) {
+    return By.css(`#${id}`);
+  }
+  /** The field a label names. */
+  byLabel(label) {
+    return By.xpath(`//*[@id=//label[normalize-space(.)=${literal(label)}]/@for]`);
+  }
+}
