@@ -1,3 +1,4 @@
+import { Suspense } from 'react';
 import { Outlet } from 'react-router-dom';
 import { useActiveCompany, useHasPin } from '../api/queries';
 import { Header } from './Header';
@@ -29,7 +30,10 @@ export function AppLayout() {
         )}
         {company && <SubmissionDeadlineBanner firmaId={company.id} />}
         <main className="flex-1 overflow-auto p-6">
-          <Outlet />
+          {/* A screen whose chunk is still loading leaves the content area empty for that moment, not the frame. */}
+          <Suspense fallback={null}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
       {locked && <PinGate key={company.id} firmaId={company.id} firmaDenumire={company.denumire} />}

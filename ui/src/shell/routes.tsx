@@ -1,24 +1,36 @@
+import { lazy, type ComponentType } from 'react';
 import { useRoutes, type RouteObject } from 'react-router-dom';
 import { AppLayout } from './AppLayout';
-import { AboutPage } from '../pages/AboutPage';
-import { ArticlesPage } from '../pages/ArticlesPage';
-import { AuthorizationPage } from '../pages/AuthorizationPage';
-import { ClientsPage } from '../pages/ClientsPage';
 import { DashboardPage } from '../pages/einvoicing/DashboardPage';
-import { DocumentationPage } from '../pages/DocumentationPage';
-import { ErrorsPage } from '../pages/einvoicing/ErrorsPage';
-import { FormsPage } from '../pages/FormsPage';
-import { ImportPage } from '../pages/einvoicing/ImportPage';
-import { InvoiceDetailPage } from '../pages/invoices/InvoiceDetailPage';
-import { InvoiceEditorPage } from '../pages/invoices/InvoiceEditorPage';
-import { InvoiceListPage } from '../pages/invoices/InvoiceListPage';
-import { ProformasPage } from '../pages/documents/ProformasPage';
-import { ReceiptDetailPage } from '../pages/documents/ReceiptDetailPage';
-import { ReceiptsPage } from '../pages/documents/ReceiptsPage';
-import { SeriesPage } from '../pages/invoices/SeriesPage';
-import { SettingsPage } from '../pages/SettingsPage';
-import { ReceivedPage, SubmittedPage } from '../pages/einvoicing/MessagesPage';
-import { TransmitPage } from '../pages/einvoicing/TransmitPage';
+
+/**
+ * Every screen but the first one comes in a chunk of its own, loaded when its route is first drawn: the entry then
+ * holds only what the first screen needs, and the window draws it sooner. The layout's Suspense boundary keeps the
+ * sidebar and header on screen while a chunk arrives.
+ */
+function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
+  return lazy(() => load().then((module) => ({ default: module[name] })));
+}
+
+const AboutPage = screen(() => import('../pages/AboutPage'), 'AboutPage');
+const ArticlesPage = screen(() => import('../pages/ArticlesPage'), 'ArticlesPage');
+const AuthorizationPage = screen(() => import('../pages/AuthorizationPage'), 'AuthorizationPage');
+const ClientsPage = screen(() => import('../pages/ClientsPage'), 'ClientsPage');
+const DocumentationPage = screen(() => import('../pages/DocumentationPage'), 'DocumentationPage');
+const ErrorsPage = screen(() => import('../pages/einvoicing/ErrorsPage'), 'ErrorsPage');
+const FormsPage = screen(() => import('../pages/FormsPage'), 'FormsPage');
+const ImportPage = screen(() => import('../pages/einvoicing/ImportPage'), 'ImportPage');
+const InvoiceDetailPage = screen(() => import('../pages/invoices/InvoiceDetailPage'), 'InvoiceDetailPage');
+const InvoiceEditorPage = screen(() => import('../pages/invoices/InvoiceEditorPage'), 'InvoiceEditorPage');
+const InvoiceListPage = screen(() => import('../pages/invoices/InvoiceListPage'), 'InvoiceListPage');
+const ProformasPage = screen(() => import('../pages/documents/ProformasPage'), 'ProformasPage');
+const ReceiptDetailPage = screen(() => import('../pages/documents/ReceiptDetailPage'), 'ReceiptDetailPage');
+const ReceiptsPage = screen(() => import('../pages/documents/ReceiptsPage'), 'ReceiptsPage');
+const SeriesPage = screen(() => import('../pages/invoices/SeriesPage'), 'SeriesPage');
+const SettingsPage = screen(() => import('../pages/SettingsPage'), 'SettingsPage');
+const ReceivedPage = screen(() => import('../pages/einvoicing/MessagesPage'), 'ReceivedPage');
+const SubmittedPage = screen(() => import('../pages/einvoicing/MessagesPage'), 'SubmittedPage');
+const TransmitPage = screen(() => import('../pages/einvoicing/TransmitPage'), 'TransmitPage');
 
 /**
  * The one route table. Every screen is a child of the layout route, which has no path of its own. There is no

@@ -1,6 +1,7 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { act, render } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
+import { vi } from 'vitest';
 import { ErrorBoundary } from '../shell/ErrorBoundary';
 import { createQueryClient } from '../shell/queryClient';
 import { AppRoutes } from '../shell/routes';
@@ -16,7 +17,10 @@ export async function renderAt(path: string) {
       </MemoryRouter>
     </QueryClientProvider>,
   );
-  // Let the layout's first command call settle.
+  // Let the screen's own chunk arrive (screens but the first load on demand), then the first command calls settle.
+  await act(async () => {
+    await vi.dynamicImportSettled();
+  });
   await act(async () => {});
   return view;
 }
