@@ -165,7 +165,10 @@ describe('sidebar', () => {
     installFakeCore();
     const { container } = await renderAt('/facturi');
     fireEvent.click(nav().getByRole('link', { name: 'Documentație' }));
-    expect(container.querySelector('[data-screen]')?.getAttribute('data-screen')).toBe('DocumentationPage');
+    // The screen comes with its own chunk; the one before stays until it has arrived.
+    await waitFor(() =>
+      expect(container.querySelector('[data-screen]')?.getAttribute('data-screen')).toBe('DocumentationPage'),
+    );
     expect(nav().getByRole('button', { name: 'Facturare' }).getAttribute('aria-expanded')).toBe('true');
 
     fireEvent.click(screen.getByRole('button', { name: 'Meniu' }));
