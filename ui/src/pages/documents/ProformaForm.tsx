@@ -1,7 +1,7 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { Articol, Partner, Serie, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, UnitAutocomplete, articleVatCode } from '../../lib/Autocomplete';
-import { Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
 import {
   PROFORMA_CURRENCIES,
@@ -121,20 +121,13 @@ export function ProformaForm({
             className={inputClass}
           />
         </Field>
-        <Field id="proforma-moneda" label="Monedă">
-          <select
-            id="proforma-moneda"
-            value={form.moneda}
-            onChange={(e) => set('moneda', e.target.value)}
-            className={inputClass}
-          >
-            {PROFORMA_CURRENCIES.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </select>
-        </Field>
+        <CodeSelect
+          id="proforma-moneda"
+          label="Monedă"
+          value={form.moneda}
+          codes={PROFORMA_CURRENCIES}
+          onChange={(code) => set('moneda', code)}
+        />
         <Field id="proforma-observatii" label="Observații">
           <input
             id="proforma-observatii"

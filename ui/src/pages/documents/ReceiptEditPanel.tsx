@@ -1,4 +1,4 @@
-import { Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
 import { RECEIPT_CURRENCIES, receiptPaymentModes, type ReceiptForm } from './receiptRules';
 
 /** The receipt detail's edit panel: the descriptive fields only; series, number and allocations stay as issued. */
@@ -70,20 +70,13 @@ export function ReceiptEditPanel({
             ))}
           </select>
         </Field>
-        <Field id="detaliu-moneda" label="Moneda">
-          <select
-            id="detaliu-moneda"
-            value={form.moneda}
-            onChange={(e) => set('moneda', e.target.value)}
-            className={inputClass}
-          >
-            {RECEIPT_CURRENCIES.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </select>
-        </Field>
+        <CodeSelect
+          id="detaliu-moneda"
+          label="Moneda"
+          value={form.moneda}
+          codes={RECEIPT_CURRENCIES}
+          onChange={(code) => set('moneda', code)}
+        />
         <div className="md:col-span-3">{text('detaliu-reprezentand', 'Reprezentând', 'reprezentand')}</div>
       </div>
       <div className="mt-4 flex gap-2">

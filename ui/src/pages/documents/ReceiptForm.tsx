@@ -11,7 +11,7 @@ import {
   typeRowAmount,
   type AllocationRow,
 } from './allocation';
-import { Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
 import {
   RECEIPT_CURRENCIES,
@@ -149,20 +149,13 @@ export function ReceiptForm({
             className={inputClass}
           />
         </Field>
-        <Field id="incasare-moneda" label="Monedă">
-          <select
-            id="incasare-moneda"
-            value={form.moneda}
-            onChange={(e) => set('moneda', e.target.value)}
-            className={inputClass}
-          >
-            {RECEIPT_CURRENCIES.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </select>
-        </Field>
+        <CodeSelect
+          id="incasare-moneda"
+          label="Monedă"
+          value={form.moneda}
+          codes={RECEIPT_CURRENCIES}
+          onChange={(code) => set('moneda', code)}
+        />
         {bank && (
           <>
             <Field id="incasare-nrdoc" label="Nr. document *">

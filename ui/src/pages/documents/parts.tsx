@@ -68,3 +68,30 @@ export function Field({
     </div>
   );
 }
+
+/** A labelled select over a fixed list of codes, each shown as itself (the currencies of a form). */
+export function CodeSelect({
+  id,
+  label,
+  value,
+  codes,
+  onChange,
+}: {
+  id: string;
+  label: string;
+  value: string;
+  codes: readonly string[];
+  onChange: (code: string) => void;
+}) {
+  return (
+    <Field id={id} label={label}>
+      <select id={id} value={value} onChange={(e) => onChange(e.target.value)} className={inputClass}>
+        {codes.map((c) => (
+          <option key={c} value={c}>
+            {c}
+          </option>
+        ))}
+      </select>
+    </Field>
+  );
+}
