@@ -11,6 +11,39 @@
 
 namespace quorvane {
 
+namespace {
+
+// Amounts, quantities and prices mostly have at most four decimals. Such a value is k / 10^4 for a whole k;
+// below 1e11, k has at most 15 digits, and no two decimals of at most 15 significant digits read back to the
+// same double, so k's digits are the shortest text that reads back to the value: the same text the general
+// path finds, written without a digit search. Anything else is left to the general path (false).
+bool append_few_decimals(std::string& out, double value) {
+    constexpr double kScale = 1e4;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e11)) return false;
+    const double scaled = std::nearbyint(magnitude * kScale);
+    if (scaled / kScale != magnitude) return false;
+    const auto k = static_cast<std::uint64_t>(scaled);
+    std::uint64_t whole = k / 10000, fraction = k % 10000;
+    char buf[32];
+    char* p = buf;
+    if (value < 0) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    *p++ = '.';
+    if (fraction == 0) {
+        *p++ = '0';
+    } else {
+        for (std::uint64_t unit = 1000; fraction != 0; unit /= 10) {
+            *p++ = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+        }
+    }
+    out.append(buf, static_cast<std::size_t>(p - buf));
+    return true;
+}
+
+}  // namespace
+
 void append_json_double(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -20,6 +53,7 @@ void append_json_double(std::string& out, double value) {
         out += std::signbit(value) ? "-0.0" : "0.0";
         return;
     }
+    if (append_few_decimals(out, value)) return;
     // Shortest round-trip digits in scientific form, then laid out by the exponent rule.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

@@ -51,6 +51,11 @@ public:
     // Inserts text that is already JSON.
     JsonWriter& raw(std::string_view json);
 
+    // The text's length, and room for `bytes` in all without moving it.
+    std::size_t size() const { return out_.size(); }
+    std::size_t capacity() const { return out_.capacity(); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     const std::string& str() const& { return out_; }
     std::string str() && { return std::move(out_); }
 

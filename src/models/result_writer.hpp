@@ -3,6 +3,7 @@
 // One writer for every result: records field by field in their own order, lists, optionals, and the
 // scalar results (null, boolean, text).
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -77,7 +78,16 @@ template <class Statement, class Map>
 JsonText json_rows(Statement& stmt, Map&& map) {
     JsonWriter w;
     w.begin_array();
-    while (stmt.step()) write_value(w, map(stmt));
+    std::size_t row_bytes = 0;
+    while (stmt.step()) {
+        // A long list grows its text fourfold instead of twofold: each move copies the text into memory
+        // touched for the first time, which costs more than the copy. Room reserved but not yet written is
+        // only address space, so the answer's memory stays the text it holds.
+        if (w.capacity() - w.size() < 2 * row_bytes) w.reserve(4 * w.capacity());
+        const std::size_t before = w.size();
+        write_value(w, map(stmt));
+        row_bytes = std::max(row_bytes, w.size() - before);
+    }
     w.end_array();
     return JsonText{std::move(w).str()};
 }
