@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kPinPrefix = "sha256$";
 
+// Built once per query (kept in a static), so each call hands the statement cache the same text.
 std::string with_suffix(std::string_view suffix) {
     std::string sql(COMPANY_SELECT);
     sql += suffix;
@@ -41,14 +42,16 @@ Company map_company_row(const db::Statement& row) {
 }
 
 Company get_company_by_id(db::Connection& conn, std::int64_t id) {
-    auto stmt = conn.prepare(with_suffix(" WHERE id = ?1"));
+    static const std::string sql = with_suffix(" WHERE id = ?1");
+    auto stmt = conn.prepare(sql);
     stmt.bind(1, id);
     return db::query_row(stmt, map_company_row);
 }
 
 std::vector<Company> list_companies(AppState& state) {
     auto db = state.db->lock();
-    auto stmt = db->prepare(with_suffix(" ORDER BY denumire"));
+    static const std::string sql = with_suffix(" ORDER BY denumire");
+    auto stmt = db->prepare(sql);
     std::vector<Company> out;
     while (stmt.step()) out.push_back(map_company_row(stmt));
     return out;
@@ -56,7 +59,8 @@ std::vector<Company> list_companies(AppState& state) {
 
 std::optional<Company> get_active_company(AppState& state) {
     auto db = state.db->lock();
-    auto stmt = db->prepare(with_suffix(" WHERE selectata = 1"));
+    static const std::string sql = with_suffix(" WHERE selectata = 1");
+    auto stmt = db->prepare(sql);
     if (!stmt.step()) return std::nullopt;
     return map_company_row(stmt);
 }

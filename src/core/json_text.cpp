@@ -362,15 +362,13 @@ JsonWriter& JsonWriter::value(bool v) {
 
 JsonWriter& JsonWriter::value(std::int64_t v) {
     separate();
-    out_ += std::to_string(v);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
     return *this;
 }
 
-JsonWriter& JsonWriter::value(std::int32_t v) {
-    separate();
-    out_ += std::to_string(v);
-    return *this;
-}
+JsonWriter& JsonWriter::value(std::int32_t v) { return value(static_cast<std::int64_t>(v)); }
 
 JsonWriter& JsonWriter::value(double v) {
     separate();

@@ -35,6 +35,7 @@ namespace {
 // is how deep one text is ever nested.
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr std::size_t kMaxIdlePerText = 4;
+constexpr std::size_t kMaxKnownAddresses = 2 * kMaxCachedTexts;
 
 }  // namespace
 
@@ -44,20 +45,35 @@ StatementCache::~StatementCache() {
     }
 }
 
-Statement StatementCache::prepare(std::string_view sql) {
+StatementCache::Slot* StatementCache::find_slot(std::string_view sql) {
+    if (auto known = by_address_.find(sql.data()); known != by_address_.end() && *known->second.text == sql)
+        return known->second.slot;
     auto it = slots_.find(sql);
-    if (it == slots_.end() && slots_.size() < kMaxCachedTexts) it = slots_.emplace(std::string(sql), Slot{}).first;
-    if (it != slots_.end() && !it->second.empty()) {
-        sqlite3_stmt* ready = it->second.back();
-        it->second.pop_back();
-        return Statement(db_, ready, &it->second);
+    if (it == slots_.end()) {
+        if (slots_.size() >= kMaxCachedTexts) return nullptr;
+        it = slots_.emplace(std::string(sql), Slot{}).first;
+    }
+    // Texts built on the heap can come from ever new addresses: the record of addresses stays bounded.
+    if (auto known = by_address_.find(sql.data()); known != by_address_.end())
+        known->second = Known{&it->first, &it->second};
+    else if (by_address_.size() < kMaxKnownAddresses)
+        by_address_.emplace(sql.data(), Known{&it->first, &it->second});
+    return &it->second;
+}
+
+Statement StatementCache::prepare(std::string_view sql) {
+    Slot* slot = find_slot(sql);
+    if (slot != nullptr && !slot->empty()) {
+        sqlite3_stmt* ready = slot->back();
+        slot->pop_back();
+        return Statement(db_, ready, slot);
     }
     sqlite3_stmt* raw = nullptr;
     int rc =
         sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
     if (rc != SQLITE_OK) throw_sqlite(db_, rc);
-    if (it == slots_.end()) return Statement(db_, raw);
-    return Statement(db_, raw, &it->second);
+    if (slot == nullptr) return Statement(db_, raw);
+    return Statement(db_, raw, slot);
 }
 
 std::size_t StatementCache::idle_count() const {

@@ -55,9 +55,19 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
+    struct Known {
+        const std::string* text;
+        Slot* slot;
+    };
+    Slot* find_slot(std::string_view sql);
+
     sqlite3* db_;
     // Node-based: a slot's address stays put while other texts are added.
     std::unordered_map<std::string, Slot, TextHash, std::equal_to<>> slots_;
+    // Where the callers' texts were last seen. Most are constants that come from the same address every
+    // time, and comparing the text found there is cheaper than hashing it. A hit counts only when the text
+    // compares equal, so an address reused for another text can never pick the wrong statement.
+    std::unordered_map<const char*, Known> by_address_;
 };
 
 class Connection {
