@@ -1,48 +1,52 @@
 // A trivial command (list_companies on an empty data folder) through the runner, requests pipelined, beside
-// the least a JSON line protocol costs: a child that reads each request line, parses it as JSON and writes
-// an answer line of the same shape (the floor, this program started with --echo). Both sides pay the same
-// process, pipe and flush costs.
+// two floors measured in the same run:
+// - the JSON echo: the least this line protocol costs, a child (this program started with --echo) that reads
+//   each request line with the runner's own reader and writes an answer line of the same shape, over the same
+//   pipes with the same flushing;
+// - the echo plus the command's SQL alone through the SQLite C API on the runner's file (prepared once, one
+//   autocommit read each), which is what a command that must read the database cannot do without.
+// Each is timed in several rounds, interleaved, and the best round counts: on a shared machine the other
+// rounds measure the neighbours.
 //
-// Usage: runner_bench [calls=20000]
+// Usage: runner_bench [calls=20000] [rounds=7]
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <thread>
 
 #include "child_process.hpp"
-#include "core/args.hpp"
+#include "core/line_protocol.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 int echo() {
-    std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        auto request = quorvane::Json::parse(line, nullptr, false);
-        if (request.is_discarded()) return 1;
-        std::cout << "{\"ok\":true,\"value\":[]}\n";
-        if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
+    quorvane::LineChannel io(STDIN_FILENO, STDOUT_FILENO);
+    quorvane::Request request;
+    std::string_view line;
+    while (io.next_line(line)) {
+        if (quorvane::read_request(line, request) != quorvane::RequestRead::ok) return 1;
+        io.answer("{\"ok\":true,\"value\":", "[]");
     }
     return 0;
 }
 
-// What the command's SQL alone costs per call on the runner's file, read transaction included: part of the
-// runner's time that the echo does not pay.
-double sql_alone(const std::filesystem::path& file, int calls) {
+// Seconds for `calls` runs of one query through the C API on the runner's file: prepared once, each run an
+// autocommit read (the read transaction's locks included) stepped to its end.
+double sql_alone(const std::filesystem::path& file, const char* sql, int calls) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM firme ORDER BY denumire", -1, &s, nullptr) != SQLITE_OK) std::exit(1);
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) std::exit(1);
     auto t0 = Clock::now();
     for (int i = 0; i < calls; ++i) {
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -74,27 +78,38 @@ double pipelined(bench::Child& child, int calls) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--echo") return echo();
-    const int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 
     char pattern[] = "/tmp/quorvane-runner-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path dir = pattern;
+    const auto file = dir / "quorvane" / "quorvane.db";
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
-    double ours = 0, floor = 0;
-    {
-        bench::Child cli({QUORVANE_CLI_PATH}, {"APPDATA=" + dir.string()});
-        ours = pipelined(cli, calls);
+    double runner = 1e9, echo_floor = 1e9, sql = 1e9, no_table = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            bench::Child cli({QUORVANE_CLI_PATH}, {"APPDATA=" + dir.string()});
+            runner = std::min(runner, pipelined(cli, calls));
+        }
+        {
+            bench::Child echo_child({self, "--echo"});
+            echo_floor = std::min(echo_floor, pipelined(echo_child, calls));
+        }
+        sql = std::min(sql, sql_alone(file, "SELECT * FROM firme ORDER BY denumire", calls));
+        // A statement that reads no table opens no read transaction: the difference is what the read costs.
+        no_table = std::min(no_table, sql_alone(file, "SELECT 1", calls));
     }
-    {
-        bench::Child echo_child({std::filesystem::canonical("/proc/self/exe").string(), "--echo"});
-        floor = pipelined(echo_child, calls);
-    }
-    const double sql = sql_alone(dir / "quorvane" / "quorvane.db", calls);
-    std::printf("%-44s %12s %12s %8s\n", "case (per call)", "runner", "JSON echo", "ratio");
-    std::printf("%-44s %9.2f us %9.2f us %7.2fx\n", ("list_companies, " + std::to_string(calls) + " pipelined").c_str(),
-                ours / calls * 1e6, floor / calls * 1e6, ours / floor);
-    std::printf("of which its SQL alone through the C API (same file, one read transaction each): %.2f us\n",
-                sql / calls * 1e6);
+    auto us = [&](double seconds) { return seconds / calls * 1e6; };
+    std::printf("per call, best of %d rounds of %d pipelined calls\n", rounds, calls);
+    std::printf("%-34s %9.2f us\n", "list_companies through the runner", us(runner));
+    std::printf("%-34s %9.2f us\n", "JSON echo", us(echo_floor));
+    std::printf("%-34s %9.2f us   (SELECT 1, no read transaction: %.2f us)\n", "its SQL alone through the C API",
+                us(sql), us(no_table));
+    std::printf("%-34s %9.2f us\n", "JSON echo + SQL alone", us(echo_floor + sql));
+    std::printf("%-34s %8.2fx\n", "ratio to the JSON echo", runner / echo_floor);
+    std::printf("%-34s %8.2fx\n", "ratio to the JSON echo + SQL alone", runner / (echo_floor + sql));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -9,23 +9,19 @@ std::string command_not_found(std::string_view name) { return "Command " + std::
 
 namespace {
 
-// Runs one call to its end and answers it exactly once, whatever the body throws.
-void run_call(const CommandSpec& spec, AppState& state, const Payload& payload, const Responder& respond) {
-    bool ok = false;
-    std::string answer;
+// Runs one call to its end and gives its answer, whatever the body throws.
+std::pair<bool, std::string> run_call(const CommandSpec& spec, AppState& state, const Payload& payload) {
     try {
-        answer = spec.run(state, payload);
-        ok = true;
+        return {true, spec.run(state, payload)};
     } catch (const ArgumentError& e) {
-        answer = json_string(e.text);
+        return {false, json_string(e.text)};
     } catch (const AppError& e) {
-        answer = json_string(e.display());
+        return {false, json_string(e.display())};
     } catch (const std::filesystem::filesystem_error& e) {
-        answer = json_string(AppError::io(e.code().message()).display());
+        return {false, json_string(AppError::io(e.code().message()).display())};
     } catch (const std::exception& e) {
-        answer = json_string(AppError::custom(e.what()).display());
+        return {false, json_string(AppError::custom(e.what()).display())};
     }
-    respond(ok, std::move(answer));
 }
 
 }  // namespace
@@ -47,7 +43,8 @@ bool Dispatcher::invoke(std::string_view name, Payload payload, Responder respon
     if (it == by_name_.end()) return false;
     const CommandSpec* spec = it->second;
     auto task = [this, spec, payload = std::move(payload), respond = std::move(respond)]() {
-        run_call(*spec, state_, payload, respond);
+        auto [ok, answer] = run_call(*spec, state_, payload);
+        respond(ok, std::move(answer));
     };
     (spec->network ? network_pool_ : db_pool_)->post(std::move(task));
     return true;
@@ -57,9 +54,7 @@ std::pair<bool, std::string> Dispatcher::call(std::string_view name, Payload pay
     auto it = by_name_.find(name);
     if (it == by_name_.end()) return {false, json_string(command_not_found(name))};
     // The caller waits anyway: handing the call to a worker would only add two thread switches.
-    std::pair<bool, std::string> answer;
-    run_call(*it->second, state_, payload, [&answer](bool ok, std::string json) { answer = {ok, std::move(json)}; });
-    return answer;
+    return run_call(*it->second, state_, payload);
 }
 
 }  // namespace quorvane
