@@ -89,6 +89,32 @@ TEST(StatementCache, FailedStepAndSchemaChangeLeaveTheTextUsable) {
     for (int i = 0; i < 2; ++i) EXPECT_THROW(conn.prepare("SELECT nope FROM t"), AppError);
 }
 
+// Texts are also found by where the caller keeps them: a buffer that held one text and now holds another
+// must get the other text's statement.
+TEST(StatementCache, ATextAtAnAddressSeenBeforeIsStillComparedInFull) {
+    auto conn = memory_db();
+    std::string text(kById);
+    std::string other = "SELECT v FROM t WHERE id = ?1 + 1";
+    text.reserve(other.size());
+    const char* where = text.data();
+    auto first_value = [&] {
+        auto s = conn.prepare(text);
+        s.bind(1, 1);
+        return s.step() ? s.get_text(0) : std::string("none");
+    };
+    EXPECT_EQ(first_value(), "a");
+    text.assign(other);
+    ASSERT_EQ(text.data(), where);
+    EXPECT_EQ(first_value(), "b");
+    // Same length, one character apart.
+    text.assign("SELECT v FROM t WHERE id = ?1 + 2");
+    ASSERT_EQ(text.data(), where);
+    EXPECT_EQ(first_value(), "c");
+    text.assign(kById);
+    EXPECT_EQ(first_value(), "a");
+    EXPECT_EQ(conn.statement_cache().idle_count(), 3u);
+}
+
 TEST(StatementCache, TransactionsCommitAndRollBackThroughCachedStatements) {
     auto conn = memory_db();
     for (bool commit : {false, true, false}) {
