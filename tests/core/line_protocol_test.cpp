@@ -3,14 +3,14 @@
 // arguments, or the same refusal. The channel answers in order, holds nothing back while the caller waits, and
 // reads lines however the input is cut.
 
+#include "core/line_protocol.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "core/line_protocol.hpp"
 
 namespace quorvane {
 namespace {
