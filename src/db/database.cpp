@@ -53,7 +53,10 @@ constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS idx_proforme_partener ON proforme(partener_id);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_firma ON facturi_anaf(firma_id);\n"
     "CREATE INDEX IF NOT EXISTS idx_parteneri_firma ON parteneri(firma_id);\n"
-    "CREATE INDEX IF NOT EXISTS idx_articole_firma ON articole(firma_id);\n";
+    "CREATE INDEX IF NOT EXISTS idx_articole_firma ON articole(firma_id);\n"
+    // The company list's own sort key, so that the list is read in order instead of sorted on every call.
+    // Equal names still come in row order, as the sort of a table scan gives them.
+    "CREATE INDEX IF NOT EXISTS idx_firme_denumire ON firme(denumire);\n";
 
 }  // namespace
 

@@ -17,13 +17,14 @@ const char* kIndexNames[] = {
     "idx_facturi_partener",         "idx_facturi_storno_ref",
     "idx_proforme_factura",         "idx_proforme_partener",
     "idx_facturi_anaf_firma",       "idx_parteneri_firma",
-    "idx_articole_firma",
+    "idx_articole_firma",           "idx_firme_denumire",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
 // equal dates and numbers in two series, so that any change of order or of the paid sums shows.
 constexpr const char* kBooks = R"(
-INSERT INTO firme (id, denumire, cui) VALUES (1, 'Alfa SRL', 'RO1'), (2, 'Beta SRL', 'RO2');
+INSERT INTO firme (id, denumire, cui) VALUES (1, 'Alfa SRL', 'RO1'), (2, 'Beta SRL', 'RO2'), (5, 'Alfa SRL', 'RO5'),
+  (3, 'Alfa SRL', 'RO3'), (4, 'Aaa', 'RO4');
 INSERT INTO parteneri (id, firma_id, denumire) VALUES (1, 1, 'Client'), (2, 1, 'Client'), (3, 2, 'Altul');
 INSERT INTO facturi (id, firma_id, partener_id, seria, numar, data_emitere, total) VALUES
   (1, 1, 1, 'A', 1, '2025-01-10', 119.0), (2, 1, 2, 'B', 1, '2025-01-10', 238.0),
@@ -49,6 +50,7 @@ const std::pair<const char*, const char*> kReads[] = {
     {"get_facturi_neplatite", R"({"firmaId":1})"},
     {"get_incasari_factura", R"({"chitantaId":2})"},
     {"list_partners", R"({"firmaId":1})"},
+    {"list_companies", "{}"},
 };
 
 std::vector<std::string> answers(db::Connection conn) {
