@@ -56,7 +56,14 @@ constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS idx_articole_firma ON articole(firma_id);\n"
     // The company list's own sort key, so that the list is read in order instead of sorted on every call.
     // Equal names still come in row order, as the sort of a table scan gives them.
-    "CREATE INDEX IF NOT EXISTS idx_firme_denumire ON firme(denumire);\n";
+    "CREATE INDEX IF NOT EXISTS idx_firme_denumire ON firme(denumire);\n"
+    // Lookups by the key of one document, which otherwise read every row of the company: the highest
+    // receipt number of a series, the invoices an upload index names, the messages of one upload (what
+    // reconciling asks for each uploaded invoice). The company lists never filter on their leading
+    // column; the messages of one upload still come in table order among equal keys, as before.
+    "CREATE INDEX IF NOT EXISTS idx_chitante_serie_numar ON chitante(serie, firma_id, numar);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_index_incarcare ON facturi(index_incarcare);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_solicitare ON facturi_anaf(id_solicitare, firma_id);\n";
 
 }  // namespace
 

@@ -18,6 +18,8 @@ const char* kIndexNames[] = {
     "idx_proforme_factura",         "idx_proforme_partener",
     "idx_facturi_anaf_firma",       "idx_parteneri_firma",
     "idx_articole_firma",           "idx_firme_denumire",
+    "idx_chitante_serie_numar",     "idx_facturi_index_incarcare",
+    "idx_facturi_anaf_solicitare",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
@@ -38,6 +40,13 @@ INSERT INTO chitante (id, firma_id, factura_id, serie, numar, data_emitere, plat
   (3, 1, 2, 'CH', 2, '2025-01-12', 'Client', 70, 'anulata');
 INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES
   (1, 1, 100), (2, 1, 19), (2, 2, 131), (3, 2, 70);
+INSERT INTO serii_chitante (firma_id, serie, numar_curent) VALUES (1, 'CH', 1), (1, 'BANCA', 0);
+UPDATE facturi SET index_incarcare = '5001' WHERE id IN (1, 2);
+INSERT INTO facturi_anaf (firma_id, tip, id_solicitare, detalii, data_creare, mod_test) VALUES
+  (1, 'FACTURA TRIMISA', '5001', 'doi', '2025-01-11 10:00', 0),
+  (1, 'ERORI FACTURA', '5001', 'unu', '2025-01-11 10:00', 0),
+  (2, 'FACTURA TRIMISA', '5001', 'alta firma', '2025-01-11 10:00', 0),
+  (1, 'FACTURA PRIMITA', NULL, 'primita', '2025-01-11 10:00', 0);
 )";
 
 // The reads whose plans the indexes change, with their arguments.
@@ -51,6 +60,9 @@ const std::pair<const char*, const char*> kReads[] = {
     {"get_incasari_factura", R"({"chitantaId":2})"},
     {"list_partners", R"({"firmaId":1})"},
     {"list_companies", "{}"},
+    {"list_serii_chitante", R"({"firmaId":1})"},
+    {"get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})"},
+    {"get_saved_messages", R"({"firmaId":1})"},
 };
 
 std::vector<std::string> answers(db::Connection conn) {
@@ -99,6 +111,11 @@ TEST(Indexes, FolderFromBeforeGetsThemAtNextStartWithRecordsAndAnswersUnchanged)
         answers_before = answers(std::move(conn));
     }
 
+    // The messages of one upload, tied on their date: the order among them is part of what must not change.
+    const auto& messages = answers_before[std::size(kReads) - 2];
+    ASSERT_NE(messages.find("\"doi\""), std::string::npos) << messages;
+    ASSERT_NE(messages.find("\"unu\""), std::string::npos) << messages;
+
     auto conn = open_database_at(file);
     for (const char* name : kIndexNames) {
         auto s = conn.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?1");
@@ -131,6 +148,20 @@ TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
         {"SELECT id FROM linii_proforma WHERE proforma_id = ?1 ORDER BY nr_linie", "idx_linii_proforma_proforma"},
         {"SELECT id FROM chitante WHERE factura_id = ?1", "idx_chitante_factura"},
         {"SELECT id FROM incasari_facturi WHERE chitanta_id = ?1 ORDER BY id", "idx_incasari_facturi_chitanta"},
+        {"SELECT COALESCE(MAX(numar), 0) FROM chitante WHERE firma_id = ?1 AND serie = 'BANCA'",
+         "idx_chitante_serie_numar"},
+        {"SELECT MAX(d.numar) FROM chitante d WHERE d.firma_id = ?1 AND d.serie = ?2", "idx_chitante_serie_numar"},
+        {"SELECT MAX(numar) FROM facturi WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_facturi_1"},
+        {"SELECT MAX(numar) FROM proforme WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_proforme_1"},
+        {"UPDATE facturi SET execution_status = 'ok' WHERE index_incarcare = ?1 AND firma_id = ?2 AND mod_test = ?3",
+         "idx_facturi_index_incarcare"},
+        {"SELECT id FROM facturi_anaf WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3",
+         "idx_facturi_anaf_solicitare"},
+        {"SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare = ?2 AND mod_test = ?3",
+         "idx_facturi_anaf_solicitare"},
+        {"SELECT id FROM facturi f WHERE firma_id = ?1 AND EXISTS (SELECT 1 FROM facturi_anaf fa WHERE fa.firma_id = "
+         "?1 AND fa.id_solicitare = f.index_incarcare AND fa.mod_test = f.mod_test)",
+         "idx_facturi_anaf_solicitare"},
     };
     for (const auto& [sql, index] : cases) {
         auto plan = db->prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
