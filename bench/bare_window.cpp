@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "shell/gtk/first_paint.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace {
 
@@ -26,10 +27,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using quorvane::shell::startup_trace;
+    startup_trace("main");
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
+    startup_trace("display open");
     // The page's storage in a folder of its own under the home folder, as the program keeps its own.
     gchar* base = g_build_filename(g_get_home_dir(), ".config", "bare-window", nullptr);
     gchar* data_dir = g_build_filename(base, "webview", nullptr);
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, kScheme, on_scheme_request, nullptr, nullptr);
 
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    startup_trace("web view created");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Bare window");
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
     gtk_widget_show_all(window);
 
     if (quorvane::shell::gtk::first_paint_requested()) quorvane::shell::gtk::report_first_paint_and_close(view, window);
+    startup_trace("page requested");
     webkit_web_view_load_uri(view, "bare://localhost/");
     gtk_main();
     g_object_unref(context);

@@ -151,6 +151,17 @@ TEST(EmbeddedAssetsTest, PolicyHashEqualsTheServedBundle) {
             "'");
     }
     ASSERT_FALSE(expected.empty()) << "the interface has no script";
+    // Then the page's own inline scripts (index.html carries the first screen and the script that guards it).
+    for (std::size_t at = page.body.find("<script"); at != std::string::npos; at = page.body.find("<script", at + 1)) {
+        const std::size_t open_end = page.body.find('>', at);
+        const std::size_t close = page.body.find("</script>", open_end);
+        ASSERT_NE(close, std::string::npos);
+        if (page.body.substr(at, open_end - at).find(" src=") != std::string::npos) continue;
+        auto digest = sha256(page.body.substr(open_end + 1, close - open_end - 1));
+        expected.push_back(
+            "'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) +
+            "'");
+    }
     std::vector<std::string> hashes(script_src->sources.begin() + 1, script_src->sources.end());
     EXPECT_EQ(hashes, expected);
 }

@@ -1,13 +1,13 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { StrictMode, startTransition } from 'react';
+import { createRoot, hydrateRoot } from 'react-dom/client';
 import './index.css';
 import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
 import { Root } from './shell/Root';
 import { openAutomationDoor } from './documents/automation';
 
-// Applied before the first drawing so the interface never shows at the wrong size. At 16 the root is left alone:
-// that is the web view's own default.
+// index.html's own script has applied the stored size before the first drawing; applied here again for a page without
+// it. At 16 the root is left alone: that is the web view's own default.
 const fontSize = readStoredFontSize();
 if (fontSize !== DEFAULT_FONT_SIZE) applyRootFontSize(fontSize);
 
@@ -19,8 +19,13 @@ const queryClient = createQueryClient();
 const container = document.getElementById('root');
 if (!container) throw new Error('index.html has no #root element');
 
-createRoot(container).render(
+const app = (
   <StrictMode>
     <Root queryClient={queryClient} />
-  </StrictMode>,
+  </StrictMode>
 );
+// index.html carries the first screen's markup (src/prerender.tsx), already on screen: React takes it over, as a
+// transition, so that the window keeps drawing while it does. A page opened at another route had that markup dropped
+// by the page's own script, and is drawn afresh.
+if (container.firstChild) startTransition(() => void hydrateRoot(container, app));
+else createRoot(container).render(app);

@@ -5,18 +5,18 @@
 // then, in a script world of its own (the page's globals and security policy untouched), for the first frame
 // whose document has visible text, and then for one frame more, by which the text has been drawn. The shell
 // and the bare window of the benchmarks use this same probe, so they measure the same thing.
+//
+// With QUORVANE_TRACE_STARTUP=1 as well, the probe also writes the page's own timings (navigation, resources,
+// marks, paint entries and its own frames) as "trace" lines on the process's clock, beside the shell's steps.
 
 #include <gtk/gtk.h>
-#include <time.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
+
+#include "shell/startup_trace.hpp"
 
 namespace quorvane::shell::gtk {
 
@@ -27,45 +27,44 @@ inline bool first_paint_requested() {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-// Milliseconds since the kernel started this process (its record is in clock ticks, usually 10 ms), on the
-// same boot-time clock. Negative when the record cannot be read.
-inline double ms_since_process_start() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces and parentheses: the fields are counted from after its last ')'.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    // After the name come the state (field 3) ... the start time (field 22).
-    for (int i = 3; i < 22; ++i) fields >> field;
-    unsigned long long start_ticks = 0;
-    if (!(fields >> start_ticks)) return -1;
-    const long ticks_per_second = sysconf(_SC_CLK_TCK);
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double now_ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-    return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(ticks_per_second);
-}
-
 namespace first_paint_detail {
 
+// `processStart`: the process's start on the page's clock (ms since the epoch), or -1 when nothing is traced.
 inline constexpr const char* kProbe = R"JS(
-return await new Promise((resolve) => {
-  const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+const marks = [];
+const mark = (name) => marks.push([name, performance.now()]);
+mark('probe started');
+await new Promise((resolve) => {
+  const drawn = () => requestAnimationFrame(() => { mark('probe frame after the text'); requestAnimationFrame(() => resolve(true)); });
   const check = () => {
-    if (document.body && document.body.innerText.trim() !== '') drawn();
+    if (document.body && document.body.innerText.trim() !== '') { mark('probe text visible'); drawn(); }
     else requestAnimationFrame(check);
   };
   check();
 });
+if (processStart < 0) return '';
+mark('probe second frame');
+const nav = performance.getEntriesByType('navigation')[0] || {};
+for (const k of ['fetchStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventStart', 'loadEventStart'])
+  if (nav[k] !== undefined) marks.push(['navigation ' + k, nav[k]]);
+for (const r of performance.getEntriesByType('resource'))
+  marks.push(['resource requested ' + r.name, r.startTime], ['resource received ' + r.name, r.responseEnd]);
+for (const type of ['mark', 'paint']) for (const e of performance.getEntriesByType(type)) marks.push([type + ' ' + e.name, e.startTime]);
+const at = (t) => performance.timeOrigin + t - processStart;
+return marks.sort((a, b) => a[1] - b[1]).map(([name, t]) => 'trace ' + at(t).toFixed(1).padStart(8) + ' page: ' + name).join('\n');
 )JS";
 
 inline void on_probe_done(GObject* view, GAsyncResult* result, gpointer window) {
+    const double now = ms_since_process_start();
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value != nullptr) {
-        std::fprintf(stderr, "first-paint-ms %.1f\n", ms_since_process_start());
+        if (startup_trace_on()) {
+            char* lines = jsc_value_to_string(value);
+            if (lines != nullptr && *lines != '\0') std::fprintf(stderr, "%s\n", lines);
+            g_free(lines);
+        }
+        std::fprintf(stderr, "first-paint-ms %.1f\n", now);
         g_object_unref(value);
     } else {
         std::fprintf(stderr, "first-paint: not measured: %s\n", error != nullptr ? error->message : "no answer");
@@ -76,10 +75,16 @@ inline void on_probe_done(GObject* view, GAsyncResult* result, gpointer window) 
 }
 
 inline void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window) {
+    static constexpr const char* kSteps[] = {"load started", "load redirected", "load committed", "load finished"};
+    startup_trace(kSteps[event]);
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), window);
-    webkit_web_view_call_async_javascript_function(view, kProbe, -1, nullptr, "first-paint-probe", nullptr, nullptr,
-                                                   on_probe_done, window);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "processStart",
+                                g_variant_new_double(startup_trace_on() ? epoch_ms() - ms_since_process_start() : -1));
+    webkit_web_view_call_async_javascript_function(view, kProbe, -1, g_variant_dict_end(&arguments),
+                                                   "first-paint-probe", nullptr, nullptr, on_probe_done, window);
 }
 
 }  // namespace first_paint_detail

@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gdk/gdkkeysyms.h>
 #include <libsoup/soup.h>
 
@@ -10,6 +11,7 @@
 #include "shell/gtk/first_paint.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/shell_error.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace quorvane::shell::gtk {
 
@@ -45,6 +47,7 @@ GdkPixbuf* make_window_icon() {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<ShellApp*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (startup_trace_on()) startup_trace(std::string("asset requested ") + (path != nullptr ? path : ""));
     AssetResponse answer = app->assets->respond(path != nullptr ? path : "/");
 
     auto* body = new std::string(std::move(answer.body));
@@ -61,6 +64,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);
+    if (startup_trace_on()) startup_trace(std::string("asset answered ") + (path != nullptr ? path : ""));
     g_object_unref(response);
     g_object_unref(stream);
 }
@@ -140,6 +144,22 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
+std::string desktop_ui_font_family() {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("system-ui"));
+    if (pattern == nullptr) return {};
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::string family;
+    FcChar8* name = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
+        family = reinterpret_cast<const char*>(name);
+    if (match != nullptr) FcPatternDestroy(match);
+    return family;
+}
+
 bool ShellApp::page_is_local() const {
     const char* uri = webkit_web_view_get_uri(view);
     if (uri == nullptr) return false;
@@ -178,12 +198,18 @@ void build_window(ShellApp& app) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_zoom_text_only(settings, FALSE);
+    // The interface is set in the desktop's interface font and names it "sans-serif": the engine looks a plain
+    // family up once for each size and weight, but "system-ui" through fontconfig's whole list of interface fonts,
+    // which made the first drawing of the window tens of milliseconds slower.
+    const std::string ui_font = app.ui_font.valid() ? app.ui_font.get() : desktop_ui_font_family();
+    if (!ui_font.empty()) webkit_settings_set_sans_serif_font_family(settings, ui_font.c_str());
 
     app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context, "user-content-manager",
                                             app.content, "settings", settings, "is-controlled-by-automation",
                                             app.options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     if (app.view == nullptr) throw std::runtime_error("the web view could not be created");
+    startup_trace("web view created");
 
     g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
     g_signal_connect(app.view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
@@ -218,6 +244,7 @@ void build_window(ShellApp& app) {
     // The start page "index.html" is the origin's root: the interface's router then shows its "/" route.
     std::string start = app.origin() + "/";
     if (w.url != "index.html") start += w.url;
+    startup_trace("page requested");
     webkit_web_view_load_uri(app.view, start.c_str());
 }
 

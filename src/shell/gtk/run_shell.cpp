@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "shell/embedded_assets.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace quorvane::shell {
 
@@ -113,11 +115,15 @@ int run_shell(AppState state, int argc, char** argv) {
     // Step 7.
     auto config = configuration_on_startup_thread();
     if (!config) return kStartupFailureExitCode;
+    startup_trace("configuration built");
     app->config = std::move(*config);
 
     // Step 8: the application from the builder and the configuration; the window opens on the interface.
     try {
+        // A few milliseconds of fontconfig's work, done while GTK starts.
+        app->ui_font = std::async(std::launch::async, desktop_ui_font_family);
         if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+        startup_trace("display open");
         BaseDirs dirs;
         dirs.app_data = app_data_base_dir().value_or(".") / app->config.identity.identifier;
         auto special = [](GUserDirectory which) -> std::optional<std::filesystem::path> {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ struct ShellApp {
     std::unique_ptr<AssetServer> assets;
     std::unique_ptr<DialogScript> dialog_script;
     std::shared_ptr<IpcBridge> bridge;
+    // The desktop's interface font, looked up beside the window's set-up (see desktop_ui_font_family).
+    std::future<std::string> ui_font;
 
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
@@ -53,6 +56,10 @@ struct ShellApp {
     // The page in the view is our own (served from the embedded assets).
     bool page_is_local() const;
 };
+
+// The family fontconfig gives for "system-ui", the desktop's interface font; empty when it gives none. Safe on any
+// thread.
+std::string desktop_ui_font_family();
 
 // Creates the window and its web view and starts the page. Throws std::runtime_error.
 void build_window(ShellApp& app);

@@ -1,4 +1,4 @@
-import { useQuery } from '@tanstack/react-query';
+import { skipToken, useQuery } from '@tanstack/react-query';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
 import { authApi } from './auth';
@@ -32,6 +32,14 @@ export function useActiveCompany() {
       return company;
     },
   });
+}
+
+/**
+ * Whether the core has said which company is active (or the read has failed): follows the layout's read without
+ * starting one, since every read of it locks the PIN gate again.
+ */
+export function useActiveCompanyKnown(): boolean {
+  return !useQuery({ queryKey: queryKeys.activeCompany(), queryFn: skipToken }).isPending;
 }
 
 export function useHasPin(firmaId: Id) {

@@ -39,3 +39,12 @@ export function writeStoredFontSize(px: number): boolean {
 export function applyRootFontSize(px: number): void {
   document.documentElement.style.fontSize = `${px}px`;
 }
+
+/**
+ * readStoredFontSize and applyRootFontSize as one script for index.html, which holds the first screen's markup: it
+ * runs while the page is read, so that the first drawing, which comes before the bundle, already has the stored size.
+ */
+export const FONT_SIZE_PAGE_SCRIPT =
+  `(function(){var p=${DEFAULT_FONT_SIZE};try{var t=localStorage.getItem(${JSON.stringify(FONT_SIZE_KEY)});` +
+  `if(t!==null&&t.trim()!==''){var n=Number(t);if(!isNaN(n))p=Math.min(${MAX_FONT_SIZE},Math.max(${MIN_FONT_SIZE},n));}}` +
+  `catch(e){}if(p!==${DEFAULT_FONT_SIZE})document.documentElement.style.fontSize=p+'px';})();`;

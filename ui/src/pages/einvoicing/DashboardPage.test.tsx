@@ -43,4 +43,24 @@ describe('dashboard page', () => {
     expect(await screen.findByText('5')).toBeTruthy();
     expect(calledCommands(invoke).filter((n) => n === 'get_dashboard_stats')).toHaveLength(2);
   });
+
+  it.each([
+    { companies: [company({ id: 7 })], active: company({ id: 7 }), then: 'Se încarcă...' },
+    { companies: [], active: null, then: 'Bine ai venit în Quorvane Desktop' },
+  ])('shows nothing until the core says which company is active, then "$then"', async ({ companies, active, then }) => {
+    let answer: (value: unknown) => void = () => {};
+    installFakeIpc((name) => {
+      if (name === 'get_active_company') return new Promise((resolve) => (answer = resolve));
+      if (name === 'list_companies') return companies;
+      // The counters stay on their way.
+      if (name === 'get_dashboard_stats') return new Promise(() => {});
+      return null;
+    });
+    const view = await renderAt('/');
+    const section = view.container.querySelector('[data-screen="DashboardPage"]');
+    expect(section?.textContent).toBe('');
+    await act(async () => answer(active));
+    expect(await screen.findByText(then)).toBeTruthy();
+    if (active) expect(screen.queryByText('Bine ai venit în Quorvane Desktop')).toBeNull();
+  });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Link, useNavigate } from 'react-router-dom';
 import { anafApi } from '../../api/anaf';
-import { useCompanies } from '../../api/queries';
+import { useActiveCompanyKnown, useCompanies } from '../../api/queries';
 import type { DashboardStats } from '../../api/types';
 import { AdCarousel } from '../../shell/AdCarousel';
 import { useAppStore } from '../../shell/store';
@@ -18,6 +18,7 @@ const BANNER_TONES: Record<Banner['tone'], string> = {
 export function DashboardPage() {
   const company = useAppStore((s) => s.activeCompany);
   const companies = useCompanies();
+  const known = useActiveCompanyKnown() && !companies.isPending;
   const firmaId = company?.id;
   const testMode = company?.mod_test;
   const [fetch, setFetch] = useState<{ stats: DashboardStats | null; loading: boolean; failed: boolean }>({
@@ -40,8 +41,9 @@ export function DashboardPage() {
     };
   }, [firmaId, testMode]);
 
-  const view = dashboardView(company !== null, companies.data?.length, fetch);
+  const view = dashboardView(known, company !== null, companies.data?.length, fetch);
 
+  if (view === 'pending') return <section data-screen="DashboardPage" />;
   if (view === 'welcome-steps' || view === 'welcome-select') {
     return (
       <section data-screen="DashboardPage" className="space-y-6">

@@ -19,14 +19,16 @@ const stats = (fields: Partial<DashboardStats> = {}): DashboardStats => ({
 describe('dashboard', () => {
   const idle = { loading: false, failed: false, stats: null };
   it.each([
-    [false, undefined, idle, 'welcome-steps'],
-    [false, 0, idle, 'welcome-steps'],
-    [false, 2, idle, 'welcome-select'],
-    [true, 2, { ...idle, loading: true }, 'loading'],
-    [true, 2, { ...idle, failed: true }, 'failed'],
-    [true, 2, { ...idle, stats: stats() }, 'stats'],
-  ] as const)('company %j, %j companies, %j: %s', (has, count, fetch, view) => {
-    expect(dashboardView(has, count, fetch)).toBe(view);
+    [false, false, undefined, idle, 'pending'],
+    [false, true, 2, { ...idle, stats: stats() }, 'pending'],
+    [true, false, undefined, idle, 'welcome-steps'],
+    [true, false, 0, idle, 'welcome-steps'],
+    [true, false, 2, idle, 'welcome-select'],
+    [true, true, 2, { ...idle, loading: true }, 'loading'],
+    [true, true, 2, { ...idle, failed: true }, 'failed'],
+    [true, true, 2, { ...idle, stats: stats() }, 'stats'],
+  ] as const)('known %j, company %j, %j companies, %j: %s', (known, has, count, fetch, view) => {
+    expect(dashboardView(known, has, count, fetch)).toBe(view);
   });
 
   it.each([

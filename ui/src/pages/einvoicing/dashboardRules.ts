@@ -3,13 +3,19 @@ import { formatMoney } from '../../lib/money';
 
 // What the dashboard shows: which of its screens, the alert banners and the "Valoare primite" figures.
 
-export type DashboardView = 'welcome-steps' | 'welcome-select' | 'loading' | 'failed' | 'stats';
+export type DashboardView = 'pending' | 'welcome-steps' | 'welcome-select' | 'loading' | 'failed' | 'stats';
 
+/**
+ * known: the core has answered (or failed to answer) which company is active and which companies there are. Until
+ * then the screen shows nothing, so that a user with companies never sees the welcome flash by at the start.
+ */
 export function dashboardView(
+  known: boolean,
   hasCompany: boolean,
   companyCount: number | undefined,
   fetch: { loading: boolean; failed: boolean; stats: DashboardStats | null },
 ): DashboardView {
+  if (!known) return 'pending';
   if (!hasCompany) return companyCount ? 'welcome-select' : 'welcome-steps';
   if (fetch.loading) return 'loading';
   if (fetch.failed) return 'failed';
