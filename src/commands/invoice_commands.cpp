@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <limits>
+#include <type_traits>
 
 namespace quorvane {
 
@@ -59,65 +60,105 @@ constexpr std::string_view kInsertInvoice =
 
 }  // namespace
 
-Invoice map_invoice_row(const db::Statement& row) {
-    Invoice f;
+namespace {
+
+// The texts of a kept record are copies; those of a view point into the current row.
+template <class Text>
+Text text_at(const db::Statement& row, int col) {
+    if constexpr (std::is_same_v<Text, std::string>)
+        return row.get_text(col);
+    else
+        return row.get_text_view(col);
+}
+
+template <class Text>
+std::optional<Text> opt_text_at(const db::Statement& row, int col) {
+    if constexpr (std::is_same_v<Text, std::string>)
+        return row.get_opt_text(col);
+    else
+        return row.get_opt_text_view(col);
+}
+
+template <class Text>
+BasicInvoice<Text> map_invoice(const db::Statement& row) {
+    BasicInvoice<Text> f;
     f.id = row.get_int64(0);
     f.firma_id = row.get_int64(1);
     f.partener_id = row.get_opt_int64(2);
-    f.seria = row.get_text(3);
+    f.seria = text_at<Text>(row, 3);
     f.numar = row.get_int64(4);
-    f.data_emitere = row.get_text(5);
-    f.data_scadenta = row.get_opt_text(6);
-    f.moneda = row.get_opt_text(7).value_or("RON");
-    f.mod_plata = row.get_opt_text(8).value_or("transfer");
-    f.observatii = row.get_opt_text(9);
+    f.data_emitere = text_at<Text>(row, 5);
+    f.data_scadenta = opt_text_at<Text>(row, 6);
+    f.moneda = opt_text_at<Text>(row, 7).value_or(Text("RON"));
+    f.mod_plata = opt_text_at<Text>(row, 8).value_or(Text("transfer"));
+    f.observatii = opt_text_at<Text>(row, 9);
     f.total_fara_tva = row.get_double(10);
     f.total_tva = row.get_double(11);
     f.total = row.get_double(12);
-    f.index_incarcare = row.get_opt_text(13);
-    f.execution_status = row.get_opt_text(14);
-    f.status_depunere = row.get_opt_text(15);
-    f.date_response = row.get_opt_text(16);
-    f.xml_path = row.get_opt_text(17);
-    f.created_at = row.get_opt_text(18);
+    f.index_incarcare = opt_text_at<Text>(row, 13);
+    f.execution_status = opt_text_at<Text>(row, 14);
+    f.status_depunere = opt_text_at<Text>(row, 15);
+    f.date_response = opt_text_at<Text>(row, 16);
+    f.xml_path = opt_text_at<Text>(row, 17);
+    f.created_at = opt_text_at<Text>(row, 18);
     f.anulata = lenient_int32(row, 19);
-    f.motiv_anulare = row.get_opt_text(20);
-    f.data_anulare = row.get_opt_text(21);
+    f.motiv_anulare = opt_text_at<Text>(row, 20);
+    f.data_anulare = opt_text_at<Text>(row, 21);
     f.stornata = lenient_int32(row, 22);
     f.storno_ref_id = row.get_opt_int64(23);
-    f.partener_denumire = row.get_opt_text(24);
+    f.partener_denumire = opt_text_at<Text>(row, 24);
     f.suma_incasata = lenient_double(row, 25);
     return f;
 }
 
-InvoiceLine map_invoice_line_row(const db::Statement& row) {
-    InvoiceLine l;
+template <class Text>
+BasicInvoiceLine<Text> map_invoice_line(const db::Statement& row) {
+    BasicInvoiceLine<Text> l;
     l.id = row.get_int64(0);
     l.factura_id = row.get_int64(1);
     l.nr_linie = row.get_int64(2);
-    l.denumire = row.get_text(3);
-    l.um = row.get_opt_text(4).value_or(std::string(kDefaultUm));
-    l.um_ubl = row.get_opt_text(5).value_or(std::string(kDefaultUmUbl));
+    l.denumire = text_at<Text>(row, 3);
+    l.um = opt_text_at<Text>(row, 4).value_or(Text(kDefaultUm));
+    l.um_ubl = opt_text_at<Text>(row, 5).value_or(Text(kDefaultUmUbl));
     l.cantitate = row.get_double(6);
     l.pret_unitar = row.get_double(7);
-    l.cota_tva = row.get_opt_text(8).value_or(std::string(kDefaultVatCode));
+    l.cota_tva = opt_text_at<Text>(row, 8).value_or(Text(kDefaultVatCode));
     l.valoare_linie = row.get_double(9);
     l.valoare_tva = row.get_double(10);
     return l;
 }
 
-Invoice get_invoice_by_id(db::Connection& conn, std::int64_t id) {
+const std::string& invoice_by_id_sql() {
     // Built once: the statement cache finds the text again without a new string on every call.
     static const std::string sql = with_suffix(INVOICE_SELECT, "\nWHERE f.id = ?1");
-    auto stmt = conn.prepare(sql);
+    return sql;
+}
+
+const std::string& invoice_lines_sql() {
+    static const std::string sql = with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie");
+    return sql;
+}
+
+[[noreturn]] void invoice_not_found(std::int64_t id) {
+    throw AppError::not_found("Invoice " + std::to_string(id) + " not found");
+}
+
+}  // namespace
+
+Invoice map_invoice_row(const db::Statement& row) { return map_invoice<std::string>(row); }
+InvoiceView map_invoice_row_view(const db::Statement& row) { return map_invoice<std::string_view>(row); }
+InvoiceLine map_invoice_line_row(const db::Statement& row) { return map_invoice_line<std::string>(row); }
+InvoiceLineView map_invoice_line_row_view(const db::Statement& row) { return map_invoice_line<std::string_view>(row); }
+
+Invoice get_invoice_by_id(db::Connection& conn, std::int64_t id) {
+    auto stmt = conn.prepare(invoice_by_id_sql());
     stmt.bind(1, id);
-    if (!stmt.step()) throw AppError::not_found("Invoice " + std::to_string(id) + " not found");
+    if (!stmt.step()) invoice_not_found(id);
     return map_invoice_row(stmt);
 }
 
 std::vector<InvoiceLine> get_invoice_lines(db::Connection& conn, std::int64_t factura_id) {
-    static const std::string sql = with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie");
-    auto stmt = conn.prepare(sql);
+    auto stmt = conn.prepare(invoice_lines_sql());
     stmt.bind(1, factura_id);
     std::vector<InvoiceLine> out;
     while (stmt.step()) out.push_back(map_invoice_line_row(stmt));
@@ -188,15 +229,35 @@ JsonText list_invoices(AppState& state, std::int64_t firma_id) {
         with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC");
     auto stmt = db->prepare(sql);
     stmt.bind(1, firma_id);
-    return json_rows(stmt, map_invoice_row);
+    return json_rows(stmt, map_invoice_row_view);
 }
 
-InvoiceWithLines get_invoice(AppState& state, std::int64_t id) {
+JsonText get_invoice(AppState& state, std::int64_t id) {
+    // Room for an invoice with a few lines, so that the text is not moved while it grows.
+    constexpr std::size_t kTypicalAnswerBytes = 2048;
     auto db = state.db->lock();
-    InvoiceWithLines out;
-    out.invoice = get_invoice_by_id(*db, id);
-    out.lines = get_invoice_lines(*db, id);
-    return out;
+    JsonWriter w;
+    w.reserve(kTypicalAnswerBytes);
+    w.begin_object();
+    // The record gives the keys and their order; each part is written from its statement's rows in place.
+    InvoiceWithLines{}.fields([&](const char* key, const auto& member) {
+        w.plain_key(key);
+        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, Invoice>) {
+            auto stmt = db->prepare(invoice_by_id_sql());
+            stmt.bind(1, id);
+            if (!stmt.step()) invoice_not_found(id);
+            write_value(w, map_invoice_row_view(stmt));
+        } else {
+            static_assert(std::is_same_v<std::decay_t<decltype(member)>, std::vector<InvoiceLine>>);
+            auto stmt = db->prepare(invoice_lines_sql());
+            stmt.bind(1, id);
+            w.begin_array();
+            while (stmt.step()) write_value(w, map_invoice_line_row_view(stmt));
+            w.end_array();
+        }
+    });
+    w.end_object();
+    return JsonText{std::move(w).str()};
 }
 
 Invoice create_invoice(AppState& state, CreateInvoice data) {

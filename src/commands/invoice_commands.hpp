@@ -34,8 +34,11 @@ inline constexpr std::string_view kDefaultUmUbl = "H87";
 
 // Strict for every field without a default (a read failure throws the database error); `anulata`,
 // `stornata` and `suma_incasata` never fail and fall back to 0.
+// The view forms read their texts in place: they are valid until the statement moves on.
 Invoice map_invoice_row(const db::Statement& row);
+InvoiceView map_invoice_row_view(const db::Statement& row);
 InvoiceLine map_invoice_line_row(const db::Statement& row);
+InvoiceLineView map_invoice_line_row_view(const db::Statement& row);
 
 // The shared loader. Caller holds the database lock. An id without a row gives
 // NotFound "Invoice {id} not found"; any other failure is the database error.
@@ -63,7 +66,8 @@ std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, co
 
 // Written row by row into the answer: a company's whole history is never held as records.
 JsonText list_invoices(AppState& state, std::int64_t firma_id);
-InvoiceWithLines get_invoice(AppState& state, std::int64_t id);
+// An InvoiceWithLines, written straight from the two statements' rows.
+JsonText get_invoice(AppState& state, std::int64_t id);
 Invoice create_invoice(AppState& state, CreateInvoice data);
 Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data);
 void delete_invoice(AppState& state, std::int64_t id);

@@ -224,6 +224,14 @@ std::string Statement::get_text(int col) const {
     return std::string(p ? p : "", static_cast<std::size_t>(n));
 }
 
+std::string_view Statement::get_text_view(int col) const {
+    int type = sqlite3_column_type(stmt_.get(), col);
+    if (type != SQLITE_TEXT) conversion_error(col, "text");
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
+    int n = sqlite3_column_bytes(stmt_.get(), col);
+    return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+}
+
 std::optional<std::int64_t> Statement::get_opt_int64(int col) const {
     if (is_null(col)) return std::nullopt;
     return get_int64(col);
@@ -237,6 +245,11 @@ std::optional<double> Statement::get_opt_double(int col) const {
 std::optional<std::string> Statement::get_opt_text(int col) const {
     if (is_null(col)) return std::nullopt;
     return get_text(col);
+}
+
+std::optional<std::string_view> Statement::get_opt_text_view(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return get_text_view(col);
 }
 
 Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.prepare("BEGIN DEFERRED").execute(); }

@@ -143,6 +143,9 @@ public:
     std::optional<std::int64_t> get_opt_int64(int col) const;
     std::optional<double> get_opt_double(int col) const;
     std::optional<std::string> get_opt_text(int col) const;
+    // The same reads without a copy: the text stays valid until the statement steps, resets or goes away.
+    std::string_view get_text_view(int col) const;
+    std::optional<std::string_view> get_opt_text_view(int col) const;
 
     sqlite3_stmt* handle() const { return stmt_.get(); }
 

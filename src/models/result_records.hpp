@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane {
@@ -134,22 +135,26 @@ struct CuiLookupResult {
     }
 };
 
-struct Invoice {
+// An invoice and its lines as they are answered. Text is std::string in a record that is kept; a row
+// written out straight from its statement reads its texts in place (std::string_view), valid only while
+// the statement stands on that row.
+template <class Text>
+struct BasicInvoice {
     std::int64_t id = 0, firma_id = 0;
     OptInt partener_id;
-    std::string seria;
+    Text seria;
     std::int64_t numar = 0;
-    std::string data_emitere;
-    OptText data_scadenta;
-    std::string moneda, mod_plata;
-    OptText observatii;
+    Text data_emitere;
+    std::optional<Text> data_scadenta;
+    Text moneda, mod_plata;
+    std::optional<Text> observatii;
     double total_fara_tva = 0, total_tva = 0, total = 0;
-    OptText index_incarcare, execution_status, status_depunere, date_response, xml_path, created_at;
+    std::optional<Text> index_incarcare, execution_status, status_depunere, date_response, xml_path, created_at;
     std::int32_t anulata = 0;
-    OptText motiv_anulare, data_anulare;
+    std::optional<Text> motiv_anulare, data_anulare;
     std::int32_t stornata = 0;
     OptInt storno_ref_id;
-    OptText partener_denumire;
+    std::optional<Text> partener_denumire;
     double suma_incasata = 0;
     template <class V>
     void fields(V&& f) const {
@@ -164,12 +169,15 @@ struct Invoice {
         f("suma_incasata", suma_incasata);
     }
 };
+using Invoice = BasicInvoice<std::string>;
+using InvoiceView = BasicInvoice<std::string_view>;
 
-struct InvoiceLine {
+template <class Text>
+struct BasicInvoiceLine {
     std::int64_t id = 0, factura_id = 0, nr_linie = 0;
-    std::string denumire, um, um_ubl;
+    Text denumire, um, um_ubl;
     double cantitate = 0, pret_unitar = 0;
-    std::string cota_tva;
+    Text cota_tva;
     double valoare_linie = 0, valoare_tva = 0;
     template <class V>
     void fields(V&& f) const {
@@ -178,6 +186,8 @@ struct InvoiceLine {
         f("valoare_linie", valoare_linie), f("valoare_tva", valoare_tva);
     }
 };
+using InvoiceLine = BasicInvoiceLine<std::string>;
+using InvoiceLineView = BasicInvoiceLine<std::string_view>;
 
 struct InvoiceWithLines {
     Invoice invoice;

@@ -36,7 +36,8 @@ void write_value(JsonWriter& w, const T& v) {
     } else if constexpr (std::is_same_v<T, bool>) {
         w.value(v);
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
-                         std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
+                         std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
+                         std::is_same_v<T, std::string_view>) {
         w.value(v);
     } else if constexpr (requires {
                              v.has_value();
