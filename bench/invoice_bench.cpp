@@ -4,9 +4,13 @@
 // reading, locking, row mapping and JSON writing. Cases: create_invoice (3 lines; the floor commits each
 // invoice too), get_invoice, generate_xml (the floor also writes the same document bytes the same safe
 // way), list_invoices (the floor reads every column of every row), and, through the runner (quorvane-cli)
-// on the same data folder, the peak memory of one list_invoices beside the size of its answer.
+// on the same data folder, the peak memory of one list_invoices beside the size of its answer. The two
+// sides of each case run in turns, so that neither always finds the pages the other has just read.
+// Then, unless scaling is 0, the commands that act on one invoice, receipt, proforma or series, per call
+// on a company a tenth as large (at least 1,000 invoices) and on one of the full size, side by side: a
+// cost that grows with the number of other invoices shows as a ratio well above 1.
 //
-// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5] [allocations=0] [reads=1000]
+// Usage: invoice_bench [invoices=100000] [creates=300] [list_runs=5] [allocations=0] [reads=1000] [scaling=1]
 // allocations: receipts per company, each allocated to one invoice, which the paid amount of every listed
 // invoice has to sum. reads: calls of get_invoice and of generate_xml.
 
@@ -23,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dispatcher.hpp"
@@ -261,6 +266,113 @@ std::size_t floor_list(sqlite3* db, Stmt& list) {
     return rows;
 }
 
+template <class F>
+double timed(F&& fn) {
+    const auto t0 = Clock::now();
+    fn();
+    return seconds_since(t0);
+}
+
+// Runs the program's call and the floor's work one after the other, in turns first, so that neither
+// side always finds the pages the other has just read.
+template <class A, class B>
+void in_turns(std::size_t i, A&& ours, B&& floor) {
+    if (i % 2 == 0) {
+        ours();
+        floor();
+    } else {
+        floor();
+        ours();
+    }
+}
+
+// The commands that act on one invoice, receipt, proforma or series, each called kScaleCalls times on
+// distinct documents of company 1 (seeded as above): median seconds per call, in the table's order.
+constexpr int kScaleCalls = 40;
+
+struct ScaleCase {
+    const char* command;
+    std::function<std::string(int)> args;  // the arguments of call number k
+};
+
+std::vector<ScaleCase> scale_cases() {
+    // Each case works on its own run of invoices, so that no case finds one changed by another.
+    auto invoice = [](int run, int k) { return std::to_string(1 + run * 100 + k); };
+    const std::string line = R"({"denumire":"Articol","cantitate":2,"pret_unitar":10.5,"cota_tva":"21"})";
+    return {
+        {"get_invoice", [=](int k) { return R"({"id":)" + invoice(0, k) + "}"; }},
+        {"generate_xml", [=](int k) { return R"({"id":)" + invoice(0, k) + "}"; }},
+        {"create_invoice", [](int k) { return create_args(k); }},
+        {"update_invoice",
+         [=](int k) { return R"({"id":)" + invoice(1, k) + R"(,"data":{"observatii":"x","linii":[)" + line + "]}}"; }},
+        {"anulare_factura", [=](int k) { return R"({"id":)" + invoice(2, k) + R"(,"motiv":"greseala"})"; }},
+        {"stornare_factura", [=](int k) { return R"({"id":)" + invoice(3, k) + "}"; }},
+        {"delete_invoice", [=](int k) { return R"({"id":)" + invoice(4, k) + "}"; }},
+        {"create_chitanta",
+         [=](int k) {
+             return R"({"data":{"firma_id":1,"data_emitere":"2025-03-01","platitor":"Client","suma":10,)"
+                    R"("mod_plata":"OP","alocari":[{"factura_id":)" +
+                    invoice(5, k) + R"(,"suma_alocata":10}]}})";
+         }},
+        // Seeded receipts of company 1, each with its allocation.
+        {"get_chitanta", [](int k) { return R"({"id":)" + std::to_string(k + 1) + "}"; }},
+        {"get_incasari_factura", [](int k) { return R"({"chitantaId":)" + std::to_string(k + 1) + "}"; }},
+        {"list_serii_facturi", [](int) { return std::string(R"({"firmaId":1})"); }},
+        {"create_proforma",
+         [=](int k) {
+             return R"({"data":{"firma_id":1,"partener_id":1,"seria":"PF","numar":)" + std::to_string(k + 1) +
+                    R"(,"data_emitere":"2025-03-01","linii":[)" + line + "]}}";
+         }},
+        {"get_proforma", [](int k) { return R"({"id":)" + std::to_string(k + 1) + "}"; }},
+        {"create_factura_din_proforma",
+         [](int k) {
+             return R"({"proformaId":)" + std::to_string(k + 1) + R"(,"seriaFactura":"PF","numarFactura":)" +
+                    std::to_string(k + 1) + "}";
+         }},
+        {"get_dashboard_stats", [](int) { return std::string(R"({"firmaId":1})"); }},
+    };
+}
+
+// Both sizes at once, each in its own data folder, the calls of each case in turns between them.
+std::pair<std::vector<double>, std::vector<double>> scale_run(const std::filesystem::path& dir, int small, int large,
+                                                              int allocations) {
+    Dispatcher at_small(make_app_state(open_database_at(dir / "scale-small" / "quorvane.db")));
+    Dispatcher at_large(make_app_state(open_database_at(dir / "scale-large" / "quorvane.db")));
+    // Receipts in proportion to the invoices, so that an invoice is paid by as many at both sizes; at
+    // least one for each call of the receipt cases.
+    const int receipts_small = std::max(kScaleCalls, static_cast<int>(std::int64_t{allocations} * small / large));
+    const int receipts_large = std::max(kScaleCalls, allocations);
+    for (auto [d, n, receipts] :
+         {std::tuple{&at_small, small, receipts_small}, std::tuple{&at_large, large, receipts_large}}) {
+        auto db = d->state().db->lock();
+        seed(db->handle(), n, receipts);
+    }
+    auto time_call = [](Dispatcher& d, const char* command, const std::string& args) {
+        return timed([&] {
+            Payload payload;
+            payload.json = Json::parse(args);
+            auto [ok, answer] = d.call(command, std::move(payload));
+            if (!ok) {
+                std::fprintf(stderr, "%s failed: %s\n", command, answer.c_str());
+                std::exit(1);
+            }
+        });
+    };
+    std::pair<std::vector<double>, std::vector<double>> out;
+    for (const auto& c : scale_cases()) {
+        std::vector<double> small_times, large_times;
+        for (int k = 0; k < kScaleCalls; ++k) {
+            const std::string args = c.args(k);
+            in_turns(
+                k, [&] { small_times.push_back(time_call(at_small, c.command, args)); },
+                [&] { large_times.push_back(time_call(at_large, c.command, args)); });
+        }
+        out.first.push_back(median(small_times));
+        out.second.push_back(median(large_times));
+    }
+    return out;
+}
+
 void report(const char* what, double ours, double floor) {
     std::printf("%-34s %12.3f ms %12.3f ms %8.2fx\n", what, ours * 1e3, floor * 1e3, ours / floor);
 }
@@ -273,6 +385,7 @@ int main(int argc, char** argv) {
     const int list_runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const int allocations = argc > 4 ? std::atoi(argv[4]) : 0;
     const int reads = argc > 5 ? std::atoi(argv[5]) : 1000;
+    const bool scaling = argc > 6 ? std::atoi(argv[6]) != 0 : true;
 
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
@@ -322,12 +435,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < creates; ++i) args.push_back(create_args(i));
     std::vector<double> ours, floor;
     for (int i = 0; i < creates; ++i) {
-        auto t0 = Clock::now();
-        call("create_invoice", args[i]);
-        ours.push_back(seconds_since(t0));
-        t0 = Clock::now();
-        floor_create(raw, highest, counter, insert, advance, line, load);
-        floor.push_back(seconds_since(t0));
+        in_turns(
+            i, [&] { ours.push_back(timed([&] { call("create_invoice", args[i]); })); },
+            [&] { floor.push_back(timed([&] { floor_create(raw, highest, counter, insert, advance, line, load); })); });
     }
 
     Stmt list(raw,
@@ -335,26 +445,23 @@ int main(int argc, char** argv) {
     std::vector<double> list_ours, list_floor;
     std::size_t answer_bytes = 0, rows = 0;
     for (int i = 0; i < list_runs; ++i) {
-        auto t0 = Clock::now();
-        answer_bytes = call("list_invoices", R"({"firmaId":1})");
-        list_ours.push_back(seconds_since(t0));
-        t0 = Clock::now();
-        rows = floor_list(raw, list);
-        list_floor.push_back(seconds_since(t0));
+        in_turns(
+            i, [&] { list_ours.push_back(timed([&] { answer_bytes = call("list_invoices", R"({"firmaId":1})"); })); },
+            [&] { list_floor.push_back(timed([&] { rows = floor_list(raw, list); })); });
     }
 
     // The same invoices of company 1 for both sides, spread over the whole table.
     std::vector<sqlite3_int64> ids;
     for (int i = 0; i < reads; ++i) ids.push_back(1 + (static_cast<sqlite3_int64>(i) * 7919) % invoices);
     Stmt lines(raw, kLineSql);
+    // Requests are written before the clock starts: making them is the caller's work.
+    std::vector<std::string> id_args;
+    for (auto id : ids) id_args.push_back(R"({"id":)" + std::to_string(id) + "}");
     double get_ours = 0, get_floor = 0;
-    {
-        auto t0 = Clock::now();
-        for (auto id : ids) call("get_invoice", R"({"id":)" + std::to_string(id) + "}");
-        get_ours = seconds_since(t0);
-        t0 = Clock::now();
-        for (auto id : ids) floor_get(raw, load, lines, id);
-        get_floor = seconds_since(t0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        in_turns(
+            i, [&] { get_ours += timed([&] { call("get_invoice", id_args[i]); }); },
+            [&] { get_floor += timed([&] { floor_get(raw, load, lines, ids[i]); }); });
     }
 
     Stmt company(raw, "SELECT * FROM firme WHERE id = ?1");
@@ -365,10 +472,8 @@ int main(int argc, char** argv) {
     double xml_ours = 0, xml_floor = 0;
     std::string document;
     {
-        auto t0 = Clock::now();
-        for (auto id : ids) call("generate_xml", R"({"id":)" + std::to_string(id) + "}");
-        xml_ours = seconds_since(t0);
-        // The floor writes a document of the program's own making, as large as the ones just written.
+        // The floor writes a document of the program's own making, as large as the ones the program writes.
+        call("generate_xml", id_args.front());
         sqlite3_stmt* path = nullptr;
         check(sqlite3_prepare_v2(raw, "SELECT xml_path FROM facturi WHERE id = ?1", -1, &path, nullptr), raw);
         sqlite3_bind_int64(path, 1, ids.front());
@@ -376,9 +481,14 @@ int main(int argc, char** argv) {
         std::ifstream in(reinterpret_cast<const char*>(sqlite3_column_text(path, 0)), std::ios::binary);
         sqlite3_finalize(path);
         document.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        t0 = Clock::now();
-        for (auto id : ids) floor_xml(raw, load, lines, company, partner, store, id, floor_folder, document);
-        xml_floor = seconds_since(t0);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            in_turns(
+                i, [&] { xml_ours += timed([&] { call("generate_xml", id_args[i]); }); },
+                [&] {
+                    xml_floor += timed(
+                        [&] { floor_xml(raw, load, lines, company, partner, store, ids[i], floor_folder, document); });
+                });
+        }
     }
 
     std::printf("\n%-34s %15s %15s %9s\n", "case", "program", "SQL floor", "ratio");
@@ -406,6 +516,18 @@ int main(int argc, char** argv) {
             double(peak - before) / double(bytes));
     }
     guard = std::make_unique<DbGuard>(dispatcher.state().db->lock());
+
+    // The same one-document commands on a company a tenth as large and on one as large as above, each in
+    // a fresh data folder: a cost that grows with the number of invoices shows as a ratio well above 1.
+    if (scaling) {
+        const int small = std::max(1000, invoices / 10);
+        const auto [at_small, at_large] = scale_run(dir, small, invoices, allocations);
+        std::printf("\nper call, median of %d (us)   %10d inv. %10d inv.    ratio\n", kScaleCalls, small, invoices);
+        const auto cases = scale_cases();
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            std::printf("%-30s %14.1f %14.1f %8.2fx\n", cases[i].command, at_small[i] * 1e6, at_large[i] * 1e6,
+                        at_large[i] / at_small[i]);
+    }
 
     // Statements first, then the connection they belong to.
     list.reset();
