@@ -1,6 +1,7 @@
 #include "services/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -14,25 +15,84 @@ namespace quorvane::http {
 
 namespace {
 
+// libcurl is opened with the first request instead of being linked: linked, it and the libraries it brings (TLS,
+// LDAP, SSH, RTMP...) were loaded and set up before the window at every start, about ten milliseconds of it, though a
+// start makes no request until the user asks for one.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    std::string error;  // why the library could not be opened; empty once it is
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+CurlApi open_curl() {
+    CurlApi api;
+    // The library is never closed: handles may live until the process ends.
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        api.error = why != nullptr ? why : "libcurl.so.4 not found";
+        return api;
+    }
+    const bool complete =
+        resolve(library, "curl_global_init", api.global_init) && resolve(library, "curl_easy_init", api.easy_init) &&
+        resolve(library, "curl_easy_setopt", api.easy_setopt) &&
+        resolve(library, "curl_easy_perform", api.easy_perform) &&
+        resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
+        resolve(library, "curl_easy_cleanup", api.easy_cleanup) &&
+        resolve(library, "curl_easy_strerror", api.easy_strerror) &&
+        resolve(library, "curl_slist_append", api.slist_append) &&
+        resolve(library, "curl_slist_free_all", api.slist_free_all) && resolve(library, "curl_url", api.url) &&
+        resolve(library, "curl_url_set", api.url_set) && resolve(library, "curl_url_get", api.url_get) &&
+        resolve(library, "curl_url_cleanup", api.url_cleanup) && resolve(library, "curl_free", api.free);
+    if (!complete) {
+        api.error = "libcurl.so.4 lacks a function this program calls";
+        return api;
+    }
+    // libcurl's global set-up is not thread-safe; it runs here, once, before the first handle.
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    return api;
+}
+
+// The library, opened on first use; throws TransportError when it cannot be.
+const CurlApi& libcurl() {
+    static const CurlApi api = open_curl();
+    if (!api.error.empty()) throw TransportError("error building the HTTP client: " + api.error);
+    return api;
+}
+
 struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { libcurl().easy_cleanup(h); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { libcurl().slist_free_all(l); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { libcurl().url_cleanup(u); }
 };
 struct CurlString {
     char* p = nullptr;
-    ~CurlString() { curl_free(p); }
+    ~CurlString() {
+        if (p != nullptr) libcurl().free(p);
+    }
 };
-
-// libcurl's global set-up is not thread-safe; it must run once before the first handle.
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -52,12 +112,12 @@ struct UrlParts {
 };
 
 UrlParts parse_url(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlDeleter> u(libcurl().url());
+    if (!u || libcurl().url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         throw TransportError("invalid request: the address is not a valid URL");
     CurlString scheme, host;
-    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme.p, 0) != CURLUE_OK ||
-        curl_url_get(u.get(), CURLUPART_HOST, &host.p, 0) != CURLUE_OK)
+    if (libcurl().url_get(u.get(), CURLUPART_SCHEME, &scheme.p, 0) != CURLUE_OK ||
+        libcurl().url_get(u.get(), CURLUPART_HOST, &host.p, 0) != CURLUE_OK)
         throw TransportError("invalid request: the address has no scheme or host");
     return {lower(scheme.p), lower(host.p)};
 }
@@ -354,35 +414,34 @@ bool is_loopback_host(std::string_view host) {
 }
 
 Response send(const Request& request) {
-    global_init();
     UrlParts parts = parse_url(request.url);
     const bool loopback = is_loopback_host(parts.host);
     if (parts.scheme != "https" && !(parts.scheme == "http" && loopback))
         throw TransportError("invalid request: only https addresses are allowed (plain http only to this computer)");
 
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl(libcurl().easy_init());
     if (!curl) throw TransportError("error building the HTTP client");
     CURL* h = curl.get();
     std::array<char, CURL_ERROR_SIZE> error{};
     Response response;
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, parts.scheme == "http" ? "http,https" : "https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
+    libcurl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    libcurl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    libcurl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, parts.scheme == "http" ? "http,https" : "https");
+    libcurl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // A proxy may never see what goes to this computer.
-    if (loopback) curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    if (loopback) libcurl().easy_setopt(h, CURLOPT_PROXY, "");
+    libcurl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    libcurl().easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto add_header = [&](const std::string& line) {
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* next = libcurl().slist_append(headers.get(), line.c_str());
         if (!next) throw TransportError("error building the request headers");
         headers.release();
         headers.reset(next);
@@ -406,27 +465,27 @@ Response send(const Request& request) {
         add_header("Expect:");
         static const std::string kEmpty;
         const std::string& body = request.body ? *request.body : kEmpty;
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        libcurl().easy_setopt(h, CURLOPT_POST, 1L);
+        libcurl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        libcurl().easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
     } else if (request.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
         throw TransportError("invalid request: unsupported method");
     }
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (headers) libcurl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = libcurl().easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK) {
-        std::string detail = error[0] ? std::string(error.data()) : std::string(curl_easy_strerror(rc));
+        std::string detail = error[0] ? std::string(error.data()) : std::string(libcurl().easy_strerror(rc));
         if (status != 0) throw TransportError("error reading the response body: " + detail, static_cast<int>(status));
         throw TransportError("error sending request: " + detail);
     }
     response.status = static_cast<int>(status);
     char* content_type = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+    if (libcurl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
         response.content_type = content_type;
     return response;
 }
