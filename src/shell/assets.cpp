@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane::shell {
@@ -162,12 +163,43 @@ std::optional<std::pair<std::string, std::string>> AssetServer::resolve(std::str
 
     const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
     for (const auto& key : candidates) {
+        if (auto plain = take_prepared(key)) return std::make_pair(key, std::move(*plain));
         // A corrupt entry counts as missing: the next candidate answers.
         if (auto plain = table_.get(key)) return std::make_pair(key, std::move(*plain));
     }
     return std::nullopt;
 }
 
+std::optional<std::string> AssetServer::take_prepared(const std::string& key) const {
+    std::lock_guard lock(prepared_mutex_);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) return std::nullopt;
+    std::string plain = std::move(it->second);
+    prepared_.erase(it);
+    return plain;
+}
+
+void AssetServer::prepare_page(std::string_view raw_path) {
+    auto page = resolve(raw_path);
+    if (!page) return;
+    const std::string& html = page->second;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (std::string_view attribute : {" src=\"/", " href=\"/"}) {
+        for (auto at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+            const auto start = at + attribute.size() - 1;
+            const auto end = html.find('"', start);
+            if (end == std::string::npos) break;
+            std::string key = html.substr(start, end - start);
+            if (key == page->first ||
+                std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.first == key; }))
+                continue;
+            if (auto plain = table_.get(key)) files.emplace_back(std::move(key), std::move(*plain));
+        }
+    }
+    files.emplace_back(std::move(page->first), std::move(page->second));
+    std::lock_guard lock(prepared_mutex_);
+    for (auto& [key, plain] : files) prepared_.emplace(std::move(key), std::move(plain));
+}
 AssetResponse AssetServer::respond(std::string_view raw_path) const {
     AssetResponse r;
     r.headers.emplace_back("Access-Control-Allow-Origin", origin_);

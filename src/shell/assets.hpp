@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,10 +69,20 @@ public:
     // The key a request path resolves to, and its plain bytes; none when even "index.html" is missing.
     std::optional<std::pair<std::string, std::string>> resolve(std::string_view raw_path) const;
 
+    // Decompresses the page a path resolves to and the files it names by absolute path (scripts, stylesheets,
+    // pictures) ahead of their requests: the shell runs it on another thread while the web view's processes start,
+    // so that the window's first load waits for no decompression. Each prepared file answers one request; later
+    // requests decompress again. Safe to run beside respond().
+    void prepare_page(std::string_view raw_path);
+
 private:
+    std::optional<std::string> take_prepared(const std::string& key) const;
+
     const AssetTable& table_;
     std::optional<ContentSecurityPolicy> policy_;
     std::string origin_;
+    mutable std::mutex prepared_mutex_;
+    mutable std::unordered_map<std::string, std::string> prepared_;
 };
 
 }  // namespace quorvane::shell

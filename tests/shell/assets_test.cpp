@@ -72,6 +72,30 @@ TEST(AssetServerTest, LookupAndFallbackTable) {
     }
 }
 
+TEST(AssetServerTest, PreparedPageAndItsFilesAnswerOneRequestEach) {
+    test::StandInAssets a;
+    const std::string page =
+        "<html><head><script type=\"module\" src=\"/app.js\"></script><link rel=\"stylesheet\" href=\"/app.css\">"
+        "</head><body><a href=\"/facturi\">Facturi</a><img src=\"/broken.png\"><img src=\"/app.js\"></body></html>";
+    a.add("/index.html", page);
+    a.add("/app.js", "run();");
+    a.add("/app.css", "body{}");
+    a.add("/other.js", "other();");
+    a.add_corrupt("/broken.png", 10);
+    AssetServer server(a.table, std::nullopt, kOrigin);
+    server.prepare_page("/");
+    // From here on the table cannot give these files: what answers them must have been prepared.
+    for (auto& e : a.table.entries)
+        if (e.key != "/other.js") e.compressed = "\x1b\x03garbage";
+    EXPECT_EQ(server.respond("/").body, page);
+    EXPECT_EQ(server.respond("/app.js").body, "run();");
+    EXPECT_EQ(server.respond("/app.css").body, "body{}");
+    EXPECT_EQ(server.respond("/other.js").body, "other();");
+    // Each prepared file answered once; the next request finds only the corrupt table.
+    EXPECT_EQ(server.respond("/app.js").status, 500);
+    EXPECT_EQ(server.respond("/broken.png").status, 500);
+}
+
 TEST(AssetServerTest, HtmlAnswersCarryThePolicyWithTheScriptHash) {
     Fixture f;
     AssetServer server(f.a.table, configured_policy(), kOrigin);

@@ -143,6 +143,11 @@ int run_shell(AppState state, int argc, char** argv) {
             app->dialog_script = std::make_unique<DialogScript>(*app->options.dialog_script);
         add_facility_handlers(*app);
         app->assets = std::make_unique<AssetServer>(*app->config.assets, app->config.csp, app->origin());
+        // The start page and its files are decompressed while the web view's processes start (about a tenth of a
+        // second during which this process only waits), so the page's first requests are answered at once.
+        app->start_page_prepared = std::async(
+            std::launch::async,
+            [server = app->assets.get(), page = "/" + app->config.window.url] { server->prepare_page(page); });
         build_window(*app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error while running the shell application: %s\n", e.what());

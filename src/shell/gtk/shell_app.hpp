@@ -46,6 +46,7 @@ struct ShellApp {
     std::shared_ptr<IpcBridge> bridge;
     // The desktop's interface font, looked up beside the window's set-up (see desktop_ui_font_family).
     std::future<std::string> ui_font;
+    std::future<void> start_page_prepared;
 
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
