@@ -340,10 +340,18 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 
 JsonWriter& JsonWriter::plain_key(std::string_view name) {
     assert(std::none_of(name.begin(), name.end(), [](char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }));
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    // One growth check for the comma, the quotes, the name and the colon: a long list writes a key for
+    // every member of every row.
+    const std::size_t at = out_.size();
+    const std::size_t comma = need_comma_ ? 1 : 0;
+    out_.resize(at + comma + name.size() + 3);
+    char* p = out_.data() + at;
+    if (comma != 0) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    p[0] = '"';
+    p[1] = ':';
     need_comma_ = false;
     return *this;
 }
