@@ -180,7 +180,27 @@ Chitanta reactiveaza_chitanta(AppState& state, std::int64_t id) {
     return query_row_chitanta(*db, id);
 }
 
-std::vector<FacturaNeplatita> get_facturi_neplatite(AppState& state, std::int64_t firma_id) {
+namespace {
+
+FacturaNeplatita map_factura_neplatita_row(const db::Statement& row) {
+    FacturaNeplatita f;
+    f.id = row.get_int64(0);
+    f.seria = row.get_text(1);
+    f.numar = row.get_int64(2);
+    f.data_emitere = row.get_text(3);
+    f.partener_id = row.get_opt_int64(4);
+    f.partener_denumire = row.get_opt_text(5);
+    f.cui_partener = row.get_opt_text(6);
+    f.total = row.get_double(7);
+    f.moneda = row.get_opt_text(8).value_or(std::string(kDefaultMoneda));
+    f.suma_incasata = row.get_double(9);
+    f.rest_de_plata = f.total - f.suma_incasata;
+    return f;
+}
+
+}  // namespace
+
+JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id) {
     // Only allocations of active receipts pay; a remainder of half a ban or less counts as paid. Cancelled
     // invoices, reversed ones and the reversals themselves are never offered for payment.
     static constexpr std::string_view kSql =
@@ -200,23 +220,8 @@ std::vector<FacturaNeplatita> get_facturi_neplatite(AppState& state, std::int64_
     auto db = state.db->lock();
     auto stmt = db->prepare(kSql);
     stmt.bind(1, firma_id);
-    std::vector<FacturaNeplatita> out;
-    while (stmt.step()) {
-        FacturaNeplatita f;
-        f.id = stmt.get_int64(0);
-        f.seria = stmt.get_text(1);
-        f.numar = stmt.get_int64(2);
-        f.data_emitere = stmt.get_text(3);
-        f.partener_id = stmt.get_opt_int64(4);
-        f.partener_denumire = stmt.get_opt_text(5);
-        f.cui_partener = stmt.get_opt_text(6);
-        f.total = stmt.get_double(7);
-        f.moneda = stmt.get_opt_text(8).value_or(std::string(kDefaultMoneda));
-        f.suma_incasata = stmt.get_double(9);
-        f.rest_de_plata = f.total - f.suma_incasata;
-        out.push_back(std::move(f));
-    }
-    return out;
+    // Written row by row into the answer, like the other lists: a company's whole history is never held.
+    return json_rows(stmt, map_factura_neplatita_row);
 }
 
 std::vector<IncasareFactura> get_incasari_factura(AppState& state, std::int64_t chitanta_id) {

@@ -37,7 +37,7 @@ Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data);
 void delete_chitanta(AppState& state, std::int64_t id);
 Chitanta anuleaza_chitanta(AppState& state, std::int64_t id, std::string motiv);
 Chitanta reactiveaza_chitanta(AppState& state, std::int64_t id);
-std::vector<FacturaNeplatita> get_facturi_neplatite(AppState& state, std::int64_t firma_id);
+JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id);
 std::vector<IncasareFactura> get_incasari_factura(AppState& state, std::int64_t chitanta_id);
 
 }  // namespace quorvane
