@@ -226,26 +226,30 @@ void build_window(ShellApp& app) {
     gtk_window_set_resizable(GTK_WINDOW(app.window), w.resizable);
     gtk_window_set_decorated(GTK_WINDOW(app.window), w.decorations);
     gtk_window_set_role(GTK_WINDOW(app.window), w.label.c_str());
-    GdkPixbuf* icon = make_window_icon();
-    gtk_window_set_icon(GTK_WINDOW(app.window), icon);
-    g_object_unref(icon);
     if (!w.zoom_hotkeys_enabled) g_signal_connect(app.window, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(app.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from the page, or the end of a WebDriver session, closes the window and so the program.
     g_signal_connect_swapped(app.view, "close", G_CALLBACK(gtk_widget_destroy), app.window);
 
     gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
-    if (w.visible) gtk_widget_show_all(app.window);
-    if (w.focus) gtk_widget_grab_focus(GTK_WIDGET(app.view));
 
     // Start-up benchmark only: the time to the interface's first paint is printed and the program ends.
     if (first_paint_requested()) report_first_paint_and_close(app.view, app.window);
 
-    // The start page "index.html" is the origin's root: the interface's router then shows its "/" route.
+    // The page is asked for before the window gets its icon and is shown: the web view's processes then start a few
+    // milliseconds sooner, and they take far longer to be ready than the window takes to appear. The start page
+    // "index.html" is the origin's root: the interface's router then shows its "/" route.
     std::string start = app.origin() + "/";
     if (w.url != "index.html") start += w.url;
     startup_trace("page requested");
     webkit_web_view_load_uri(app.view, start.c_str());
+
+    GdkPixbuf* icon = make_window_icon();
+    gtk_window_set_icon(GTK_WINDOW(app.window), icon);
+    g_object_unref(icon);
+    if (w.visible) gtk_widget_show_all(app.window);
+    if (w.focus) gtk_widget_grab_focus(GTK_WIDGET(app.view));
+    startup_trace("window shown");
 }
 
 }  // namespace quorvane::shell::gtk
