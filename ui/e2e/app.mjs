@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, Capabilities } from 'selenium-webdriver';
+import { WAIT } from './screen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const EXE = process.env.QUORVANE_EXE ?? resolve(here, '../../build/ci/quorvane');
@@ -89,6 +90,12 @@ export async function startApp(profile) {
       args: ['--automation', `--dialog-script=${profile.dialogScript}`, `--open-log=${profile.openLog}`],
     });
     const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    // The window shows the first screen before the interface's script has taken it over; a test acts, as a user
+    // would, once it answers (the mark the interface sets then).
+    await driver.wait(
+      () => driver.executeScript(`return performance.getEntriesByName('quorvane:interactive').length > 0`),
+      WAIT,
+    );
     const stop = async () => {
       try {
         await driver.quit();

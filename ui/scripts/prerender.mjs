@@ -1,4 +1,5 @@
-// Writes the first screen's markup into dist/index.html, after the script that guards it (see src/prerender.tsx).
+// Writes the first screen's markup into dist/index.html, followed by the page script (see src/prerender.tsx), which
+// starts the entry module once the markup is drawn: the module's own script element leaves the head.
 // Run after `vite build`; the interface's own modules are loaded through Vite, as the tests load them.
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -17,11 +18,16 @@ const server = await createServer({
   optimizeDeps: { noDiscovery: true, include: [] },
 });
 try {
-  const { renderFirstScreen, PAGE_SCRIPT } = await server.ssrLoadModule('/src/prerender.tsx');
+  const { renderFirstScreen, pageScript } = await server.ssrLoadModule('/src/prerender.tsx');
   const html = readFileSync(page, 'utf8');
   if (html.split(EMPTY_ROOT).length !== 2) throw new Error(`${page} must hold exactly one empty ${EMPTY_ROOT}`);
+  const entries = [...html.matchAll(/[ \t]*<script type="module" crossorigin src="([^"]+)"><\/script>\n?/g)];
+  if (entries.length !== 1) throw new Error(`${page} must load exactly one entry module`);
+  const [tag, entry] = entries[0];
   const markup = renderFirstScreen();
-  const out = html.replace(EMPTY_ROOT, () => `<div id="root">${markup}</div><script>${PAGE_SCRIPT}</script>`);
+  const out = html
+    .replace(tag, '')
+    .replace(EMPTY_ROOT, () => `<div id="root">${markup}</div><script>${pageScript(entry)}</script>`);
   writeFileSync(page + '.tmp', out);
   renameSync(page + '.tmp', page);
   console.log(`prerendered the first screen into dist/index.html (${markup.length} bytes of markup)`);

@@ -1,14 +1,20 @@
 import { act, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { PAGE_SCRIPT, PRERENDERED_PATH, renderFirstScreen } from './prerender';
+import { BUNDLE_START_FALLBACK_MS, PRERENDERED_PATH, pageScript, renderFirstScreen } from './prerender';
 import { FONT_SIZE_KEY, readStoredFontSize } from './shell/fontSize';
+
+const ENTRY = '/assets/index-test.js';
 
 // index.html as the build writes it: the first screen's markup in #root, then the page script.
 function loadPage(path: string) {
   window.history.replaceState(null, '', path);
+  document.head.innerHTML = '';
   document.body.innerHTML = `<div id="root">${renderFirstScreen()}</div>`;
-  new Function(PAGE_SCRIPT)();
+  new Function(pageScript(ENTRY))();
 }
+
+const startedBundles = () =>
+  Array.from(document.head.querySelectorAll('script')).map((s) => [s.type, s.getAttribute('src')]);
 
 async function startBundle() {
   vi.resetModules();
@@ -55,6 +61,37 @@ describe('the first screen written into index.html', () => {
     expect(root.childNodes).toHaveLength(0);
     await startBundle();
     await waitFor(() => expect(root.querySelector('main [data-screen="AboutPage"]')).not.toBeNull());
+  });
+
+  it('starts the bundle once, after the first frame is drawn, or after a while when no frame comes', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame'] });
+    try {
+      loadPage(PRERENDERED_PATH);
+      expect(startedBundles()).toEqual([]);
+      vi.advanceTimersToNextFrame();
+      expect(startedBundles()).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(startedBundles()).toEqual([['module', ENTRY]]);
+      vi.advanceTimersByTime(BUNDLE_START_FALLBACK_MS);
+      expect(startedBundles()).toEqual([['module', ENTRY]]);
+
+      // A window that draws no frame (hidden at start).
+      const frame = window.requestAnimationFrame;
+      window.requestAnimationFrame = () => 0;
+      loadPage(PRERENDERED_PATH);
+      window.requestAnimationFrame = frame;
+      vi.advanceTimersByTime(BUNDLE_START_FALLBACK_MS - 1);
+      expect(startedBundles()).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(startedBundles()).toEqual([['module', ENTRY]]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('starts the bundle at once at another route, which has nothing to show first', () => {
+    loadPage('/facturi');
+    expect(startedBundles()).toEqual([['module', ENTRY]]);
   });
 
   it.each([null, '', '  ', '16', '20', '13.5', '8', '40', 'abc', 'Infinity', '-3'])(

@@ -6,8 +6,9 @@
 // whose document has visible text, and then for one frame more, by which the text has been drawn. The shell
 // and the bare window of the benchmarks use this same probe, so they measure the same thing.
 //
-// With QUORVANE_TRACE_STARTUP=1 as well, the probe also writes the page's own timings (navigation, resources,
-// marks, paint entries and its own frames) as "trace" lines on the process's clock, beside the shell's steps.
+// With QUORVANE_TRACE_STARTUP=1 as well, the page's own timings (navigation, resources, marks, paint entries, the
+// probe's frames and the interface's "quorvane:interactive" mark) follow as "trace" lines on the process's clock,
+// beside the shell's steps; the window then closes a little later than it would.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -29,9 +30,9 @@ inline bool first_paint_requested() {
 
 namespace first_paint_detail {
 
-// `processStart`: the process's start on the page's clock (ms since the epoch), or -1 when nothing is traced.
+// The probe keeps its own marks in its world, for the trace below.
 inline constexpr const char* kProbe = R"JS(
-const marks = [];
+const marks = (globalThis.probeMarks = []);
 const mark = (name) => marks.push([name, performance.now()]);
 mark('probe started');
 await new Promise((resolve) => {
@@ -42,8 +43,18 @@ await new Promise((resolve) => {
   };
   check();
 });
-if (processStart < 0) return '';
 mark('probe second frame');
+return true;
+)JS";
+
+// Trace only, once the first paint is reported: waits up to two seconds for the interface's mark that it answers
+// input ("quorvane:interactive"; the bare window has none), then gives the page's timings as trace lines on the
+// process's clock. `processStart`: the process's start on the page's clock, in ms since the epoch.
+inline constexpr const char* kTraceDump = R"JS(
+const marks = [...(globalThis.probeMarks || [])];
+const until = performance.now() + 2000;
+while (performance.getEntriesByName('quorvane:interactive').length === 0 && performance.now() < until)
+  await new Promise((resolve) => setTimeout(resolve, 5));
 const nav = performance.getEntriesByType('navigation')[0] || {};
 for (const k of ['fetchStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventStart', 'loadEventStart'])
   if (nav[k] !== undefined) marks.push(['navigation ' + k, nav[k]]);
@@ -54,16 +65,23 @@ const at = (t) => performance.timeOrigin + t - processStart;
 return marks.sort((a, b) => a[1] - b[1]).map(([name, t]) => 'trace ' + at(t).toFixed(1).padStart(8) + ' page: ' + name).join('\n');
 )JS";
 
+inline void on_trace_dumped(GObject* view, GAsyncResult* result, gpointer window) {
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (value != nullptr) {
+        char* lines = jsc_value_to_string(value);
+        if (lines != nullptr && *lines != '\0') std::fprintf(stderr, "%s\n", lines);
+        g_free(lines);
+        g_object_unref(value);
+    }
+    std::fflush(stderr);
+    gtk_widget_destroy(GTK_WIDGET(window));
+}
+
 inline void on_probe_done(GObject* view, GAsyncResult* result, gpointer window) {
     const double now = ms_since_process_start();
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value != nullptr) {
-        if (startup_trace_on()) {
-            char* lines = jsc_value_to_string(value);
-            if (lines != nullptr && *lines != '\0') std::fprintf(stderr, "%s\n", lines);
-            g_free(lines);
-        }
         std::fprintf(stderr, "first-paint-ms %.1f\n", now);
         g_object_unref(value);
     } else {
@@ -71,6 +89,16 @@ inline void on_probe_done(GObject* view, GAsyncResult* result, gpointer window) 
         if (error != nullptr) g_error_free(error);
     }
     std::fflush(stderr);
+    if (value != nullptr && startup_trace_on()) {
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert_value(&arguments, "processStart",
+                                    g_variant_new_double(epoch_ms() - ms_since_process_start()));
+        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kTraceDump, -1,
+                                                       g_variant_dict_end(&arguments), "first-paint-probe", nullptr,
+                                                       nullptr, on_trace_dumped, window);
+        return;
+    }
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
@@ -79,12 +107,8 @@ inline void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     startup_trace(kSteps[event]);
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), window);
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert_value(&arguments, "processStart",
-                                g_variant_new_double(startup_trace_on() ? epoch_ms() - ms_since_process_start() : -1));
-    webkit_web_view_call_async_javascript_function(view, kProbe, -1, g_variant_dict_end(&arguments),
-                                                   "first-paint-probe", nullptr, nullptr, on_probe_done, window);
+    webkit_web_view_call_async_javascript_function(view, kProbe, -1, nullptr, "first-paint-probe", nullptr, nullptr,
+                                                   on_probe_done, window);
 }
 
 }  // namespace first_paint_detail

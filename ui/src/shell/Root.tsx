@@ -1,5 +1,6 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { QueryClientProvider } from '@tanstack/react-query';
+import { useEffect } from 'react';
 import { BrowserRouter } from 'react-router-dom';
 import { ErrorBoundary } from './ErrorBoundary';
 import { AppRoutes } from './routes';
@@ -19,7 +20,13 @@ export function App({ queryClient }: { queryClient: QueryClient }) {
   );
 }
 
+/** The mark the page's timings carry once React has taken the first screen over and the interface answers input. */
+export const INTERACTIVE_MARK = 'quorvane:interactive';
+
 export function Root({ queryClient }: { queryClient: QueryClient }) {
+  useEffect(() => {
+    performance.mark(INTERACTIVE_MARK);
+  }, []);
   return (
     <BrowserRouter>
       <App queryClient={queryClient} />
