@@ -60,6 +60,23 @@ export class Profile {
   }
 }
 
+/**
+ * The window shows the first screen before the interface's script has taken it over; a test acts, as a user would,
+ * once the interface answers (the performance mark it sets then).
+ */
+export function interfaceAnswers(driver) {
+  return driver.wait(
+    () => driver.executeScript(`return performance.getEntriesByName('quorvane:interactive').length > 0`),
+    WAIT,
+  );
+}
+
+/** Reloads the page and waits until the interface answers again. */
+export async function reload(driver) {
+  await driver.navigate().refresh();
+  await interfaceAnswers(driver);
+}
+
 /** Starts the program on the profile; resolves with {driver, stop}. */
 export async function startApp(profile) {
   const port = await freePort();
@@ -90,12 +107,7 @@ export async function startApp(profile) {
       args: ['--automation', `--dialog-script=${profile.dialogScript}`, `--open-log=${profile.openLog}`],
     });
     const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
-    // The window shows the first screen before the interface's script has taken it over; a test acts, as a user
-    // would, once it answers (the mark the interface sets then).
-    await driver.wait(
-      () => driver.executeScript(`return performance.getEntriesByName('quorvane:interactive').length > 0`),
-      WAIT,
-    );
+    await interfaceAnswers(driver);
     const stop = async () => {
       try {
         await driver.quit();

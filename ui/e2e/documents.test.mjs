@@ -7,7 +7,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Select, until } from 'selenium-webdriver';
-import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
 import { Screen, WAIT, byText, inside, literal } from './screen.mjs';
 
 /** The text of a PDF as pdftotext reads it, with the page layout kept. */
@@ -139,7 +139,7 @@ describe('proformas and receipts on the real program', () => {
     stick = join(profile.dir, 'stick');
     mkdirSync(stick);
     // The interface reads the active company when it loads.
-    await driver.navigate().refresh();
+    await reload(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
   });
 

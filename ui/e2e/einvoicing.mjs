@@ -1,7 +1,7 @@
 // Shared set-up of the e-invoicing screens' end-to-end tests: the fakes of the tax authority, the real program on a
 // fresh data folder, a company with a customer and an access token, and the page helpers the screens' models use.
 import { By, until } from 'selenium-webdriver';
-import { Profile, ipc, startApp } from './app.mjs';
+import { Profile, ipc, reload, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { Screen, WAIT } from './screen.mjs';
 
@@ -26,8 +26,7 @@ export class EInvoicingScreen extends Screen {
   }
   /** Reloads the interface (its cached lists start afresh), as after data made behind its back. */
   async reload() {
-    await this.driver.navigate().refresh();
-    await this.find(By.css('[data-testid="app-layout"]'));
+    await reload(this.driver);
   }
   async invoke(name, args) {
     const answer = await ipc(this.driver, 'invoke', name, args);

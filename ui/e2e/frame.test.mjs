@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Select, until } from 'selenium-webdriver';
-import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
 
 const WAIT = 15000;
 const TEST_BANNER = 'Mod TEST activ - facturi trimise către mediul de testare ANAF';
@@ -73,7 +73,7 @@ describe('the frame on the real program', () => {
     beta = await command(driver, 'create_company', { data: { denumire: 'Beta Trade SRL', cui: 'RO7654321' } });
     await command(driver, 'set_pin', { firmaId: beta.id, pin: '4821' });
     // The list of companies is read when the interface loads.
-    await driver.navigate().refresh();
+    await reload(driver);
     await layoutShown(driver);
   });
 
@@ -97,7 +97,7 @@ describe('the frame on the real program', () => {
     await driver.wait(until.elementLocated(byText('button', 'PROD')), WAIT);
     assert.equal(await gateShown(driver), false);
     // The choice holds across a reload: the header reads it back from the core.
-    await driver.navigate().refresh();
+    await reload(driver);
     await layoutShown(driver);
     await driver.wait(
       async () => (await (await companySelector(driver)).getAttribute('value')) === String(alfa.id),
@@ -151,7 +151,7 @@ describe('the frame on the real program', () => {
     // The unlocked frame answers again: the switch of the company is reachable.
     await driver.wait(until.elementLocated(byText('button', 'PROD')), WAIT);
 
-    await driver.navigate().refresh();
+    await reload(driver);
     await layoutShown(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="pin-gate"]')), WAIT);
     await typePin(driver, '4821');

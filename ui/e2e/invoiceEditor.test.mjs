@@ -7,7 +7,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { By, Select, until } from 'selenium-webdriver';
-import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { Screen, WAIT, byText, literal } from './screen.mjs';
 
@@ -148,7 +148,7 @@ describe('writing, printing and collecting an invoice', () => {
     const ch = await command(driver, 'create_serie_chitanta', { firmaId: firma.id, serie: 'CH', numarStart: null });
     await command(driver, 'set_serie_implicita', { firmaId: firma.id, serieId: ch.id });
     // The interface reads the active company when it loads.
-    await driver.navigate().refresh();
+    await reload(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
   });
 
@@ -326,7 +326,7 @@ describe('a company that is not a VAT payer', () => {
     });
     await command(driver, 'select_company', { id: firma.id });
     await command(driver, 'create_serie_factura', { firmaId: firma.id, serie: 'GS', numarStart: 100 });
-    await driver.navigate().refresh();
+    await reload(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
   });
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { Screen, WAIT, byText, inside, literal } from './screen.mjs';
 
@@ -230,7 +230,7 @@ describe('companies, clients, articles and authorization', () => {
     assert.deepEqual(await app.driver.findElements(By.css('[data-testid="link-panel"]')), []);
 
     // The header asks again only when the company changes or the page loads again.
-    await app.driver.navigate().refresh();
+    await reload(app.driver);
     await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"] header select')), WAIT);
     const settings = new SettingsScreen(app.driver);
     await settings.open();

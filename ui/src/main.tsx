@@ -3,7 +3,7 @@ import { createRoot, hydrateRoot } from 'react-dom/client';
 import './index.css';
 import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
-import { Root } from './shell/Root';
+import { PRERENDERED_PATH, Root } from './shell/Root';
 import { openAutomationDoor } from './documents/automation';
 
 // index.html's own script has applied the stored size before the first drawing; applied here again for a page without
@@ -26,6 +26,10 @@ const app = (
 );
 // index.html carries the first screen's markup (src/prerender.tsx), already on screen: React takes it over, as a
 // transition, so that the window keeps drawing while it does. A page opened at another route had that markup dropped
-// by the page's own script, and is drawn afresh.
-if (container.firstChild) startTransition(() => void hydrateRoot(container, app));
-else createRoot(container).render(app);
+// by the page's own script; one whose address changed before this script ran drops it here. Either is drawn afresh.
+if (container.firstChild && window.location.pathname === PRERENDERED_PATH) {
+  startTransition(() => void hydrateRoot(container, app));
+} else {
+  container.textContent = '';
+  createRoot(container).render(app);
+}

@@ -2,14 +2,13 @@ import { renderToString } from 'react-dom/server';
 import { StaticRouter } from 'react-router-dom';
 import { FONT_SIZE_PAGE_SCRIPT } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
-import { App } from './shell/Root';
+import { App, PRERENDERED_PATH } from './shell/Root';
 
 // The build writes the first screen into index.html (scripts/prerender.mjs): the window then draws the real frame as
 // soon as the page and its stylesheet arrive, and the bundle, once evaluated, takes over that markup (hydrateRoot)
 // instead of drawing it again.
 
-/** The route whose markup index.html carries: the window opens there. */
-export const PRERENDERED_PATH = '/';
+export { PRERENDERED_PATH };
 
 /** The first screen as the interface draws it before any command has answered. */
 export function renderFirstScreen(): string {

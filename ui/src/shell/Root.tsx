@@ -20,6 +20,9 @@ export function App({ queryClient }: { queryClient: QueryClient }) {
   );
 }
 
+/** The route whose markup index.html carries (src/prerender.tsx): the window opens there. */
+export const PRERENDERED_PATH = '/';
+
 /** The mark the page's timings carry once React has taken the first screen over and the interface answers input. */
 export const INTERACTIVE_MARK = 'quorvane:interactive';
 
