@@ -1,7 +1,7 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { Articol, Partner, Serie, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, UnitAutocomplete, articleVatCode } from '../../lib/Autocomplete';
-import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { CodeSelect, Field, InputField, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
 import {
   PROFORMA_CURRENCIES,
@@ -93,34 +93,28 @@ export function ProformaForm({
             <p className="mt-1 text-xs text-amber-700">Nu există serii de proforme. Configurează în Setări.</p>
           )}
         </Field>
-        <Field id="proforma-numar" label="Număr *">
-          <input
-            id="proforma-numar"
-            type="number"
-            min={1}
-            value={form.numar}
-            onChange={(e) => set('numar', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="proforma-data" label="Data emiterii *">
-          <input
-            id="proforma-data"
-            type="date"
-            value={form.dataEmitere}
-            onChange={(e) => set('dataEmitere', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="proforma-scadenta" label="Data scadenței">
-          <input
-            id="proforma-scadenta"
-            type="date"
-            value={form.dataScadenta}
-            onChange={(e) => set('dataScadenta', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="proforma-numar"
+          label="Număr *"
+          type="number"
+          min={1}
+          value={form.numar}
+          onChange={(v) => set('numar', v)}
+        />
+        <InputField
+          id="proforma-data"
+          label="Data emiterii *"
+          type="date"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
+        <InputField
+          id="proforma-scadenta"
+          label="Data scadenței"
+          type="date"
+          value={form.dataScadenta}
+          onChange={(v) => set('dataScadenta', v)}
+        />
         <CodeSelect
           id="proforma-moneda"
           label="Monedă"
@@ -128,16 +122,14 @@ export function ProformaForm({
           codes={PROFORMA_CURRENCIES}
           onChange={(code) => set('moneda', code)}
         />
-        <Field id="proforma-observatii" label="Observații">
-          <input
-            id="proforma-observatii"
-            type="text"
-            placeholder="Observații opționale..."
-            value={form.observatii}
-            onChange={(e) => set('observatii', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="proforma-observatii"
+          label="Observații"
+          type="text"
+          placeholder="Observații opționale..."
+          value={form.observatii}
+          onChange={(v) => set('observatii', v)}
+        />
       </div>
 
       <h3 className="mb-2 mt-4 text-sm font-semibold">Linii proformă</h3>

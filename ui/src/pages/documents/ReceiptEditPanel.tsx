@@ -1,5 +1,5 @@
-import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
-import { RECEIPT_CURRENCIES, receiptPaymentModes, type ReceiptForm } from './receiptRules';
+import { CodeSelect, InputField, PaymentModeSelect, primaryButton, secondaryButton } from './parts';
+import { RECEIPT_CURRENCIES, type ReceiptForm } from './receiptRules';
 
 /** The receipt detail's edit panel: the descriptive fields only; series, number and allocations stay as issued. */
 export function ReceiptEditPanel({
@@ -17,9 +17,7 @@ export function ReceiptEditPanel({
 }) {
   const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const text = (id: string, label: string, key: 'platitor' | 'cuiPlatitor' | 'reprezentand') => (
-    <Field id={id} label={label}>
-      <input id={id} type="text" value={form[key]} onChange={(e) => set(key, e.target.value)} className={inputClass} />
-    </Field>
+    <InputField id={id} label={label} type="text" value={form[key]} onChange={(v) => set(key, v)} />
   );
   return (
     <div data-testid="receipt-edit" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
@@ -35,41 +33,24 @@ export function ReceiptEditPanel({
         </button>
       </div>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-        <Field id="detaliu-data" label="Data emitere">
-          <input
-            id="detaliu-data"
-            type="date"
-            value={form.dataEmitere}
-            onChange={(e) => set('dataEmitere', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="detaliu-data"
+          label="Data emitere"
+          type="date"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
         {text('detaliu-platitor', 'Plătitor *', 'platitor')}
         {text('detaliu-cui', 'CUI plătitor', 'cuiPlatitor')}
-        <Field id="detaliu-suma" label="Suma *">
-          <input
-            id="detaliu-suma"
-            type="number"
-            step={0.01}
-            value={form.suma}
-            onChange={(e) => set('suma', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="detaliu-mod" label="Mod plată">
-          <select
-            id="detaliu-mod"
-            value={form.modPlata}
-            onChange={(e) => set('modPlata', e.target.value)}
-            className={inputClass}
-          >
-            {receiptPaymentModes.map((m) => (
-              <option key={m.value} value={m.value}>
-                {m.label}
-              </option>
-            ))}
-          </select>
-        </Field>
+        <InputField
+          id="detaliu-suma"
+          label="Suma *"
+          type="number"
+          step={0.01}
+          value={form.suma}
+          onChange={(v) => set('suma', v)}
+        />
+        <PaymentModeSelect id="detaliu-mod" value={form.modPlata} onChange={(mode) => set('modPlata', mode)} />
         <CodeSelect
           id="detaliu-moneda"
           label="Moneda"

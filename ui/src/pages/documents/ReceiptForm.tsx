@@ -11,15 +11,9 @@ import {
   typeRowAmount,
   type AllocationRow,
 } from './allocation';
-import { CodeSelect, Field, inputClass, primaryButton, secondaryButton } from './parts';
+import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
-import {
-  RECEIPT_CURRENCIES,
-  isBankMode,
-  receiptPaymentModes,
-  receiptSeriesLabel,
-  type ReceiptForm as Form,
-} from './receiptRules';
+import { RECEIPT_CURRENCIES, isBankMode, receiptSeriesLabel, type ReceiptForm as Form } from './receiptRules';
 
 /** The payment form of the receipts screen: a new payment with its allocation, or the edit of a stored receipt. */
 export function ReceiptForm({
@@ -72,21 +66,9 @@ export function ReceiptForm({
     <div data-testid="receipt-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
       <h2 className="mb-3 text-lg font-semibold">{isNew ? 'Înregistrare încasare nouă' : 'Editare încasare'}</h2>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
-        <Field id="incasare-mod" label="Mod plată">
-          <select
-            id="incasare-mod"
-            value={form.modPlata}
-            onChange={(e) => set('modPlata', e.target.value)}
-            className={inputClass}
-          >
-            {receiptPaymentModes.map((m) => (
-              <option key={m.value} value={m.value}>
-                {m.label}
-              </option>
-            ))}
-          </select>
+        <PaymentModeSelect id="incasare-mod" value={form.modPlata} onChange={(mode) => set('modPlata', mode)}>
           {bank && <p className="mt-1 text-xs text-blue-700">Încasare prin bancă — nu necesită serie de chitanțe.</p>}
-        </Field>
+        </PaymentModeSelect>
         {isNew && !bank && (
           <Field id="incasare-serie" label="Serie chitanță *">
             <select
@@ -107,15 +89,13 @@ export function ReceiptForm({
             )}
           </Field>
         )}
-        <Field id="incasare-data" label="Data emitere *">
-          <input
-            id="incasare-data"
-            type="date"
-            value={form.dataEmitere}
-            onChange={(e) => set('dataEmitere', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="incasare-data"
+          label="Data emitere *"
+          type="date"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
         <Field id="incasare-platitor" label="Plătitor *">
           <PartnerSearch
             id="incasare-platitor"
@@ -127,28 +107,24 @@ export function ReceiptForm({
             onPick={(p) => p && setForm((f) => ({ ...f, platitor: p.denumire, cuiPlatitor: p.cui ?? '' }))}
           />
         </Field>
-        <Field id="incasare-cui" label="CUI plătitor">
-          <input
-            id="incasare-cui"
-            type="text"
-            placeholder="CUI (opțional)"
-            value={form.cuiPlatitor}
-            onChange={(e) => set('cuiPlatitor', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="incasare-suma" label="Sumă *">
-          <input
-            id="incasare-suma"
-            type="number"
-            step={0.01}
-            min={0}
-            placeholder="0.00"
-            value={form.suma}
-            onChange={(e) => onAmount(e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="incasare-cui"
+          label="CUI plătitor"
+          type="text"
+          placeholder="CUI (opțional)"
+          value={form.cuiPlatitor}
+          onChange={(v) => set('cuiPlatitor', v)}
+        />
+        <InputField
+          id="incasare-suma"
+          label="Sumă *"
+          type="number"
+          step={0.01}
+          min={0}
+          placeholder="0.00"
+          value={form.suma}
+          onChange={onAmount}
+        />
         <CodeSelect
           id="incasare-moneda"
           label="Monedă"
@@ -158,37 +134,32 @@ export function ReceiptForm({
         />
         {bank && (
           <>
-            <Field id="incasare-nrdoc" label="Nr. document *">
-              <input
-                id="incasare-nrdoc"
-                type="text"
-                placeholder={form.modPlata === 'OP' ? 'Nr. OP' : 'Ref. transfer'}
-                value={form.numarDocument}
-                onChange={(e) => set('numarDocument', e.target.value)}
-                className={inputClass}
-              />
-            </Field>
-            <Field id="incasare-datadoc" label="Data document *">
-              <input
-                id="incasare-datadoc"
-                type="date"
-                value={form.dataDocument}
-                onChange={(e) => set('dataDocument', e.target.value)}
-                className={inputClass}
-              />
-            </Field>
+            <InputField
+              id="incasare-nrdoc"
+              label="Nr. document *"
+              type="text"
+              placeholder={form.modPlata === 'OP' ? 'Nr. OP' : 'Ref. transfer'}
+              value={form.numarDocument}
+              onChange={(v) => set('numarDocument', v)}
+            />
+            <InputField
+              id="incasare-datadoc"
+              label="Data document *"
+              type="date"
+              value={form.dataDocument}
+              onChange={(v) => set('dataDocument', v)}
+            />
           </>
         )}
-        <Field id="incasare-reprezentand" label="Reprezentând" className="md:col-span-2 lg:col-span-3">
-          <input
-            id="incasare-reprezentand"
-            type="text"
-            placeholder="Contravaloare servicii / marfă..."
-            value={form.reprezentand}
-            onChange={(e) => set('reprezentand', e.target.value)}
-            className={inputClass}
-          />
-        </Field>
+        <InputField
+          id="incasare-reprezentand"
+          label="Reprezentând"
+          className="md:col-span-2 lg:col-span-3"
+          type="text"
+          placeholder="Contravaloare servicii / marfă..."
+          value={form.reprezentand}
+          onChange={(v) => set('reprezentand', v)}
+        />
       </div>
 
       {visible.length > 0 && (

@@ -1,4 +1,6 @@
-import type { ReactNode } from 'react';
+import type { InputHTMLAttributes, ReactNode } from 'react';
+
+import { receiptPaymentModes } from '../../lib/options';
 
 // Small pieces shared by the proforma and receipt screens.
 
@@ -92,6 +94,56 @@ export function CodeSelect({
           </option>
         ))}
       </select>
+    </Field>
+  );
+}
+
+type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'id' | 'value' | 'onChange' | 'className'>;
+
+/** A labelled input that hands its text to `onChange`; type, placeholder, step and bounds are the input's own. */
+export function InputField({
+  id,
+  label,
+  value,
+  onChange,
+  className,
+  ...input
+}: InputProps & {
+  id: string;
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  className?: string;
+}) {
+  return (
+    <Field id={id} label={label} className={className}>
+      <input id={id} value={value} onChange={(e) => onChange(e.target.value)} className={inputClass} {...input} />
+    </Field>
+  );
+}
+
+/** The receipt's payment mode; `children` go under the select (a hint that depends on the mode). */
+export function PaymentModeSelect({
+  id,
+  value,
+  onChange,
+  children,
+}: {
+  id: string;
+  value: string;
+  onChange: (mode: string) => void;
+  children?: ReactNode;
+}) {
+  return (
+    <Field id={id} label="Mod plată">
+      <select id={id} value={value} onChange={(e) => onChange(e.target.value)} className={inputClass}>
+        {receiptPaymentModes.map((m) => (
+          <option key={m.value} value={m.value}>
+            {m.label}
+          </option>
+        ))}
+      </select>
+      {children}
     </Field>
   );
 }
