@@ -3,8 +3,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Chitanta, InvoiceLine, Partner } from '../api/types';
-import { company, invoice } from '../test/fixtures';
+import type { InvoiceLine, Partner } from '../api/types';
+import { company, invoice, receipt as receiptFixture } from '../test/fixtures';
 import { buildInvoicePdf, invoicePdfFileName, pdfVatCodeLabel, saveInvoicePdf } from './invoicePdf';
 import {
   buildInvoiceWithReceiptPdf,
@@ -50,28 +50,18 @@ const partner: Partner = {
   created_at: null,
 };
 
-const receipt: Chitanta = {
+const receipt = receiptFixture({
   id: 4,
-  firma_id: 7,
   factura_id: 1,
-  serie: 'CH',
   numar: 9,
   data_emitere: '2025-01-12',
   platitor: 'Beta Trade SRL',
   cui_platitor: 'RO7654321',
   suma: 121,
-  moneda: 'RON',
-  mod_plata: 'numerar',
   reprezentand: 'Contravaloare factură',
-  numar_document: null,
-  data_document: null,
-  status: 'activa',
-  motiv_anulare: null,
-  data_anulare: null,
-  created_at: null,
   factura_serie: 'FCT',
   factura_numar: 1,
-};
+});
 
 const threeRates = [
   line({ denumire: 'A', cota_tva: '21', cantitate: 1, pret_unitar: 100, valoare_linie: 100, valoare_tva: 21 }),

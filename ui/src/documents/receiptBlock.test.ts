@@ -1,31 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import type { Chitanta } from '../api/types';
-import { company } from '../test/fixtures';
+import { company, receipt as receiptFixture } from '../test/fixtures';
 import { buildReceiptBlock, generatedAt } from './receiptBlock';
 import { textsOf } from './testing';
 
-const base: Chitanta = {
+const base = receiptFixture({
   id: 1,
-  firma_id: 7,
   factura_id: 2,
-  serie: 'CH',
   numar: 15,
   data_emitere: '2024-12-30',
   platitor: 'Beta Trade SRL',
   cui_platitor: 'RO7654321',
   suma: 1234.56,
-  moneda: 'RON',
-  mod_plata: 'numerar',
   reprezentand: 'Avans',
-  numar_document: null,
-  data_document: null,
-  status: 'activa',
-  motiv_anulare: null,
-  data_anulare: null,
-  created_at: null,
   factura_serie: 'FCT',
   factura_numar: 8,
-};
+});
 
 const issuer = company({ adresa: 'Str. Mare 1', telefon: '0264000000' });
 const now = new Date(2025, 2, 15, 14, 5);

@@ -1,31 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import type { Chitanta } from '../api/types';
-import { company } from '../test/fixtures';
+import { company, receipt as receiptFixture } from '../test/fixtures';
 import { buildReceiptPdf, receiptFileName } from './receiptPdf';
 import { textsOf } from './testing';
 
-const receipt: Chitanta = {
+const receipt = receiptFixture({
   id: 1,
-  firma_id: 7,
-  factura_id: null,
-  serie: 'CH',
   numar: 15,
   data_emitere: '2024-12-30',
-  platitor: 'Xenon Trade SRL',
-  cui_platitor: null,
-  suma: 300,
-  moneda: 'RON',
-  mod_plata: 'numerar',
-  reprezentand: null,
-  numar_document: null,
-  data_document: null,
-  status: 'activa',
-  motiv_anulare: null,
-  data_anulare: null,
-  created_at: null,
-  factura_serie: null,
-  factura_numar: null,
-};
+});
 
 describe('the receipt page', () => {
   it('carries two identical copies, built apart, around a dashed cutting line', () => {

@@ -1,4 +1,4 @@
-import type { Company, Invoice } from '../api/types';
+import type { Chitanta, Company, Invoice } from '../api/types';
 
 export function company(overrides: Partial<Company> = {}): Company {
   return {
@@ -53,6 +53,32 @@ export function invoice(overrides: Partial<Invoice> = {}): Invoice {
     storno_ref_id: null,
     partener_denumire: 'Client SRL',
     suma_incasata: 0,
+    ...overrides,
+  };
+}
+
+export function receipt(overrides: Partial<Chitanta> = {}): Chitanta {
+  return {
+    id: 5,
+    firma_id: 7,
+    factura_id: null,
+    serie: 'CH',
+    numar: 3,
+    data_emitere: '2025-03-15',
+    platitor: 'Xenon Trade SRL',
+    cui_platitor: null,
+    suma: 300,
+    moneda: 'RON',
+    mod_plata: 'numerar',
+    reprezentand: null,
+    numar_document: null,
+    data_document: null,
+    status: 'activa',
+    motiv_anulare: null,
+    data_anulare: null,
+    created_at: null,
+    factura_serie: null,
+    factura_numar: null,
     ...overrides,
   };
 }

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Chitanta, Company } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
 import { installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
-import { company } from '../../test/fixtures';
+import { company, receipt } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
 // The documents are rendered elsewhere; here only the company they are given counts.
@@ -28,29 +28,7 @@ describe('the issuer of a receipt document', () => {
       companies: [company({ id: 7, denumire: 'Alfa Construct SRL' }), own],
       activeId: 7,
       answers: {
-        get_chitanta: () =>
-          ({
-            id: 5,
-            firma_id: 9,
-            factura_id: null,
-            serie: 'CH',
-            numar: 3,
-            data_emitere: '2025-03-15',
-            platitor: 'Xenon Trade SRL',
-            cui_platitor: null,
-            suma: 300,
-            moneda: 'RON',
-            mod_plata: 'numerar',
-            reprezentand: null,
-            numar_document: null,
-            data_document: null,
-            status: 'activa',
-            motiv_anulare: null,
-            data_anulare: null,
-            created_at: null,
-            factura_serie: null,
-            factura_numar: null,
-          }) satisfies Chitanta,
+        get_chitanta: () => receipt({ firma_id: 9 }),
         get_incasari_factura: () => [],
       },
     });

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Chitanta, Proforma, Serie } from '../../api/types';
 import { useAppStore } from '../../shell/store';
-import { company } from '../../test/fixtures';
+import { company, receipt } from '../../test/fixtures';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { renderAt } from '../../test/renderApp';
@@ -19,30 +19,6 @@ const serie = (id: number, text: string, numar_curent: number, implicita = false
   numar_start: 1,
   implicita,
   created_at: null,
-});
-
-const receipt = (overrides: Partial<Chitanta> = {}): Chitanta => ({
-  id: 5,
-  firma_id: 7,
-  factura_id: null,
-  serie: 'CH',
-  numar: 3,
-  data_emitere: '2025-03-15',
-  platitor: 'Xenon Trade SRL',
-  cui_platitor: null,
-  suma: 300,
-  moneda: 'RON',
-  mod_plata: 'numerar',
-  reprezentand: null,
-  numar_document: null,
-  data_document: null,
-  status: 'activa',
-  motiv_anulare: null,
-  data_anulare: null,
-  created_at: null,
-  factura_serie: null,
-  factura_numar: null,
-  ...overrides,
 });
 
 beforeEach(() => {
