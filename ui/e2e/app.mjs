@@ -77,10 +77,9 @@ export async function reload(driver) {
   await interfaceAnswers(driver);
 }
 
-/** Starts the program on the profile; resolves with {driver, stop}. */
-export async function startApp(profile) {
-  const port = await freePort();
-  const env = {
+/** The program's environment on the profile: its own data and settings folders, no GPU, no accessibility bus. */
+export function appEnvironment(profile) {
+  return {
     ...process.env,
     APPDATA: profile.appdata,
     HOME: profile.dir,
@@ -91,6 +90,12 @@ export async function startApp(profile) {
     // The program may be a sanitizer build; the libraries of the web view leak by design at exit.
     ASAN_OPTIONS: 'detect_leaks=0',
   };
+}
+
+/** Starts the program on the profile; resolves with {driver, stop}. */
+export async function startApp(profile) {
+  const port = await freePort();
+  const env = appEnvironment(profile);
   const child = spawn(DRIVER, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverLog = '';
   child.stderr.on('data', (d) => {

@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { EXE, Profile, ipc, startApp } from './app.mjs';
+import { EXE, Profile, appEnvironment, ipc, startApp } from './app.mjs';
 
 const FONT_SIZE_KEY = 'quorv-font-size';
 
@@ -257,17 +257,7 @@ describe('a start-up benchmark run', () => {
   test('reports the first paint of the interface on its error stream and ends by itself', async () => {
     const profile = new Profile();
     try {
-      const env = {
-        ...process.env,
-        APPDATA: profile.appdata,
-        HOME: profile.dir,
-        XDG_CONFIG_HOME: join(profile.dir, 'xdg-config'),
-        GDK_GL: 'disable',
-        WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-        NO_AT_BRIDGE: '1',
-        ASAN_OPTIONS: 'detect_leaks=0',
-        QUORVANE_BENCH_FIRST_PAINT: '1',
-      };
+      const env = { ...appEnvironment(profile), QUORVANE_BENCH_FIRST_PAINT: '1' };
       const { code, stderr } = await new Promise((ok) => {
         execFile(EXE, [], { env, timeout: 60000 }, (error, _stdout, stderr) =>
           ok({ code: error ? (error.code ?? error.signal) : 0, stderr }),
