@@ -7,6 +7,7 @@ import type { AnafMessage } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { errorReports, ERROR_TIP, invoicesByIndex, reportFields, reportName, type LinkedInvoice } from './errorRules';
+import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { DEFAULT_DAYS, parseDays } from './messageRules';
 
@@ -87,28 +88,16 @@ export function ErrorsPage() {
 
   return (
     <section data-screen="ErrorsPage" className="space-y-4">
-      <div className="flex flex-wrap items-center justify-between gap-2">
-        <h1 className="text-2xl font-bold">Erori depunere</h1>
-        <div className="flex items-center gap-2 text-sm">
-          <label htmlFor="erori-zile">Ultimele</label>
-          <input
-            id="erori-zile"
-            type="number"
-            value={daysText}
-            onChange={(e) => setDaysText(e.target.value)}
-            className="w-20 rounded border px-2 py-1"
-          />
-          <span>zile</span>
-          <button
-            type="button"
-            disabled={fetching}
-            onClick={() => void onFetch()}
-            className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-          >
-            {fetching ? 'Se încarcă...' : 'Actualizează de la ANAF'}
-          </button>
-        </div>
-      </div>
+      <DaysFetchBar
+        id="erori-zile"
+        heading="Erori depunere"
+        daysText={daysText}
+        onDaysText={setDaysText}
+        disabled={fetching}
+        onFetch={() => void onFetch()}
+      >
+        {fetching ? 'Se încarcă...' : 'Actualizează de la ANAF'}
+      </DaysFetchBar>
       <InfoBanner text={info} />
       {messages.isPending ? (
         <p>Se încarcă...</p>

@@ -5,6 +5,7 @@ import { useDeleteAnafMessage, useFetchMessages } from '../../api/mutations';
 import type { AnafMessage } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
+import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { InvoiceViewerModal } from './InvoiceViewerModal';
 import { bulkResultText, DEFAULT_DAYS, filterByDate, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
@@ -226,28 +227,16 @@ function MessagesPage({ kind }: { kind: Kind }) {
 
   return (
     <section data-screen={kind.screen} className="space-y-4">
-      <div className="flex flex-wrap items-center justify-between gap-2">
-        <h1 className="text-2xl font-bold">{kind.heading}</h1>
-        <div className="flex items-center gap-2 text-sm">
-          <label htmlFor={`${kind.screen}-zile`}>Ultimele</label>
-          <input
-            id={`${kind.screen}-zile`}
-            type="number"
-            value={daysText}
-            onChange={(e) => setDaysText(e.target.value)}
-            className="w-20 rounded border px-2 py-1"
-          />
-          <span>zile</span>
-          <button
-            type="button"
-            disabled={fetching || bulkRunning}
-            onClick={() => void onFetch()}
-            className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-          >
-            {fetching ? 'Se incarca...' : 'Actualizeaza'}
-          </button>
-        </div>
-      </div>
+      <DaysFetchBar
+        id={`${kind.screen}-zile`}
+        heading={kind.heading}
+        daysText={daysText}
+        onDaysText={setDaysText}
+        disabled={fetching || bulkRunning}
+        onFetch={() => void onFetch()}
+      >
+        {fetching ? 'Se incarca...' : 'Actualizeaza'}
+      </DaysFetchBar>
       {kind.submitted && (
         <SubmittedToolbar
           shown={shown}
