@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { Articol, UnitateMasura } from '../api/types';
 import { formatMoney } from './money';
+import { useSuggestionKeys } from './suggestionKeys';
 import { vatCodeOptions } from './vat';
 
 interface SuggestFieldProps<T> {
@@ -27,7 +28,8 @@ interface Box {
 
 /**
  * A text field with a floating list of suggestions. Every keystroke reaches the caller at once; the list filters by
- * what was typed and follows the field when the page scrolls. The mouse picks a suggestion; the keyboard does not.
+ * what was typed and follows the field when the page scrolls. The mouse or the keyboard (arrows and Enter) picks a
+ * suggestion; Escape and Tab close the list, and Enter never submits the form around the field.
  */
 function SuggestField<T>(props: SuggestFieldProps<T>) {
   const { value, onChange, onSelect, suggest, itemKey, renderItem, maxHeightClass, minWidthPx } = props;
@@ -35,7 +37,7 @@ function SuggestField<T>(props: SuggestFieldProps<T>) {
   const [open, setOpen] = useState(false);
   const [box, setBox] = useState<Box | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
-  const listRef = useRef<HTMLUListElement>(null);
+  const listId = useId();
 
   const items = open ? suggest(filter) : [];
   const shown = items.length > 0;
@@ -71,17 +73,33 @@ function SuggestField<T>(props: SuggestFieldProps<T>) {
     setOpen(false);
     setFilter('');
   };
+  const keys = useSuggestionKeys({
+    items,
+    open,
+    setOpen: (next) => {
+      if (next) setFilter(value);
+      setOpen(next);
+    },
+    onPick: choose,
+  });
+  const listRef = keys.listRef;
 
   return (
     <>
       <input
         ref={inputRef}
         type="text"
+        role="combobox"
+        aria-expanded={shown}
+        aria-controls={shown ? listId : undefined}
+        aria-activedescendant={shown && keys.active >= 0 ? `${listId}-${keys.active}` : undefined}
+        aria-autocomplete="list"
         value={value}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}
         autoComplete="off"
         className={props.className ?? 'w-full rounded border border-gray-300 px-2 py-1 text-sm'}
+        onKeyDown={keys.onKeyDown}
         onFocus={() => {
           setFilter(value);
           setOpen(true);
@@ -97,16 +115,21 @@ function SuggestField<T>(props: SuggestFieldProps<T>) {
         createPortal(
           <ul
             ref={listRef}
+            id={listId}
             role="listbox"
             className={`fixed z-50 overflow-y-auto rounded border border-gray-200 bg-white shadow-lg ${maxHeightClass}`}
             style={box ? { top: box.top, left: box.left, width: box.width } : { visibility: 'hidden' }}
           >
-            {items.map((item) => (
+            {items.map((item, index) => (
               <li
                 key={itemKey(item)}
+                id={`${listId}-${index}`}
                 role="option"
-                aria-selected={false}
-                className="flex cursor-pointer items-center justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50"
+                aria-selected={index === keys.active}
+                className={`flex cursor-pointer items-center justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50 ${
+                  index === keys.active ? 'bg-blue-100' : ''
+                }`}
+                onMouseEnter={() => keys.setActive(index)}
                 onMouseDown={(event) => {
                   // The field keeps the focus.
                   event.preventDefault();

@@ -4,6 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Articol, UnitateMasura } from '../api/types';
 import { ArticleAutocomplete, articleVatCode, suggestArticles, suggestUnits, UnitAutocomplete } from './Autocomplete';
 import { confirmAction } from './confirm';
+import { DateField } from './DateField';
+import { NumberField } from './NumberField';
 import { receiptPaymentModes } from './options';
 import { StatusBadge } from './StatusBadge';
 
@@ -112,7 +114,7 @@ describe('line entry fields', () => {
   it('suggests while typing, hands the chosen article over and closes', () => {
     const pick = vi.fn();
     render(<ArticleLine onPick={pick} />);
-    const field = screen.getByRole('textbox', { name: 'Denumire' });
+    const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.focus(field);
     fireEvent.change(field, { target: { value: 'ci' } });
     const options = screen.getAllByRole('option');
@@ -124,7 +126,7 @@ describe('line entry fields', () => {
 
   it('closes on an emptied field and on a press outside', () => {
     render(<ArticleLine onPick={() => {}} />);
-    const field = screen.getByRole('textbox', { name: 'Denumire' });
+    const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
     expect(screen.getByRole('listbox')).toBeTruthy();
     fireEvent.change(field, { target: { value: '' } });
@@ -149,10 +151,134 @@ describe('line entry fields', () => {
       );
     }
     render(<UnitLine />);
-    fireEvent.change(screen.getByRole('textbox', { name: 'UM' }), { target: { value: 'zzz' } });
+    fireEvent.change(screen.getByRole('combobox', { name: 'UM' }), { target: { value: 'zzz' } });
     expect(screen.queryByRole('listbox')).toBeNull();
-    fireEvent.change(screen.getByRole('textbox', { name: 'UM' }), { target: { value: 'bu' } });
+    fireEvent.change(screen.getByRole('combobox', { name: 'UM' }), { target: { value: 'bu' } });
     expect(screen.getByRole('option').textContent).toBe('BucatăH87');
+  });
+});
+
+describe('suggestions from the keyboard', () => {
+  function ArticleForm({ onPick, onSubmit }: { onPick: (a: Articol) => void; onSubmit: () => void }) {
+    const [name, setName] = useState('');
+    return (
+      <form
+        onSubmit={(e) => {
+          e.preventDefault();
+          onSubmit();
+        }}
+      >
+        <ArticleAutocomplete
+          articles={articles}
+          value={name}
+          onChange={setName}
+          onSelect={onPick}
+          ariaLabel="Denumire"
+        />
+        <button type="submit">Salvează</button>
+      </form>
+    );
+  }
+
+  it('moves with the arrows, picks with Enter and never submits the form', () => {
+    const pick = vi.fn();
+    const submit = vi.fn();
+    render(<ArticleForm onPick={pick} onSubmit={submit} />);
+    const field = screen.getByRole('combobox', { name: 'Denumire' });
+    fireEvent.change(field, { target: { value: 'ci' } });
+    // Enter with nothing highlighted: no pick, no submit.
+    expect(fireEvent.keyDown(field, { key: 'Enter' })).toBe(false);
+    expect(pick).not.toHaveBeenCalled();
+    fireEvent.change(field, { target: { value: 'c' } });
+    fireEvent.keyDown(field, { key: 'ArrowDown' });
+    fireEvent.keyDown(field, { key: 'ArrowDown' });
+    fireEvent.keyDown(field, { key: 'ArrowUp' });
+    fireEvent.keyDown(field, { key: 'ArrowDown' });
+    const highlighted = screen.getAllByRole('option').find((o) => o.getAttribute('aria-selected') === 'true');
+    expect(highlighted?.textContent).toContain('Cărămidă plină');
+    expect(field.getAttribute('aria-activedescendant')).toBe(highlighted?.id);
+    expect(fireEvent.keyDown(field, { key: 'Enter' })).toBe(false);
+    expect(pick).toHaveBeenCalledWith(articles[1]);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(submit).not.toHaveBeenCalled();
+  });
+
+  it.each(['Escape', 'Tab'])('%s closes the list without picking', (key) => {
+    const pick = vi.fn();
+    render(<ArticleForm onPick={pick} onSubmit={() => {}} />);
+    const field = screen.getByRole('combobox', { name: 'Denumire' });
+    fireEvent.change(field, { target: { value: 'ci' } });
+    fireEvent.keyDown(field, { key: 'ArrowDown' });
+    fireEvent.keyDown(field, { key });
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(pick).not.toHaveBeenCalled();
+    // ArrowDown opens it again.
+    fireEvent.keyDown(field, { key: 'ArrowDown' });
+    expect(screen.getByRole('listbox')).toBeTruthy();
+  });
+});
+
+describe('Romanian number and date fields', () => {
+  function PriceField() {
+    const [text, setText] = useState('');
+    return <NumberField id="pret" label="Preț" ariaLabel="Preț" value={text} onChange={setText} maxDecimals={4} />;
+  }
+
+  it('is a text field that names itself in Romanian when left with no number', () => {
+    render(<PriceField />);
+    const field = screen.getByRole('textbox', { name: 'Preț' });
+    expect(field.getAttribute('type')).toBe('text');
+    expect(field.getAttribute('inputmode')).toBe('decimal');
+    fireEvent.change(field, { target: { value: '12,5x' } });
+    expect(screen.queryByText(/nu este un număr/)).toBeNull();
+    fireEvent.blur(field);
+    expect(screen.getByText('„Preț”: „12,5x” nu este un număr. Scrieți de exemplu 1.250,50.')).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    fireEvent.change(field, { target: { value: '1.250,50' } });
+    fireEvent.blur(field);
+    expect(screen.queryByText(/nu este un număr/)).toBeNull();
+  });
+
+  function IssueDate({ initial, seen }: { initial: string; seen: (v: string) => void }) {
+    const [value, setValue] = useState(initial);
+    return (
+      <DateField
+        id="data"
+        ariaLabel="Data emitere"
+        value={value}
+        onChange={(v) => {
+          setValue(v);
+          seen(v);
+        }}
+      />
+    );
+  }
+
+  it.each([
+    ['17.12.2026', '2026-12-17'],
+    ['7.1.2026', '2026-01-07'],
+    ['29.02.2025', '29.02.2025'],
+    ['17.12', '17.12'],
+    ['', ''],
+  ])('typed %j hands over %j', (typed, value) => {
+    const seen = vi.fn();
+    render(<IssueDate initial="2026-01-01" seen={seen} />);
+    const field = screen.getByRole('textbox', { name: 'Data emitere' }) as HTMLInputElement;
+    expect(field.value).toBe('01.01.2026');
+    fireEvent.change(field, { target: { value: typed } });
+    expect(seen).toHaveBeenLastCalledWith(value);
+  });
+
+  it('shows a Romanian calendar whatever the locale and picks a day from it', () => {
+    const seen = vi.fn();
+    render(<IssueDate initial="2026-12-17" seen={seen} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Alege data din calendar' }));
+    expect(screen.getByText('decembrie 2026')).toBeTruthy();
+    expect(screen.getByText('Lu')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Luna următoare' }));
+    fireEvent.click(screen.getByRole('button', { name: 'luni, 4 ianuarie 2027' }));
+    expect(seen).toHaveBeenLastCalledWith('2027-01-04');
+    expect((screen.getByRole('textbox', { name: 'Data emitere' }) as HTMLInputElement).value).toBe('04.01.2027');
   });
 });
 

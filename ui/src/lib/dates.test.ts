@@ -3,7 +3,7 @@
 process.env.TZ = 'Europe/Bucharest';
 
 import { describe, expect, it } from 'vitest';
-import { daysBetween, formatDateRo, parseIsoDate, todayIso } from './dates';
+import { daysBetween, formatDateRo, longDateRo, parseIsoDate, parseTypedDate, readDateField, todayIso } from './dates';
 
 describe('dates as local calendar days', () => {
   it('runs in a zone whose clocks change at the end of March', () => {
@@ -53,5 +53,42 @@ describe('dates as local calendar days', () => {
     [new Date(2025, 2, 30, 4, 0), '2025-03-30'],
   ])('gives today as the local date', (now, text) => {
     expect(todayIso(now)).toBe(text);
+  });
+});
+
+describe('dates as typed', () => {
+  it.each([
+    ['17.12.2026', '2026-12-17'],
+    [' 7.1.2026 ', '2026-01-07'],
+    ['17/12/2026', '2026-12-17'],
+    ['17-12-2026', '2026-12-17'],
+    ['17.12.26', '2026-12-17'],
+    ['2026-12-17', '2026-12-17'],
+    ['29.02.2024', '2024-02-29'],
+    ['29.02.2025', null],
+    ['31.04.2026', null],
+    ['00.01.2026', null],
+    ['17.13.2026', null],
+    ['12/17/2026', null],
+    ['17.12', null],
+    ['17.12.2026x', null],
+    ['2026-02-30', null],
+    ['', null],
+  ])('%j is the day %j', (typed, iso) => {
+    expect(parseTypedDate(typed)).toBe(iso);
+  });
+
+  it.each([
+    ['2026-12-17', {}, { ok: true, value: '2026-12-17' }],
+    ['', {}, { ok: false, message: 'Completați câmpul „Data emitere”.' }],
+    ['', { optional: true }, { ok: true, value: null }],
+    ['17.12', {}, { ok: false, message: '„Data emitere”: „17.12” nu este o dată. Scrieți ziua ca zz.ll.aaaa.' }],
+  ])('the field value %j %j reads %j', (value, rules, reading) => {
+    expect(readDateField(value, { label: 'Data emitere', ...rules })).toEqual(reading);
+  });
+
+  it('names days and months in Romanian, whatever the locale', () => {
+    expect(longDateRo('2026-12-17')).toBe('joi, 17 decembrie 2026');
+    expect(longDateRo('2027-03-01')).toBe('luni, 1 martie 2027');
   });
 });

@@ -33,3 +33,73 @@ export function todayIso(now: Date = new Date()): string {
 export function daysBetween(a: string, b: string): number {
   return Math.round((parseIsoDate(b).getTime() - parseIsoDate(a).getTime()) / MS_PER_DAY);
 }
+
+/** Month names as the calendar shows them, January first. */
+export const ROMANIAN_MONTHS: readonly string[] = [
+  'ianuarie',
+  'februarie',
+  'martie',
+  'aprilie',
+  'mai',
+  'iunie',
+  'iulie',
+  'august',
+  'septembrie',
+  'octombrie',
+  'noiembrie',
+  'decembrie',
+];
+
+/** Short day names, Monday first, as a Romanian calendar lays out its weeks. */
+export const ROMANIAN_WEEKDAYS: readonly string[] = ['Lu', 'Ma', 'Mi', 'Jo', 'Vi', 'Sâ', 'Du'];
+
+/** Full day names, Sunday first as `Date.getDay` counts. */
+const ROMANIAN_DAY_NAMES: readonly string[] = ['duminică', 'luni', 'marți', 'miercuri', 'joi', 'vineri', 'sâmbătă'];
+
+/** "miercuri, 17 decembrie 2026": written by hand, so the words are Romanian whatever the machine's locale. */
+export function longDateRo(iso: string): string {
+  const date = parseIsoDate(iso);
+  if (Number.isNaN(date.getTime())) return '';
+  return `${ROMANIAN_DAY_NAMES[date.getDay()]}, ${date.getDate()} ${ROMANIAN_MONTHS[date.getMonth()]} ${date.getFullYear()}`;
+}
+
+/** Whether the text is a "YYYY-MM-DD" of a day that exists (no 30 February). */
+export function isValidIsoDate(text: string): boolean {
+  const match = /^([0-9]{4})-([0-9]{2})-([0-9]{2})$/.exec(text);
+  if (!match) return false;
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const date = new Date(year, month - 1, day);
+  return date.getFullYear() === year && date.getMonth() === month - 1 && date.getDate() === day;
+}
+
+/**
+ * A date as typed: "17.12.2026", "7.1.2026", "17/12/2026", "17-12-2026", "17.12.26" (this century) or "2026-12-17".
+ * The "YYYY-MM-DD" text of that day, or null when the text names no day that exists.
+ */
+export function parseTypedDate(raw: string): string | null {
+  const text = raw.trim();
+  if (isValidIsoDate(text)) return text;
+  const match = /^([0-9]{1,2})[./-]([0-9]{1,2})[./-]([0-9]{4}|[0-9]{2})$/.exec(text);
+  if (!match) return null;
+  const day = Number(match[1]);
+  const month = Number(match[2]);
+  const year = (match[3] as string).length === 2 ? 2000 + Number(match[3]) : Number(match[3]);
+  const iso = `${String(year).padStart(4, '0')}-${pad2(month)}-${pad2(day)}`;
+  return isValidIsoDate(iso) ? iso : null;
+}
+
+export type DateReading = { ok: true; value: string | null } | { ok: false; message: string };
+
+/**
+ * What a screen does before saving a date field whose value is "YYYY-MM-DD", "" when empty, or the unreadable text
+ * typed: the date (null for an empty optional field), or the message naming the field.
+ */
+export function readDateField(value: string, rules: { label: string; optional?: boolean }): DateReading {
+  if (value.trim() === '') {
+    return rules.optional ? { ok: true, value: null } : { ok: false, message: `Completați câmpul „${rules.label}”.` };
+  }
+  if (!isValidIsoDate(value)) {
+    return { ok: false, message: `„${rules.label}”: „${value.trim()}” nu este o dată. Scrieți ziua ca zz.ll.aaaa.` };
+  }
+  return { ok: true, value };
+}

@@ -40,14 +40,15 @@ export function vatLabel(code: string): string {
 }
 
 /**
- * Rounds to hundredths with an exact half going away from zero (2.675 to 2.68, -2.675 to -2.68), as the core does;
- * no correction for the binary form of the product, so 1.005 gives 1.00. A zero result is always +0.
+ * Rounds to hundredths with an exact half going away from zero, as the core does, on the decimal value the amount
+ * stands for: the product's binary error (1.005 × 100 = 100.49999999999999) is cut at 15 significant digits first,
+ * so 1.005 gives 1.01, 2.675 gives 2.68 and -2.675 gives -2.68. A zero result is always +0.
  */
 export function round2(amount: number): number {
-  const product = amount * 100;
-  const whole = Math.round(Math.abs(product));
+  if (!Number.isFinite(amount)) return 0;
+  const whole = Math.round(Number((Math.abs(amount) * 100).toPrecision(15)));
   if (whole === 0) return 0;
-  return (product < 0 ? -whole : whole) / 100;
+  return (amount < 0 ? -whole : whole) / 100;
 }
 
 export function lineValue(quantity: number, price: number): number {

@@ -5,6 +5,7 @@ import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } fr
 import { useArticole, useInvoice, usePartners, useInvoiceSeries, useUnitatiMasura } from '../../api/queries';
 import type { Company, Partner } from '../../api/types';
 import { todayIso } from '../../lib/dates';
+import { useSuggestionKeys } from '../../lib/suggestionKeys';
 import { useAppStore } from '../../shell/store';
 import {
   createRequest,
@@ -80,6 +81,12 @@ function PartnerPicker({
   }, [open]);
   const chosen = partners.find((p) => p.id === partnerId);
   const candidates = open ? partnerCandidates(partners, search) : [];
+  const pick = (partner: Partner) => {
+    onPick(partner);
+    setOpen(false);
+  };
+  const keys = useSuggestionKeys({ items: candidates, open, setOpen, onPick: pick });
+  const shown = candidates.length > 0;
 
   return (
     <div ref={block} className="relative">
@@ -89,34 +96,42 @@ function PartnerPicker({
       <input
         id="factura-client"
         type="text"
+        role="combobox"
+        aria-expanded={shown}
+        aria-controls={shown ? 'factura-clienti' : undefined}
+        aria-activedescendant={shown && keys.active >= 0 ? `factura-client-${keys.active}` : undefined}
+        aria-autocomplete="list"
         value={search}
         autoComplete="off"
         placeholder="Caută client după nume sau CUI..."
         className={inputClass}
+        onKeyDown={keys.onKeyDown}
         onFocus={() => setOpen(true)}
         onChange={(e) => {
           onSearch(e.target.value);
           setOpen(true);
         }}
       />
-      {candidates.length > 0 && (
+      {shown && (
         <ul
+          ref={keys.listRef}
+          id="factura-clienti"
           role="listbox"
           aria-label="Clienți"
           className="absolute z-40 mt-1 max-h-64 w-full overflow-y-auto rounded border border-gray-200 bg-white shadow-lg"
         >
-          {candidates.map((p) => (
+          {candidates.map((p, index) => (
             <li
               key={p.id}
+              id={`factura-client-${index}`}
               role="option"
-              aria-selected={p.id === partnerId}
+              aria-selected={index === keys.active}
               className={`flex cursor-pointer justify-between gap-2 px-3 py-1.5 text-sm hover:bg-blue-50 ${
-                p.id === partnerId ? 'bg-blue-100' : ''
+                index === keys.active ? 'bg-blue-100' : p.id === partnerId ? 'bg-blue-50' : ''
               }`}
               onMouseDown={(e) => {
                 e.preventDefault();
-                onPick(p);
-                setOpen(false);
+                pick(p);
               }}
             >
               <span className="truncate">{p.denumire}</span>
