@@ -340,8 +340,13 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
     UploadResponse answer = upload_invoice(bytes, cui, token, test);
     if (answer.success) {
         auto db = state.db->lock();
+        // An upload in the other environment takes the invoice over: the verdict of the earlier one (a test
+        // upload's "ok", say) says nothing about this one and is cleared; that upload's messages stay.
         db->prepare(
-              "UPDATE facturi SET index_incarcare = ?1, status_depunere = 'incarcata', mod_test = ?2 WHERE id = ?3")
+              "UPDATE facturi SET index_incarcare = ?1, status_depunere = 'incarcata',\n"
+              "execution_status = CASE WHEN COALESCE(mod_test, 0) = ?2 THEN execution_status END,\n"
+              "date_response = CASE WHEN COALESCE(mod_test, 0) = ?2 THEN date_response END,\n"
+              "mod_test = ?2 WHERE id = ?3")
             .bind_all(answer.index_incarcare, test ? 1 : 0, invoice_id)
             .execute();
     }

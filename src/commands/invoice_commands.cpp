@@ -346,6 +346,8 @@ void anulare_factura(AppState& state, std::int64_t id, std::string motiv) {
 Invoice stornare_factura(AppState& state, std::int64_t id) {
     auto db = state.db->lock();
     const Invoice r = get_invoice_by_id(*db, id);
+    if (r.storno_ref_id) throw AppError::custom(std::string(kReversalOfReversalMessage));
+    if (r.stornata != 0) throw AppError::custom(std::string(kAlreadyReversedMessage));
     const auto lines = get_invoice_lines(*db, id);
 
     const std::int64_t new_id = db::with_transaction(*db, [&] {

@@ -5,25 +5,44 @@
 
 namespace quorvane {
 
+// True for an invoice whose submission was made in the tax authority's test environment while its company now
+// works in production: such a submission never counts as sent for real, so in production the invoice reads as
+// not submitted (listed, counted and sendable); the stored test upload stays and shows again in test mode.
+// Needs the invoice as `f` and its company as `fm`.
+#define INVOICE_TEST_ONLY_IN_PROD "(COALESCE(f.mod_test, 0) <> 0 AND COALESCE(fm.mod_test, 0) = 0)"
+
 // The 26 columns of an Invoice in record order: the invoice, its partner's name and its paid amount (the
 // allocations of active receipts only, unrounded and uncapped). Users append " WHERE ..." / " ORDER BY ...".
 inline constexpr std::string_view INVOICE_SELECT =
     "SELECT f.id, f.firma_id, f.partener_id, f.seria, f.numar, f.data_emitere, f.data_scadenta,\n"
     "       f.moneda, f.mod_plata, f.observatii, f.total_fara_tva, f.total_tva, f.total,\n"
-    "       f.index_incarcare, f.execution_status, f.status_depunere, f.date_response, f.xml_path,\n"
+    "       CASE WHEN " INVOICE_TEST_ONLY_IN_PROD
+    " THEN NULL ELSE f.index_incarcare END,\n"
+    "       CASE WHEN " INVOICE_TEST_ONLY_IN_PROD
+    " THEN NULL ELSE f.execution_status END,\n"
+    "       CASE WHEN " INVOICE_TEST_ONLY_IN_PROD
+    " THEN NULL ELSE f.status_depunere END,\n"
+    "       CASE WHEN " INVOICE_TEST_ONLY_IN_PROD
+    " THEN NULL ELSE f.date_response END,\n"
+    "       f.xml_path,\n"
     "       f.created_at, f.anulata, f.motiv_anulare, f.data_anulare, f.stornata, f.storno_ref_id,\n"
     "       p.denumire,\n"
     "       COALESCE((SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc\n"
     "                 JOIN chitante c ON inc.chitanta_id = c.id\n"
     "                 WHERE inc.factura_id = f.id AND c.status = 'activa'), 0) AS suma_incasata\n"
     "FROM facturi f\n"
-    "LEFT JOIN parteneri p ON f.partener_id = p.id";
+    "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
+    "LEFT JOIN firme fm ON f.firma_id = fm.id";
 
 // The 11 columns of an InvoiceLine in record order; users append " WHERE ...".
 inline constexpr std::string_view INVOICE_LINE_SELECT =
     "SELECT id, factura_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva,\n"
     "       valoare_linie, valoare_tva\n"
     "FROM linii_factura";
+
+// An invoice is reversed at most once, and a reversal is final: reversing it again would undo it.
+inline constexpr std::string_view kAlreadyReversedMessage = "Factura a fost deja stornată.";
+inline constexpr std::string_view kReversalOfReversalMessage = "O factură de stornare nu poate fi stornată.";
 
 inline constexpr std::string_view kNegativeLineMessage =
     "Cantitatea și prețul unitar nu pot fi negative pe o factură normală.";

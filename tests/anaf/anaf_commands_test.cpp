@@ -89,6 +89,39 @@ TEST_F(AnafCommands, UploadSendsTheFileToTheCompanysEnvironmentAndStoresTheIndex
               "5002/incarcata/0");
 }
 
+TEST_F(AnafCommands, ATestSubmissionNeverCountsAsSubmittedInProduction) {
+    const auto id = invoice(1, 1, "<Invoice>unu</Invoice>");
+    const std::string get = args({{"id", id}});
+    auto submission = [&](const Json& inv) {
+        return inv["status_depunere"].dump() + "/" + inv["execution_status"].dump() + "/" +
+               inv["index_incarcare"].dump();
+    };
+    auto listed = [&] { return app.ok("list_invoices", args({{"firmaId", 1}}))[0]; };
+
+    // Sent and accepted in the test environment.
+    app.ok("upload_xml", args({{"invoiceId", id}}));
+    api.on("GET", FakeAnafApi::path("test", "stareMesaj"), FakeReply::json(200, R"({"stare":"ok"})"));
+    app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})");
+    message(1, "FACTURA TRIMISA", "5001", "202401101000", 1);
+    EXPECT_EQ(submission(listed()), R"("depusa"/"ok"/"5001")");
+
+    // In production the same invoice reads as never sent, in the list and in the detail alike.
+    app.ok("toggle_test_mode", args({{"firmaId", 1}}));
+    EXPECT_EQ(submission(listed()), "null/null/null");
+    EXPECT_EQ(submission(app.ok("get_invoice", get)["invoice"]), "null/null/null");
+    EXPECT_EQ(app.ok("get_dashboard_stats", args({{"firmaId", 1}}))["total_depuse"], 0);
+
+    // The production upload takes it over; the test verdict does not stick to it, the test history stays.
+    EXPECT_EQ(app.ok("upload_xml", args({{"invoiceId", id}}))["index_incarcare"], "5002");
+    EXPECT_EQ(api.uploads().back().env, "prod");
+    EXPECT_EQ(submission(listed()), R"("incarcata"/null/"5002")");
+    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf WHERE id_solicitare = '5001' AND mod_test = 1"), "1");
+
+    // A real submission counts in both modes.
+    app.ok("toggle_test_mode", args({{"firmaId", 1}}));
+    EXPECT_EQ(submission(listed()), R"("incarcata"/null/"5002")");
+}
+
 TEST_F(AnafCommands, UploadRefusalsLeaveTheInvoiceAsItWas) {
     const auto id = invoice(1, 1);
     api.reject_uploads("Fisierul transmis nu este valid.");

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 
+#include "commands/invoice_commands.hpp"
 #include "invoice_fixture.hpp"
 
 namespace quorvane::test {
@@ -97,17 +98,32 @@ TEST_F(EndOfLifeTest, StornoNegatesLinesAndTotalsAndTakesHighestPlusOne) {
     }
 }
 
-TEST_F(EndOfLifeTest, StornoAgainAndStornoOfAStorno) {
+TEST_F(EndOfLifeTest, ReversedOnceAndReversalNeverReversed) {
     auto first = ok("stornare_factura", {{"id", id}});
-    auto second = ok("stornare_factura", {{"id", id}});
     EXPECT_EQ(first["numar"], 4);
-    EXPECT_EQ(second["numar"], 5);
-    auto back = ok("stornare_factura", {{"id", first["id"]}});
-    EXPECT_EQ(back["numar"], 6);
-    EXPECT_EQ(back["storno_ref_id"], first["id"]);
-    EXPECT_EQ(back["total"].get<double>(), 29.65);
-    EXPECT_EQ(ok("get_invoice", {{"id", back["id"]}})["lines"][0]["cantitate"].get<double>(), 2.0);
-    EXPECT_EQ(ok("get_invoice", {{"id", first["id"]}})["invoice"]["stornata"], 1);
+    const auto invoices = count("SELECT COUNT(*) FROM facturi");
+    const auto lines = count("SELECT COUNT(*) FROM linii_factura");
+
+    struct Case {
+        const char* what;
+        std::int64_t target;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"the reversed invoice again", id, kAlreadyReversedMessage},
+        {"the reversal invoice", first["id"].get<std::int64_t>(), kReversalOfReversalMessage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(err("stornare_factura", {{"id", c.target}}), c.error) << c.what;
+    }
+    // Refused before anything is written: no row, no line, no mark.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), invoices);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_factura"), lines);
+    EXPECT_EQ(ok("get_invoice", {{"id", first["id"]}})["invoice"]["stornata"], 0);
+
+    // The mark outlives the reversal invoice: a deleted reversal does not open the way to a second one.
+    ok("delete_invoice", {{"id", first["id"]}});
+    EXPECT_EQ(err("stornare_factura", {{"id", id}}), kAlreadyReversedMessage);
 }
 
 TEST_F(EndOfLifeTest, StornoWithoutLinesAndOfUnknownId) {

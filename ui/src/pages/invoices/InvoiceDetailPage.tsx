@@ -411,7 +411,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               Anulare
             </button>
           )}
-          {!flags.locked && (
+          {!flags.locked && flags.reversible && (
             <button type="button" className={`${buttonClass} text-purple-700`} onClick={reverse}>
               Stornare
             </button>

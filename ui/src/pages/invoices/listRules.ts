@@ -16,6 +16,8 @@ export interface RowFlags {
   cancelled: boolean;
   reversed: boolean;
   stornoDocument: boolean;
+  /** Reversed at most once, and a reversal invoice is never reversed itself. */
+  reversible: boolean;
   locked: boolean;
   /** What is left to pay, never below 0. */
   remaining: number;
@@ -24,13 +26,16 @@ export interface RowFlags {
 export function rowFlags(inv: Invoice): RowFlags {
   const paid = inv.suma_incasata ?? 0;
   const fullyPaid = inv.total > 0 && paid >= inv.total - 0.01;
+  const reversed = inv.stornata === 1;
+  const stornoDocument = inv.storno_ref_id !== null && inv.storno_ref_id !== undefined && inv.storno_ref_id > 0;
   return {
     paid,
     fullyPaid,
     partlyPaid: paid > 0.01 && !fullyPaid,
     cancelled: inv.anulata === 1,
-    reversed: inv.stornata === 1,
-    stornoDocument: inv.storno_ref_id !== null && inv.storno_ref_id !== undefined && inv.storno_ref_id > 0,
+    reversed,
+    stornoDocument,
+    reversible: !reversed && !stornoDocument,
     locked: LOCKING_STATUSES.includes(inv.status_depunere ?? ''),
     remaining: Math.max(0, round2(inv.total - paid)),
   };
@@ -157,7 +162,7 @@ export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[]
     });
   }
   if (!flags.cancelled) entries.push({ action: 'cancel', label: 'Anulare', separated: true });
-  entries.push({ action: 'storno', label: 'Stornare' });
+  if (flags.reversible) entries.push({ action: 'storno', label: 'Stornare' });
   entries.push({ action: 'delete', label: 'Șterge' });
   return entries;
 }
