@@ -60,7 +60,7 @@ std::vector<CommandSpec> build_table() {
         command("update_cota_tva", {"id", "data"}, &update_cota_tva),
         command("delete_cota_tva", {"id"}, &delete_cota_tva),
 
-        command("list_invoices", {"firmaId"}, &list_invoices),
+        command("list_invoices", {"firmaId", "query"}, &list_invoices),
         command("get_invoice", {"id"}, &get_invoice),
         command("create_invoice", {"data"}, &create_invoice),
         command("update_invoice", {"id", "data"}, &update_invoice),

@@ -376,7 +376,8 @@ StatusResponse check_status(AppState& state, std::string index_incarcare, std::i
     const int mode = test ? 1 : 0;
     auto db = state.db->lock();
     const std::string& s = answer.execution_status;
-    constexpr std::string_view kScope = " WHERE index_incarcare = ?1 AND firma_id = ?2 AND mod_test = ?3";
+    // "+firma_id": the upload index finds its few rows; the company's own keys would read all of its invoices.
+    constexpr std::string_view kScope = " WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3";
     if (s == "ok" || s == "nok" || s == "in prelucrare") {
         const char* set = s == "ok"    ? "UPDATE facturi SET execution_status = 'ok', status_depunere = 'depusa'"
                           : s == "nok" ? "UPDATE facturi SET execution_status = 'nok', status_depunere = 'eroare'"

@@ -4,6 +4,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "services/unicode_text.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -223,8 +225,169 @@ std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, co
     return std::max(std::max(successor(highest), requested), successor(counter));
 }
 
-JsonText list_invoices(AppState& state, std::int64_t firma_id) {
+namespace {
+
+constexpr std::int64_t kDefaultPageRows = 100;
+constexpr std::int64_t kMaxPageRows = 1000;
+
+// After the chosen key, rows that compare equal keep the whole list's order (newest date, then highest
+// number); the series decides among invoices of one date and number, as it does in the whole list.
+struct SortOrder {
+    std::string_view key;
+    std::string_view asc;
+    std::string_view desc;
+};
+constexpr SortOrder kSortOrders[] = {
+    {"data_emitere", "f.data_emitere ASC, f.numar DESC, f.seria", "f.data_emitere DESC, f.numar DESC, f.seria"},
+    {"numar", "f.numar ASC, f.data_emitere DESC, f.seria", "f.numar DESC, f.data_emitere DESC, f.seria"},
+    {"data_scadenta", "f.data_scadenta ASC, f.data_emitere DESC, f.numar DESC, f.seria",
+     "f.data_scadenta DESC, f.data_emitere DESC, f.numar DESC, f.seria"},
+    {"total", "f.total ASC, f.data_emitere DESC, f.numar DESC, f.seria",
+     "f.total DESC, f.data_emitere DESC, f.numar DESC, f.seria"},
+};
+
+// The submission states the list filters on; "de_transmis" is what the transmission screen lists: neither
+// cancelled nor accepted by the tax authority.
+struct StatusFilter {
+    std::string_view value;
+    std::string_view condition;
+};
+constexpr StatusFilter kStatusFilters[] = {
+    {"toate", ""},
+    {"noua", " AND (f.status_depunere IS NULL OR f.status_depunere = '')"},
+    {"incarcata", " AND f.status_depunere = 'incarcata'"},
+    {"depusa", " AND f.status_depunere IN ('depusa', 'validata', 'ok')"},
+    {"eroare", " AND f.status_depunere IN ('eroare', 'nok')"},
+    {"de_transmis",
+     " AND COALESCE(f.anulata, 0) = 0 AND (f.status_depunere IS NULL OR f.status_depunere NOT IN ('depusa', "
+     "'validata'))"},
+};
+
+struct PageSql {
+    std::string where;  // after "FROM facturi f ... WHERE f.firma_id = ?1"
+    std::string_view order;
+    std::optional<std::string> de_la, pana_la;
+
+    // The first parameter index after the company (?1) and the filter values of `where`.
+    int first_free() const { return 2 + (de_la ? 1 : 0) + (pana_la ? 1 : 0); }
+
+    void bind_filters(db::Statement& stmt, std::int64_t firma_id) const {
+        stmt.bind(1, firma_id);
+        int next = 2;
+        if (de_la) stmt.bind(next++, *de_la);
+        if (pana_la) stmt.bind(next++, *pana_la);
+    }
+};
+
+PageSql page_sql(const InvoiceListQuery& q) {
+    PageSql out;
+    const std::string_view key = q.sort ? std::string_view(*q.sort) : "data_emitere";
+    const std::string_view direction = q.direction ? std::string_view(*q.direction) : "desc";
+    if (direction != "asc" && direction != "desc")
+        throw AppError::custom(std::string(kInvoiceListBadDirection) + std::string(direction));
+    const SortOrder* order = nullptr;
+    for (const auto& o : kSortOrders)
+        if (o.key == key) order = &o;
+    if (order == nullptr) throw AppError::custom(std::string(kInvoiceListBadSort) + std::string(key));
+    out.order = direction == "asc" ? order->asc : order->desc;
+
+    const std::string_view status = q.status ? std::string_view(*q.status) : "toate";
+    const StatusFilter* filter = nullptr;
+    for (const auto& f : kStatusFilters)
+        if (f.value == status) filter = &f;
+    if (filter == nullptr) throw AppError::custom(std::string(kInvoiceListBadStatus) + std::string(status));
+    out.where = filter->condition;
+
+    // Dates are "YYYY-MM-DD" texts, so text order is date order; both ends are included.
+    int next = 2;
+    if (q.de_la && !q.de_la->empty()) {
+        out.where += " AND f.data_emitere >= ?" + std::to_string(next++);
+        out.de_la = q.de_la;
+    }
+    if (q.pana_la && !q.pana_la->empty()) {
+        out.where += " AND f.data_emitere <= ?" + std::to_string(next++);
+        out.pana_la = q.pana_la;
+    }
+    return out;
+}
+
+std::int64_t count_rows(db::Connection& conn, const std::string& sql, const PageSql& page, std::int64_t firma_id) {
+    auto stmt = conn.prepare(sql);
+    page.bind_filters(stmt, firma_id);
+    return stmt.step() ? stmt.get_int64(0) : 0;
+}
+
+// What the list's search looks in: the series, the number, both written together, and the partner's name,
+// each in lower case (the whole of Unicode, so "Ș" finds "ș").
+bool matches_search(std::string_view needle, std::string_view seria, std::int64_t numar,
+                    std::optional<std::string_view> partener) {
+    const std::string s = text::to_lower(seria);
+    const std::string n = std::to_string(numar);
+    if (s.find(needle) != std::string::npos || n.find(needle) != std::string::npos) return true;
+    if ((s + n).find(needle) != std::string::npos) return true;
+    return partener && text::to_lower(*partener).find(needle) != std::string::npos;
+}
+
+JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
+    const std::int64_t offset = q.offset.value_or(0);
+    const std::int64_t limit = q.limit.value_or(kDefaultPageRows);
+    if (offset < 0 || limit < 1 || limit > kMaxPageRows) throw AppError::custom(std::string(kInvoiceListBadPage));
+    const PageSql page = page_sql(q);
+    const std::string needle = text::to_lower(q.search.value_or(""));
+
+    auto all = conn.prepare("SELECT COUNT(*) FROM facturi WHERE firma_id = ?1");
+    all.bind(1, firma_id);
+    const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
+    std::int64_t count_matching = 0;
+    std::vector<std::int64_t> ids;
+    if (needle.empty()) {
+        count_matching =
+            page.where.empty()
+                ? count_all
+                : count_rows(conn, "SELECT COUNT(*) FROM facturi f WHERE f.firma_id = ?1" + page.where, page, firma_id);
+        const int next = page.first_free();
+        auto stmt = conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " ORDER BY " +
+                                 std::string(page.order) + " LIMIT ?" + std::to_string(next) + " OFFSET ?" +
+                                 std::to_string(next + 1));
+        page.bind_filters(stmt, firma_id);
+        stmt.bind(next, limit);
+        stmt.bind(next + 1, offset);
+        while (stmt.step()) ids.push_back(stmt.get_int64(0));
+    } else {
+        // The search reads the matching rows in order once: it counts them and keeps the ids of the page.
+        auto stmt = conn.prepare(
+            "SELECT f.id, f.seria, f.numar, p.denumire FROM facturi f LEFT JOIN parteneri p ON f.partener_id = p.id "
+            "WHERE f.firma_id = ?1" +
+            page.where + " ORDER BY " + std::string(page.order));
+        page.bind_filters(stmt, firma_id);
+        while (stmt.step()) {
+            if (!matches_search(needle, stmt.get_text_view(1), stmt.get_int64(2), stmt.get_opt_text_view(3))) continue;
+            if (count_matching >= offset && count_matching - offset < limit) ids.push_back(stmt.get_int64(0));
+            ++count_matching;
+        }
+    }
+
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    for (const std::int64_t id : ids) {
+        auto row = conn.prepare(invoice_by_id_sql());
+        row.bind(1, id);
+        if (row.step()) write_value(w, map_invoice_row_view(row));
+    }
+    w.end_array();
+    w.plain_key("count_all").value(count_all);
+    w.plain_key("count_matching").value(count_matching);
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
+
+}  // namespace
+
+JsonText list_invoices(AppState& state, std::int64_t firma_id, std::optional<InvoiceListQuery> query) {
     auto db = state.db->lock();
+    if (query) return list_invoice_page(*db, firma_id, *query);
     static const std::string sql =
         with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC");
     auto stmt = db->prepare(sql);

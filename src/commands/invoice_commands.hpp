@@ -83,8 +83,16 @@ void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const In
 std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                  std::int64_t requested);
 
-// Written row by row into the answer: a company's whole history is never held as records.
-JsonText list_invoices(AppState& state, std::int64_t firma_id);
+inline constexpr std::string_view kInvoiceListBadSort = "Unknown invoice list order: ";
+inline constexpr std::string_view kInvoiceListBadDirection = "Unknown invoice list direction: ";
+inline constexpr std::string_view kInvoiceListBadStatus = "Unknown invoice status filter: ";
+inline constexpr std::string_view kInvoiceListBadPage = "Invoice list page: offset must be 0 or more, limit 1 to 1000";
+
+// Without a query: every invoice of the company, newest first, written row by row into the answer (a
+// company's whole history is never held as records). With one: {"rows", "count_all", "count_matching"},
+// the rows of one page in the asked order with the filters and the search applied over the whole list,
+// the number of the company's invoices and of those the filters and search let through.
+JsonText list_invoices(AppState& state, std::int64_t firma_id, std::optional<InvoiceListQuery> query);
 // An InvoiceWithLines, written straight from the two statements' rows.
 JsonText get_invoice(AppState& state, std::int64_t id);
 Invoice create_invoice(AppState& state, CreateInvoice data);

@@ -63,7 +63,15 @@ constexpr const char* kIndexes =
     // column; the messages of one upload still come in table order among equal keys, as before.
     "CREATE INDEX IF NOT EXISTS idx_chitante_serie_numar ON chitante(serie, firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_index_incarcare ON facturi(index_incarcare);\n"
-    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_solicitare ON facturi_anaf(id_solicitare, firma_id);\n";
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_solicitare ON facturi_anaf(id_solicitare, firma_id);\n"
+    // The invoice list's orders, so a page is read from its place instead of sorting the company's
+    // history on every scroll or keystroke. The first is the whole list's own order with the series that a
+    // sort of the company's rows (read by their unique key) gives among invoices of one date and number,
+    // so the list answers in the same order as before.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_data ON facturi(firma_id, data_emitere DESC, numar DESC, seria);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n";
 
 }  // namespace
 

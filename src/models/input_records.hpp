@@ -173,6 +173,19 @@ struct CreateInvoice {
     }
 };
 
+// One page of a company's invoice list: which rows, in which order, through which filters. Every field may
+// be left out; the list's own defaults then hold (newest first, every invoice, the first page).
+struct InvoiceListQuery {
+    static constexpr const char* kName = "InvoiceListQuery";
+    OptInt offset, limit;
+    OptText sort, direction, search, status, de_la, pana_la;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("sort", sort), f("direction", direction);
+        f("search", search), f("status", status), f("de_la", de_la), f("pana_la", pana_la);
+    }
+};
+
 struct UpdateInvoice {
     static constexpr const char* kName = "UpdateInvoice";
     OptInt partener_id;

@@ -19,7 +19,9 @@ const char* kIndexNames[] = {
     "idx_facturi_anaf_firma",       "idx_parteneri_firma",
     "idx_articole_firma",           "idx_firme_denumire",
     "idx_chitante_serie_numar",     "idx_facturi_index_incarcare",
-    "idx_facturi_anaf_solicitare",
+    "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data",
+    "idx_facturi_firma_numar",      "idx_facturi_firma_scadenta",
+    "idx_facturi_firma_total",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
@@ -153,7 +155,7 @@ TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
         {"SELECT MAX(d.numar) FROM chitante d WHERE d.firma_id = ?1 AND d.serie = ?2", "idx_chitante_serie_numar"},
         {"SELECT MAX(numar) FROM facturi WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_facturi_1"},
         {"SELECT MAX(numar) FROM proforme WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_proforme_1"},
-        {"UPDATE facturi SET execution_status = 'ok' WHERE index_incarcare = ?1 AND firma_id = ?2 AND mod_test = ?3",
+        {"UPDATE facturi SET execution_status = 'ok' WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3",
          "idx_facturi_index_incarcare"},
         {"SELECT id FROM facturi_anaf WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3",
          "idx_facturi_anaf_solicitare"},

@@ -1,8 +1,23 @@
 import { invokeCommand } from './invoke';
-import type { CreateInvoice, Invoice, InvoiceWithLines, Serie, UpdateInvoice } from './types';
+import type {
+  CreateInvoice,
+  Invoice,
+  InvoiceListQuery,
+  InvoicePage,
+  InvoiceWithLines,
+  Serie,
+  UpdateInvoice,
+} from './types';
+
+/** Without a query every invoice of the company, newest first; with one, the page it asks for. */
+function list(firmaId: number): Promise<Invoice[]>;
+function list(firmaId: number, query: InvoiceListQuery): Promise<InvoicePage>;
+function list(firmaId: number, query?: InvoiceListQuery) {
+  return invokeCommand<Invoice[] | InvoicePage>('list_invoices', { firmaId, query });
+}
 
 export const invoiceApi = {
-  list: (firmaId: number) => invokeCommand<Invoice[]>('list_invoices', { firmaId }),
+  list,
   get: (id: number) => invokeCommand<InvoiceWithLines>('get_invoice', { id }),
   create: (data: CreateInvoice) => invokeCommand<Invoice>('create_invoice', { data }),
   update: (id: number, data: UpdateInvoice) => invokeCommand<Invoice>('update_invoice', { id, data }),

@@ -1,4 +1,4 @@
-import { skipToken, useQuery } from '@tanstack/react-query';
+import { skipToken, useQueries, useQuery } from '@tanstack/react-query';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
 import { authApi } from './auth';
@@ -11,6 +11,7 @@ import { proformaApi } from './proforma';
 import { articolApi } from './articol';
 import { unitateMasuraApi } from './unitateMasura';
 import { isSet, queryKeys, type KeyPart } from './queryKeys';
+import type { Invoice, InvoiceListQuery, InvoicePage } from './types';
 
 // The cached reads. Each key is served by one command; a per-company or per-document read waits until its key
 // elements are set, so without an active company only the companies, the active company and the units are read.
@@ -66,6 +67,63 @@ export function useInvoices(firmaId: Id) {
     queryFn: () => invoiceApi.list(firmaId as number),
     enabled: isSet(firmaId),
   });
+}
+
+/** Rows per page of a paged list: a few screens, so a scroll asks the core seldom and each answer stays small. */
+export const INVOICE_PAGE_ROWS = 100;
+
+export interface InvoicePages {
+  /** The invoice at a list index, or undefined while its page is on the way. */
+  rowAt: (index: number) => Invoice | undefined;
+  countAll: number | undefined;
+  countMatching: number | undefined;
+  /** Nothing answered yet for this company. */
+  isLoading: boolean;
+  error: unknown;
+}
+
+/**
+ * The pages of a company's invoice list that cover the rows `start` to `end` (one past the last) in the order and
+ * through the filters of `query`. While a new order or filter is asked, the previous answer stays shown. Pages out of
+ * view leave the cache soon, so a long scroll does not keep the company's history in memory.
+ */
+export function useInvoicePages(
+  firmaId: Id,
+  query: Omit<InvoiceListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+): InvoicePages {
+  const first = Math.floor(start / INVOICE_PAGE_ROWS);
+  const last = Math.max(first, Math.floor((Math.max(end, 1) - 1) / INVOICE_PAGE_ROWS));
+  const pages: number[] = [];
+  for (let p = first; p <= last; p++) pages.push(p);
+  const results = useQueries({
+    queries: pages.map((page) => ({
+      queryKey: queryKeys.invoicePage(firmaId, query, page),
+      queryFn: (): Promise<InvoicePage> =>
+        invoiceApi.list(firmaId as number, { ...query, offset: page * INVOICE_PAGE_ROWS, limit: INVOICE_PAGE_ROWS }),
+      enabled: isSet(firmaId),
+      // The same page under the previous order or filter, never another page's rows at this place.
+      placeholderData: (
+        previous: InvoicePage | undefined,
+        previousQuery: { queryKey: readonly unknown[] } | undefined,
+      ) => (previousQuery?.queryKey[4] === page && previousQuery.queryKey[1] === firmaId ? previous : undefined),
+      gcTime: 20_000,
+    })),
+  });
+  // Rows and counts of the previous order or filter stay together until the new answer replaces both.
+  const answered = results.find((r) => r.data !== undefined);
+  return {
+    rowAt: (index) => {
+      const page = Math.floor(index / INVOICE_PAGE_ROWS);
+      const result = results[page - first];
+      return result?.data?.rows[index - page * INVOICE_PAGE_ROWS];
+    },
+    countAll: answered?.data?.count_all,
+    countMatching: answered?.data?.count_matching,
+    isLoading: isSet(firmaId) && answered === undefined && results.every((r) => r.isPending),
+    error: results.find((r) => r.error)?.error ?? null,
+  };
 }
 
 export function useInvoice(id: Id) {

@@ -11,6 +11,8 @@ export const queryKeys = {
   hasPin: (...args: [firmaId?: KeyPart]) => ['hasPin', ...args] as const,
   tokenStatus: (...args: [firmaId?: KeyPart]) => ['token_status', ...args] as const,
   invoices: (...args: [firmaId?: KeyPart]) => ['invoices', ...args] as const,
+  /** One page of a company's invoice list; under the company's list key, so every change that marks it marks these. */
+  invoicePage: (firmaId: KeyPart, query: object, page: number) => ['invoices', firmaId, 'page', query, page] as const,
   invoice: (...args: [id?: KeyPart]) => ['invoice', ...args] as const,
   seriiFacturi: (...args: [firmaId?: KeyPart]) => ['serii_facturi', ...args] as const,
   invoiceMessages: (...args: [indexIncarcare?: KeyPart, firmaId?: KeyPart]) => ['invoice_messages', ...args] as const,

@@ -325,6 +325,28 @@ export interface CuiLookupResult {
   stare_inregistrare: string;
 }
 
+/** One page of the invoice list; every field may be left out (newest first, every invoice, the first 100). */
+export interface InvoiceListQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  sort?: 'data_emitere' | 'numar' | 'data_scadenta' | 'total';
+  direction?: 'asc' | 'desc';
+  search?: string;
+  /** The list's status filter, or "de_transmis": neither cancelled nor accepted by the tax authority. */
+  status?: 'toate' | 'noua' | 'incarcata' | 'depusa' | 'eroare' | 'de_transmis';
+  /** "YYYY-MM-DD", both ends included. */
+  de_la?: string;
+  pana_la?: string;
+}
+
+/** The answer to a list query: the page's rows, the company's invoices and those the query lets through. */
+export interface InvoicePage {
+  rows: Invoice[];
+  count_all: number;
+  count_matching: number;
+}
+
 export interface Invoice {
   id: number;
   firma_id: number;

@@ -2,6 +2,7 @@ import type { Company, Invoice, TokenStatus } from '../api/types';
 import { useAppStore } from '../shell/store';
 import { company } from './fixtures';
 import { installFakeIpc } from './fakeIpc';
+import { answerInvoiceList } from './invoicePages';
 
 /** A small stand-in for the core's company, PIN and token commands, with the state a real core would keep. */
 export interface FakeCoreState {
@@ -59,7 +60,7 @@ export function installFakeCore(initial: Partial<FakeCoreState> = {}) {
         return status;
       }
       case 'list_invoices':
-        return state.invoices[args.firmaId as number] ?? [];
+        return answerInvoiceList(state.invoices[args.firmaId as number] ?? [], args);
       default:
         return null;
     }

@@ -3,6 +3,7 @@ import type { Articol, Company, CotaTva, CuiLookupResult, Partner, TokenStatus, 
 import { SHELL_OPS } from '../shell/facilities';
 import { company } from './fixtures';
 import { installFakeIpc } from './fakeIpc';
+import { answerInvoiceList } from './invoicePages';
 
 // A stand-in for the core behind the company, token, partner and nomenclature screens: it keeps the rows a real core
 // would keep, so a screen's change shows up in the next listing. Commands named in `failing` reject with that text;
@@ -160,7 +161,7 @@ export function installScreensCore(initial: Partial<ScreensCoreState> = {}) {
         return status ?? { authenticated: false, expires_at: null, has_refresh_token: false };
       }
       case 'list_invoices':
-        return [];
+        return answerInvoiceList([], args);
       case 'poll_token':
         return { success: false, message: 'Status: pending' };
       case 'list_partners':

@@ -5,6 +5,7 @@ import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
+import { answerInvoiceList } from '../../test/invoicePages';
 
 const receiptSeries: Serie[] = [
   { id: 6, firma_id: 7, serie: 'CHT', numar_curent: 0, numar_start: 1, implicita: true, created_at: null },
@@ -18,7 +19,7 @@ function installListCore(
 ) {
   let invoices = rows;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
-    list_invoices: () => invoices,
+    list_invoices: (a) => answerInvoiceList(invoices, a),
     list_serii_chitante: () => receiptSeries,
     anulare_factura: (a) => {
       invoices = invoices.map((i) => (i.id === a.id ? { ...i, anulata: 1, motiv_anulare: a.motiv as string } : i));
@@ -117,7 +118,9 @@ describe('invoice list', () => {
     await waitFor(() => expect(cells(1)[5]).toBe('Nouă'));
     const button = within(row(1)).getByRole('button', { name: 'Acțiuni' });
     const height = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight')!;
+    const width = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetWidth')!;
     Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 300 });
+    Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 192 });
     try {
       for (const [buttonTop, menuTop] of [
         [100, '128px'],
@@ -131,6 +134,7 @@ describe('invoice list', () => {
       }
     } finally {
       Object.defineProperty(HTMLElement.prototype, 'offsetHeight', height);
+      Object.defineProperty(HTMLElement.prototype, 'offsetWidth', width);
     }
   });
 
@@ -264,13 +268,13 @@ describe('invoice list', () => {
     await openList([issued, invoice({ id: 2, seria: 'AB', numar: 3, data_emitere: '2025-01-02' })]);
     await waitFor(() => expect(screen.getAllByTestId(/^invoice-row-/)).toHaveLength(2));
     fireEvent.change(screen.getByLabelText('Căutare'), { target: { value: 'zzz' } });
-    expect(screen.getByText('Nicio factură găsită pentru filtrele curente.')).toBeTruthy();
+    expect(await screen.findByText('Nicio factură găsită pentru filtrele curente.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Resetează filtre' }));
     expect(screen.queryByRole('button', { name: 'Resetează filtre' })).toBeNull();
     const order = () => screen.getAllByTestId(/^invoice-row-/).map((r) => r.dataset.testid);
-    expect(order()).toEqual(['invoice-row-1', 'invoice-row-2']);
+    await waitFor(() => expect(order()).toEqual(['invoice-row-1', 'invoice-row-2']));
     fireEvent.click(screen.getByRole('button', { name: 'Dată ▼' }));
-    expect(order()).toEqual(['invoice-row-2', 'invoice-row-1']);
+    await waitFor(() => expect(order()).toEqual(['invoice-row-2', 'invoice-row-1']));
     expect(screen.getByRole('button', { name: 'Dată ▲' })).toBeTruthy();
   });
 });

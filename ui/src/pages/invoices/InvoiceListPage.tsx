@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
@@ -11,24 +11,24 @@ import {
   useUploadXml,
   useValidateXml,
 } from '../../api/mutations';
-import { useInvoices, useReceiptSeries } from '../../api/queries';
+import { useInvoicePages, useReceiptSeries } from '../../api/queries';
 import type { Invoice } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
-import { InvoiceRow } from './InvoiceRow';
+import { useVirtualRows } from '../../lib/virtualRows';
+import { InvoiceRow, LIST_COLUMNS } from './InvoiceRow';
 import {
   emptyReceiptForm,
-  filterInvoices,
   filtersChanged,
   initialFilters,
   initialSort,
+  listQuery,
   invoiceStatusFilterOptions,
   nextSort,
   receiptCheck,
   receiptFormFor,
   receiptRequest,
-  sortInvoices,
   type ListFilters,
   type MenuAction,
   type ReceiptForm,
@@ -47,7 +47,7 @@ const COLUMNS: { label: string; sort?: SortKey; className?: string }[] = [
   { label: 'Dată', sort: 'data_emitere' },
   { label: 'Scadență', sort: 'data_scadenta' },
   { label: 'Client' },
-  { label: 'Total', className: 'text-right' },
+  { label: 'Total', sort: 'total', className: 'text-right' },
   { label: 'Status SPV' },
   { label: 'Încasată' },
   { label: 'Acțiuni', className: 'text-right' },
@@ -55,7 +55,6 @@ const COLUMNS: { label: string; sort?: SortKey; className?: string }[] = [
 
 export function InvoiceListPage() {
   const company = useAppStore((s) => s.activeCompany);
-  const invoices = useInvoices(company?.id);
   const receiptSeries = useReceiptSeries(company?.id);
   const deleteInvoice = useDeleteInvoice();
   const generateXml = useGenerateXml();
@@ -73,8 +72,23 @@ export function InvoiceListPage() {
   const [receiptFor, setReceiptFor] = useState<number | null>(null);
   const [form, setForm] = useState<ReceiptForm>(() => emptyReceiptForm());
 
-  const all = invoices.data;
-  const shown = useMemo(() => sortInvoices(filterInvoices(all ?? [], filters), sort), [all, filters, sort]);
+  // The core filters, sorts and counts the whole list; the page asks only for the rows in the table's box.
+  const query = useMemo(() => listQuery(filters, sort), [filters, sort]);
+  const box = useRef<HTMLDivElement>(null);
+  const [receiptIndex, setReceiptIndex] = useState<number | null>(null);
+  const [formHeight, setFormHeight] = useState(0);
+  const [count, setCount] = useState(0);
+  const rows = useVirtualRows(box, {
+    count,
+    estimate: 41,
+    extra: receiptFor !== null && receiptIndex !== null ? { index: receiptIndex, height: formHeight } : null,
+  });
+  const pages = useInvoicePages(company?.id, query, rows.start, rows.end);
+  const matching = pages.countMatching ?? 0;
+  useEffect(() => setCount(matching), [matching]);
+  // A new order or filter starts at the top of the list.
+  const { scrollToTop } = rows;
+  useEffect(() => scrollToTop(), [query, scrollToTop]);
 
   if (!company) {
     return (
@@ -92,10 +106,11 @@ export function InvoiceListPage() {
 
   const closeForm = () => {
     setReceiptFor(null);
+    setReceiptIndex(null);
     setForm(emptyReceiptForm());
   };
 
-  const act = async (action: MenuAction, inv: Invoice) => {
+  const act = async (action: MenuAction, inv: Invoice, index: number) => {
     switch (action) {
       case 'view':
       case 'edit':
@@ -139,6 +154,7 @@ export function InvoiceListPage() {
           closeForm();
         } else {
           setReceiptFor(inv.id);
+          setReceiptIndex(index);
           setForm(receiptFormFor(inv, receiptSeries.data ?? []));
         }
         return;
@@ -210,7 +226,10 @@ export function InvoiceListPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi emise</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${all?.length ?? 0} facturi`}</p>
+          <p
+            className="text-sm text-gray-600"
+            data-testid="invoice-count"
+          >{`${company.denumire} — ${pages.countAll ?? 0} facturi`}</p>
         </div>
         <Link
           to="/factura/noua"
@@ -304,57 +323,81 @@ export function InvoiceListPage() {
         )}
       </div>
 
-      {invoices.isLoading ? (
+      {pages.isLoading ? (
         <p className="py-8 text-center text-gray-500">Se încarcă facturile...</p>
-      ) : (all ?? []).length === 0 ? (
+      ) : (pages.countAll ?? 0) === 0 ? (
         <div className="py-8 text-center text-gray-500">
           <p>Nu există facturi.</p>
           <p className="text-sm">Creează una nouă din meniul de mai sus.</p>
         </div>
-      ) : shown.length === 0 ? (
+      ) : matching === 0 ? (
         <p className="py-8 text-center text-gray-500">Nicio factură găsită pentru filtrele curente.</p>
-      ) : (
-        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
-          <table className="w-full text-left text-sm">
-            <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
-              <tr>
-                {COLUMNS.map((c) => (
-                  <th key={c.label} className={`px-3 py-2 ${c.className ?? ''}`}>
-                    {c.sort ? (
-                      <button
-                        type="button"
-                        onClick={() => setSort((s) => nextSort(s, c.sort!))}
-                        className="uppercase hover:text-gray-800"
-                      >
-                        {c.label}
-                        {sort.key === c.sort ? (sort.direction === 'asc' ? ' ▲' : ' ▼') : ''}
-                      </button>
-                    ) : (
-                      c.label
-                    )}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((inv) => (
+      ) : null}
+      <div
+        ref={box}
+        data-testid="invoice-scroll"
+        hidden={pages.isLoading || matching === 0}
+        style={{ maxHeight: 'max(16rem, calc(100vh - 20rem))' }}
+        className="overflow-auto rounded-lg border border-gray-200 bg-white shadow-sm"
+      >
+        <table className="w-full text-left text-sm" aria-rowcount={matching}>
+          <thead className="sticky top-0 z-10 border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+            <tr>
+              {COLUMNS.map((c) => (
+                <th key={c.label} className={`px-3 py-2 ${c.className ?? ''}`}>
+                  {c.sort ? (
+                    <button
+                      type="button"
+                      onClick={() => setSort((s) => nextSort(s, c.sort!))}
+                      className="uppercase hover:text-gray-800"
+                    >
+                      {c.label}
+                      {sort.key === c.sort ? (sort.direction === 'asc' ? ' ▲' : ' ▼') : ''}
+                    </button>
+                  ) : (
+                    c.label
+                  )}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {rows.before > 0 && <tr aria-hidden="true" style={{ height: rows.before }} />}
+            {Array.from({ length: rows.end - rows.start }, (_, k) => {
+              const index = rows.start + k;
+              const inv = pages.rowAt(index);
+              if (!inv) {
+                return (
+                  <tr key={`loading-${index}`} style={{ height: rows.rowHeight }} className="border-b border-gray-100">
+                    <td colSpan={LIST_COLUMNS} className="px-3 py-2 text-gray-300">
+                      …
+                    </td>
+                  </tr>
+                );
+              }
+              return (
                 <InvoiceRow
                   key={inv.id}
                   invoice={inv}
+                  rowRef={k === 0 ? rows.measure : undefined}
+                  formRowRef={(el) => {
+                    if (el) setFormHeight(el.getBoundingClientRect().height);
+                  }}
                   receiptFormOpen={receiptFor === inv.id}
                   form={form}
                   receiptSeries={receiptSeries.data ?? []}
                   receiptSaving={createReceipt.isPending}
-                  onAction={(action, row) => void act(action, row)}
+                  onAction={(action, row) => void act(action, row, index)}
                   onFormChange={setForm}
                   onFormClose={closeForm}
                   onFormSave={() => void saveReceipt(inv)}
                 />
-              ))}
-            </tbody>
-          </table>
-        </div>
-      )}
+              );
+            })}
+            {rows.after > 0 && <tr aria-hidden="true" style={{ height: rows.after }} />}
+          </tbody>
+        </table>
+      </div>
       {reason.dialog}
     </section>
   );

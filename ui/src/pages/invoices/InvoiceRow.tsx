@@ -1,9 +1,9 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Invoice, Serie } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
+import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
@@ -20,6 +20,10 @@ export interface InvoiceRowProps {
   onFormChange: (form: ReceiptForm) => void;
   onFormClose: () => void;
   onFormSave: () => void;
+  /** Given the row's element (a virtualised list measures its height there). */
+  rowRef?: (row: HTMLTableRowElement | null) => void;
+  /** Given the receipt form's row while it is open. */
+  formRowRef?: (row: HTMLTableRowElement | null) => void;
 }
 
 function Label({ tone, children }: { tone: 'red' | 'purple' | 'green' | 'yellow' | 'gray'; children: ReactNode }) {
@@ -51,7 +55,11 @@ export function InvoiceRow(props: InvoiceRowProps) {
   const flags = rowFlags(invoice);
   return (
     <>
-      <tr data-testid={`invoice-row-${invoice.id}`} className="border-b border-gray-100 hover:bg-gray-50">
+      <tr
+        ref={props.rowRef}
+        data-testid={`invoice-row-${invoice.id}`}
+        className="border-b border-gray-100 hover:bg-gray-50"
+      >
         <td className="px-3 py-2 font-medium">
           <Link to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</Link>
         </td>
@@ -61,7 +69,7 @@ export function InvoiceRow(props: InvoiceRowProps) {
           </Link>
         </td>
         <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
-        <td className="px-3 py-2">
+        <td className="max-w-[16rem] truncate px-3 py-2" title={invoice.partener_denumire ?? undefined}>
           <Link to={detail} className="hover:underline">
             {invoice.partener_denumire || '-'}
           </Link>
@@ -74,11 +82,11 @@ export function InvoiceRow(props: InvoiceRowProps) {
           <PaidLabel invoice={invoice} />
         </td>
         <td className="px-3 py-2 text-right">
-          <RowMenu invoice={invoice} receiptFormOpen={props.receiptFormOpen} onAction={props.onAction} />
+          <InvoiceMenu invoice={invoice} receiptFormOpen={props.receiptFormOpen} onAction={props.onAction} />
         </td>
       </tr>
       {props.receiptFormOpen && (
-        <tr className="border-b border-gray-200 bg-blue-50/40">
+        <tr ref={props.formRowRef} className="border-b border-gray-200 bg-blue-50/40">
           <td colSpan={LIST_COLUMNS} className="px-4 py-3">
             <ReceiptFormPanel {...props} />
           </td>
@@ -88,11 +96,7 @@ export function InvoiceRow(props: InvoiceRowProps) {
   );
 }
 
-/** Width of the panel: 12rem, which is 192 pixels at the default text size, so it ends where the button ends. */
-const MENU_OFFSET_PX = 192;
-const MENU_GAP_PX = 4;
-
-function RowMenu({
+function InvoiceMenu({
   invoice,
   receiptFormOpen,
   onAction,
@@ -101,107 +105,40 @@ function RowMenu({
   receiptFormOpen: boolean;
   onAction: (action: MenuAction, invoice: Invoice) => void;
 }) {
-  const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
-  const button = useRef<HTMLButtonElement>(null);
-  const panel = useRef<HTMLDivElement>(null);
-  const open = position !== null;
-
-  useLayoutEffect(() => {
-    if (!open) return;
-    const close = () => setPosition(null);
-    const pressed = (event: MouseEvent) => {
-      const target = event.target as Node;
-      if (button.current?.contains(target) || panel.current?.contains(target)) return;
-      close();
-    };
-    document.addEventListener('mousedown', pressed);
-    // Any scroll, of the page or of the content area, moves the button away from the panel.
-    window.addEventListener('scroll', close, true);
-    return () => {
-      document.removeEventListener('mousedown', pressed);
-      window.removeEventListener('scroll', close, true);
-    };
-  }, [open]);
-
-  // Under the button, unless the panel would pass the window's lower edge, where its last entries could not be
-  // reached (a scroll closes it): the rows at the foot of a long list open their menu above the button instead.
-  useLayoutEffect(() => {
-    if (!position || !panel.current || !button.current) return;
-    const height = panel.current.offsetHeight;
-    const above = button.current.getBoundingClientRect().top - MENU_GAP_PX - height;
-    if (position.top + height > window.innerHeight && above >= 0) setPosition({ ...position, top: above });
-  }, [position]);
-
-  const toggle = () => {
-    if (open) {
-      setPosition(null);
-      return;
-    }
-    const rect = button.current!.getBoundingClientRect();
-    setPosition({ top: rect.bottom + MENU_GAP_PX, left: rect.right - MENU_OFFSET_PX });
-  };
-
-  const run = (action: MenuAction) => {
-    setPosition(null);
-    onAction(action, invoice);
-  };
-
-  const entries = menuEntries(invoice, receiptFormOpen);
   return (
-    <>
-      <button
-        ref={button}
-        type="button"
-        aria-label="Acțiuni"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={toggle}
-        className="rounded px-2 py-1 text-gray-600 hover:bg-gray-200"
-      >
-        <svg viewBox="0 0 4 16" className="h-4 w-1" fill="currentColor" aria-hidden="true">
-          <circle cx="2" cy="2" r="1.5" />
-          <circle cx="2" cy="8" r="1.5" />
-          <circle cx="2" cy="14" r="1.5" />
-        </svg>
-      </button>
-      {open &&
-        createPortal(
-          <div
-            ref={panel}
-            role="menu"
-            style={{ top: position.top, left: position.left }}
-            className="fixed z-40 w-48 rounded-md border border-gray-200 bg-white py-1 text-left text-sm shadow-lg"
-          >
-            {entries.map((entry) => (
-              <div key={entry.action}>
-                {entry.separated && <div className="my-1 border-t border-gray-100" />}
-                {entry.action === 'view' || entry.action === 'edit' ? (
-                  <Link
-                    role="menuitem"
-                    to={entry.action === 'view' ? `/factura/${invoice.id}` : `/factura/${invoice.id}/editare`}
-                    onClick={() => setPosition(null)}
-                    className="block px-4 py-2 text-gray-700 hover:bg-gray-100"
-                  >
-                    {entry.label}
-                  </Link>
-                ) : (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    onClick={() => run(entry.action)}
-                    className={`block w-full px-4 py-2 text-left hover:bg-gray-100 ${
-                      entry.action === 'cancel' || entry.action === 'delete' ? 'text-red-600' : 'text-gray-700'
-                    }`}
-                  >
-                    {entry.label}
-                  </button>
-                )}
-              </div>
-            ))}
-          </div>,
-          document.body,
-        )}
-    </>
+    <RowMenu label="Acțiuni">
+      {(close) =>
+        menuEntries(invoice, receiptFormOpen).map((entry) => (
+          <div key={entry.action}>
+            {entry.separated && <div className="my-1 border-t border-gray-100" />}
+            {entry.action === 'view' || entry.action === 'edit' ? (
+              <Link
+                role="menuitem"
+                to={entry.action === 'view' ? `/factura/${invoice.id}` : `/factura/${invoice.id}/editare`}
+                onClick={close}
+                className="block px-4 py-2 text-gray-700 hover:bg-gray-100"
+              >
+                {entry.label}
+              </Link>
+            ) : (
+              <button
+                type="button"
+                role="menuitem"
+                onClick={() => {
+                  close();
+                  onAction(entry.action, invoice);
+                }}
+                className={`block w-full px-4 py-2 text-left hover:bg-gray-100 ${
+                  entry.action === 'cancel' || entry.action === 'delete' ? 'text-red-600' : 'text-gray-700'
+                }`}
+              >
+                {entry.label}
+              </button>
+            )}
+          </div>
+        ))
+      }
+    </RowMenu>
   );
 }
 

@@ -1,4 +1,4 @@
-import type { CreateChitanta, Invoice, Serie } from '../../api/types';
+import type { CreateChitanta, Invoice, InvoiceListQuery, Serie } from '../../api/types';
 import { todayIso } from '../../lib/dates';
 import { round2 } from '../../lib/vat';
 import { nextSeriesNumber } from './series';
@@ -103,7 +103,7 @@ export function filterInvoices(invoices: readonly Invoice[], filters: ListFilter
   );
 }
 
-export type SortKey = 'numar' | 'data_emitere' | 'data_scadenta';
+export type SortKey = 'numar' | 'data_emitere' | 'data_scadenta' | 'total';
 export type SortDirection = 'asc' | 'desc';
 export interface SortState {
   key: SortKey;
@@ -114,6 +114,7 @@ export const initialSort: SortState = { key: 'data_emitere', direction: 'desc' }
 
 function compareBy(key: SortKey, a: Invoice, b: Invoice): number {
   if (key === 'numar') return a.numar - b.numar;
+  if (key === 'total') return a.total - b.total;
   const x = (key === 'data_emitere' ? a.data_emitere : a.data_scadenta) ?? '';
   const y = (key === 'data_emitere' ? b.data_emitere : b.data_scadenta) ?? '';
   return x < y ? -1 : x > y ? 1 : 0;
@@ -123,6 +124,18 @@ function compareBy(key: SortKey, a: Invoice, b: Invoice): number {
 export function sortInvoices(invoices: readonly Invoice[], sort: SortState): Invoice[] {
   const sign = sort.direction === 'asc' ? 1 : -1;
   return [...invoices].sort((a, b) => sign * compareBy(sort.key, a, b));
+}
+
+/** What the core is asked for: the filters and the order over the whole list; empty dates are left out. */
+export function listQuery(filters: ListFilters, sort: SortState): Omit<InvoiceListQuery, 'offset' | 'limit'> {
+  return {
+    sort: sort.key,
+    direction: sort.direction,
+    ...(filters.search !== '' ? { search: filters.search } : {}),
+    status: filters.status,
+    ...(filters.from !== '' ? { de_la: filters.from } : {}),
+    ...(filters.to !== '' ? { pana_la: filters.to } : {}),
+  };
 }
 
 /** A click on a header: its own key flips the direction, another key starts descending. */
