@@ -247,21 +247,30 @@ constexpr SortOrder kSortOrders[] = {
 };
 
 // The submission states the list filters on; "de_transmis" is what the transmission screen lists: neither
-// cancelled nor accepted by the tax authority.
+// cancelled nor accepted by the tax authority. "$" stands for the invoice's submission state as the list
+// shows it (a test-environment submission reads as none while the company works in production).
 struct StatusFilter {
     std::string_view value;
     std::string_view condition;
 };
 constexpr StatusFilter kStatusFilters[] = {
     {"toate", ""},
-    {"noua", " AND (f.status_depunere IS NULL OR f.status_depunere = '')"},
-    {"incarcata", " AND f.status_depunere = 'incarcata'"},
-    {"depusa", " AND f.status_depunere IN ('depusa', 'validata', 'ok')"},
-    {"eroare", " AND f.status_depunere IN ('eroare', 'nok')"},
-    {"de_transmis",
-     " AND COALESCE(f.anulata, 0) = 0 AND (f.status_depunere IS NULL OR f.status_depunere NOT IN ('depusa', "
-     "'validata'))"},
+    {"noua", " AND ($ IS NULL OR $ = '')"},
+    {"incarcata", " AND $ = 'incarcata'"},
+    {"depusa", " AND $ IN ('depusa', 'validata', 'ok')"},
+    {"eroare", " AND $ IN ('eroare', 'nok')"},
+    {"de_transmis", " AND COALESCE(f.anulata, 0) = 0 AND ($ IS NULL OR $ NOT IN ('depusa', 'validata'))"},
 };
+
+constexpr std::string_view kStatusInProduction =
+    "(CASE WHEN COALESCE(f.mod_test, 0) <> 0 THEN NULL ELSE f.status_depunere END)";
+constexpr std::string_view kStatusInTest = "f.status_depunere";
+
+bool company_in_test_mode(db::Connection& conn, std::int64_t firma_id) {
+    auto stmt = conn.prepare("SELECT COALESCE(mod_test, 0) <> 0 FROM firme WHERE id = ?1");
+    stmt.bind(1, firma_id);
+    return stmt.step() && stmt.get_int64(0) != 0;
+}
 
 struct PageSql {
     std::string where;  // after "FROM facturi f ... WHERE f.firma_id = ?1"
@@ -279,7 +288,7 @@ struct PageSql {
     }
 };
 
-PageSql page_sql(const InvoiceListQuery& q) {
+PageSql page_sql(const InvoiceListQuery& q, bool test_mode) {
     PageSql out;
     const std::string_view key = q.sort ? std::string_view(*q.sort) : "data_emitere";
     const std::string_view direction = q.direction ? std::string_view(*q.direction) : "desc";
@@ -296,7 +305,13 @@ PageSql page_sql(const InvoiceListQuery& q) {
     for (const auto& f : kStatusFilters)
         if (f.value == status) filter = &f;
     if (filter == nullptr) throw AppError::custom(std::string(kInvoiceListBadStatus) + std::string(status));
-    out.where = filter->condition;
+    const std::string_view state = test_mode ? kStatusInTest : kStatusInProduction;
+    for (const char c : filter->condition) {
+        if (c == '$')
+            out.where += state;
+        else
+            out.where += c;
+    }
 
     // Dates are "YYYY-MM-DD" texts, so text order is date order; both ends are included.
     int next = 2;
@@ -332,7 +347,7 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
     const std::int64_t offset = q.offset.value_or(0);
     const std::int64_t limit = q.limit.value_or(kDefaultPageRows);
     if (offset < 0 || limit < 1 || limit > kMaxPageRows) throw AppError::custom(std::string(kInvoiceListBadPage));
-    const PageSql page = page_sql(q);
+    const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
     const std::string needle = text::to_lower(q.search.value_or(""));
 
     auto all = conn.prepare("SELECT COUNT(*) FROM facturi WHERE firma_id = ?1");

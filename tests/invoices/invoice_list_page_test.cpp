@@ -132,6 +132,27 @@ TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts
     }
 }
 
+// A submission made in the test environment never counts while the company works in production: the filters
+// see the state the rows show, in each environment.
+TEST_F(InvoiceListPageTest, StatusFiltersSeeTheStateTheRowsShowInEachEnvironment) {
+    app.exec("UPDATE facturi SET mod_test = 1 WHERE id = 3");  // "validata", in the test environment
+    struct Case {
+        int company_test_mode;
+        const char* status;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {0, "noua", {3, 1}}, {0, "depusa", {2}},    {0, "de_transmis", {6, 3, 1}},
+        {1, "noua", {1}},    {1, "depusa", {3, 2}}, {1, "de_transmis", {6, 1}},
+    };
+    for (const auto& c : cases) {
+        app.exec("UPDATE firme SET mod_test = " + std::to_string(c.company_test_mode) + " WHERE id = 1");
+        const Json query = {{"status", c.status}, {"de_la", "2025-03-01"}};
+        EXPECT_EQ(ids(all_pages(query, 10, static_cast<std::int64_t>(c.ids.size()))), c.ids)
+            << c.status << " " << c.company_test_mode;
+    }
+}
+
 TEST_F(InvoiceListPageTest, BadQueriesAreRefusedWithTheirText) {
     const std::pair<Json, std::string> cases[] = {
         {{{"sort", "partener"}}, "Unknown invoice list order: partener"},
