@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
     try {
         auto area = quorvane::read_xls_sheet(path);
-        if (area.rows.size() <= 10000) quorvane::invoices_from_sheet(area);
+        quorvane::invoices_from_sheet(area);
     } catch (const quorvane::AppError& e) {
         if (e.kind() != quorvane::ErrorKind::Custom) __builtin_trap();
     }

@@ -9,9 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         auto area = quorvane::read_xlsx_sheet_bytes(std::string_view(reinterpret_cast<const char*>(data), size));
-        // A used area may legitimately span a million empty rows; the grouping of such a sheet is slow,
-        // not wrong, so it is exercised on moderate areas only.
-        if (area.rows.size() <= 10000) quorvane::invoices_from_sheet(area);
+        quorvane::invoices_from_sheet(area);
     } catch (const quorvane::AppError& e) {
         if (e.kind() != quorvane::ErrorKind::Custom) __builtin_trap();
     }

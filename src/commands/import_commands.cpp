@@ -2,8 +2,8 @@
 // CSV/XLSX/XLS file are stored as plain invoices of the company, with no partner, payment by "transfer",
 // and no numbering series read or advanced.
 //
-// Each invoice is written in one transaction: a line that the database refuses leaves no half invoice
-// behind (the invoices stored before it stay).
+// One import is one transaction: a row that the database refuses leaves nothing of that file stored, neither
+// a half invoice nor the invoices read before it, so that the file can be mended and imported again whole.
 
 #include <vector>
 
@@ -46,19 +46,17 @@ std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv, Amounts amount
     return lines;
 }
 
-// Stores one invoice with its lines, all or nothing. Caller holds the lock.
+// Stores one invoice with its lines. Caller holds the lock and the transaction.
 std::int64_t store_invoice(db::Connection& conn, std::int64_t firma_id, const ImportedInvoice& inv,
                            const std::vector<InvoiceLine>& lines, const InvoiceTotals& totals) {
-    return db::with_transaction(conn, [&] {
-        conn.prepare(kInsertImportedInvoice)
-            .bind_all(firma_id, inv.seria, inv.numar, inv.data_emitere, inv.data_scadenta,
-                      inv.moneda.value_or(std::string(kImportCurrency)), kImportPaymentMode, inv.observatii,
-                      totals.total_fara_tva, totals.total_tva, totals.total)
-            .execute();
-        const std::int64_t id = conn.last_insert_rowid();
-        for (const auto& line : lines) insert_invoice_line(conn, id, line);
-        return id;
-    });
+    conn.prepare(kInsertImportedInvoice)
+        .bind_all(firma_id, inv.seria, inv.numar, inv.data_emitere, inv.data_scadenta,
+                  inv.moneda.value_or(std::string(kImportCurrency)), kImportPaymentMode, inv.observatii,
+                  totals.total_fara_tva, totals.total_tva, totals.total)
+        .execute();
+    const std::int64_t id = conn.last_insert_rowid();
+    for (const auto& line : lines) insert_invoice_line(conn, id, line);
+    return id;
 }
 
 bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
@@ -79,7 +77,7 @@ Invoice import_xml(AppState& state, std::string file_path, std::int64_t firma_id
     const InvoiceTotals totals = totals_of_lines(lines);
 
     auto db = state.db->lock();
-    const std::int64_t id = store_invoice(*db, firma_id, inv, lines, totals);
+    const std::int64_t id = db::with_transaction(*db, [&] { return store_invoice(*db, firma_id, inv, lines, totals); });
     return get_invoice_by_id(*db, id);
 }
 
@@ -87,26 +85,31 @@ std::vector<Invoice> import_csv(AppState& state, std::string file_path, std::int
     const std::vector<ImportedInvoice> invoices = read_invoices_from_sheet(file_path);
 
     auto db = state.db->lock();
-    std::vector<Invoice> stored;
-    for (const auto& inv : invoices) {
-        // An invoice the company already has is skipped without a word, so a file can be imported again.
-        if (query_row_invoice_exists(*db, firma_id, inv.seria, inv.numar)) continue;
-        // Spreadsheet amounts are stored as multiplied and summed, without rounding.
-        const auto lines = stored_lines(inv, [](const ImportedLine& l) {
-            LineAmounts a;
-            a.valoare_linie = l.cantitate * l.pret_unitar;
-            a.valoare_tva = a.valoare_linie * vat_rate_of_code(l.cota_tva);
-            return a;
-        });
-        InvoiceTotals totals;
-        for (const auto& l : lines) {
-            totals.total_fara_tva += l.valoare_linie;
-            totals.total_tva += l.valoare_tva;
+    std::vector<std::int64_t> ids;
+    db::with_transaction(*db, [&] {
+        ids.clear();  // a busy database runs the body again
+        for (const auto& inv : invoices) {
+            // An invoice the company already has is skipped without a word, so a file can be imported again.
+            if (query_row_invoice_exists(*db, firma_id, inv.seria, inv.numar)) continue;
+            // Spreadsheet amounts are stored as multiplied and summed, without rounding.
+            const auto lines = stored_lines(inv, [](const ImportedLine& l) {
+                LineAmounts a;
+                a.valoare_linie = l.cantitate * l.pret_unitar;
+                a.valoare_tva = a.valoare_linie * vat_rate_of_code(l.cota_tva);
+                return a;
+            });
+            InvoiceTotals totals;
+            for (const auto& l : lines) {
+                totals.total_fara_tva += l.valoare_linie;
+                totals.total_tva += l.valoare_tva;
+            }
+            totals.total = totals.total_tva + totals.total_fara_tva;
+            ids.push_back(store_invoice(*db, firma_id, inv, lines, totals));
         }
-        totals.total = totals.total_tva + totals.total_fara_tva;
-        const std::int64_t id = store_invoice(*db, firma_id, inv, lines, totals);
-        stored.push_back(get_invoice_by_id(*db, id));
-    }
+    });
+    std::vector<Invoice> stored;
+    stored.reserve(ids.size());
+    for (std::int64_t id : ids) stored.push_back(get_invoice_by_id(*db, id));
     return stored;
 }
 

@@ -40,6 +40,13 @@ constexpr std::uint32_t kMaxSheetColumn = 16384;
 // ---------------------------------------------------------------------------------------------------------
 // Cell text
 
+SheetCell SheetCell::of_text(std::string t, CellKind kind) {
+    SheetCell cell;
+    cell.kind = kind;
+    cell.text = std::make_shared<const std::string>(std::move(t));
+    return cell;
+}
+
 std::string sheet_cell_to_text(const SheetCell& cell) {
     switch (cell.kind) {
         case CellKind::Int:
@@ -48,12 +55,13 @@ std::string sheet_cell_to_text(const SheetCell& cell) {
         case CellKind::DateTime:
             return shortest_decimal(cell.number);
         case CellKind::Text:
-            return std::string(trim_white_space(cell.text));
+            return std::string(trim_white_space(cell.text_view()));
         case CellKind::Bool:
             return cell.boolean ? "true" : "false";
         case CellKind::Empty:
         case CellKind::IsoText:
         case CellKind::Error:
+        case CellKind::Unreadable:
             return "";
     }
     return "";
@@ -62,8 +70,28 @@ std::string sheet_cell_to_text(const SheetCell& cell) {
 // ---------------------------------------------------------------------------------------------------------
 // CSV
 
-std::vector<std::vector<std::string>> parse_csv(std::string_view bytes) {
-    std::vector<std::vector<std::string>> records;
+namespace {
+
+// The header's delimiter: ";" when its first line, outside quotes, holds more semicolons than commas.
+char header_delimiter(std::string_view bytes) {
+    std::size_t commas = 0, semicolons = 0;
+    bool quoted = false;
+    bytes.remove_prefix(std::min(bytes.size(), bytes.find_first_not_of("\r\n")));  // blank lines before it
+    for (char c : bytes) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n' || c == '\r') break;
+        if (c == ',') ++commas;
+        if (c == ';') ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+}  // namespace
+
+CsvRecords parse_csv(std::string_view bytes) {
+    CsvRecords out;
+    const char delimiter = out.delimiter = header_delimiter(bytes);
     std::vector<std::string> record;
     std::string field;
     std::size_t i = 0, line = 1, record_number = 0, record_line = 1;
@@ -81,7 +109,7 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view bytes) {
             record[f] = std::string(trim_white_space(record[f]));
         }
         // The first record is the header: read (and checked) like the others, then dropped.
-        if (record_number > 1) records.push_back(std::move(record));
+        if (record_number > 1) out.records.push_back({record_line, std::move(record)});
         record.clear();
     };
     auto at_terminator = [&](std::size_t k) { return k < n && (bytes[k] == '\n' || bytes[k] == '\r'); };
@@ -121,8 +149,8 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view bytes) {
                 }
             }
             // Unquoted text, or whatever follows a closing quote, up to the next delimiter or terminator.
-            while (i < n && bytes[i] != ',' && !at_terminator(i)) field += bytes[i++];
-            if (i < n && bytes[i] == ',') {
+            while (i < n && bytes[i] != delimiter && !at_terminator(i)) field += bytes[i++];
+            if (i < n && bytes[i] == delimiter) {
                 ++i;
                 record.push_back(std::move(field));
                 field.clear();
@@ -133,20 +161,199 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view bytes) {
         finish_record();
         if (i < n) skip_terminator();
     }
-    return records;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Numbers as written
+
+namespace {
+
+enum class NumberText { Read, Unreadable, Ambiguous };
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1.250.000" with `group` '.': one to three digits, then groups of exactly three.
+bool grouped_digits(std::string_view s, char group) {
+    std::size_t first = s.find(group);
+    if (first == std::string_view::npos) return all_digits(s);
+    if (first == 0 || first > 3 || !all_digits(s.substr(0, first))) return false;
+    for (std::size_t at = first; at < s.size(); at += 4) {
+        if (s[at] != group || at + 4 > s.size() || !all_digits(s.substr(at + 1, 3))) return false;
+    }
+    return true;
+}
+
+std::string without(std::string_view s, char c) {
+    std::string out;
+    for (char x : s) {
+        if (x != c) out += x;
+    }
+    return out;
+}
+
+// The white space a spreadsheet writes between digit groups ("1 250,50"): space, no-break space, thin and
+// narrow no-break spaces. Removed only between two digits.
+std::string without_group_spaces(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = s[i] == ' '                               ? 1
+                          : s.substr(i).starts_with("\xc2\xa0")     ? 2
+                          : s.substr(i).starts_with("\xe2\x80\x89") ? 3
+                          : s.substr(i).starts_with("\xe2\x80\xaf") ? 3
+                                                                    : 0;
+        bool between_digits = len > 0 && !out.empty() && out.back() >= '0' && out.back() <= '9' && i + len < s.size() &&
+                              s[i + len] >= '0' && s[i + len] <= '9';
+        if (between_digits) {
+            i += len;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+// A decimal number as a person or a spreadsheet program writes it. `decimal_mark` is the file's own (',' in
+// files written with Romanian settings, '.' otherwise); the other mark may group thousands. Both marks
+// together read as grouping before the last one, which is the decimal mark ("1.250,50", "1,250.50"). A lone
+// mark that is not the file's, followed by exactly three digits ("1.250" in a file of decimal commas), could
+// be either and is not guessed. Infinities and not-a-number are not amounts.
+NumberText read_amount(std::string_view raw, char decimal_mark, double& value) {
+    std::string text = without_group_spaces(trim_white_space(raw));
+    std::string_view body = text;
+    std::string sign;
+    if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
+        sign = body.substr(0, 1);
+        body.remove_prefix(1);
+    }
+    const std::size_t commas = static_cast<std::size_t>(std::count(body.begin(), body.end(), ','));
+    const std::size_t points = static_cast<std::size_t>(std::count(body.begin(), body.end(), '.'));
+    std::string plain;  // the text with a decimal point and no grouping, for parse_decimal
+    if (commas == 0 && points <= 1) {
+        if (points == 1 && decimal_mark == ',') {
+            std::size_t at = body.find('.');
+            std::string_view before = body.substr(0, at), after = body.substr(at + 1);
+            if (after.size() == 3 && all_digits(after) && all_digits(before) && before.size() <= 3 &&
+                before[0] != '0') {
+                return NumberText::Ambiguous;
+            }
+        }
+        plain = sign + std::string(body);
+    } else if (commas == 1 && points == 0) {
+        std::size_t at = body.find(',');
+        std::string_view before = body.substr(0, at), after = body.substr(at + 1);
+        if (decimal_mark == '.' && after.size() == 3 && all_digits(after) && all_digits(before) && before.size() <= 3 &&
+            before[0] != '0') {
+            return NumberText::Ambiguous;
+        }
+        if (!(all_digits(before) || before.empty()) || !all_digits(after)) return NumberText::Unreadable;
+        plain = sign + std::string(before) + "." + std::string(after);
+    } else {
+        // Grouping marks: several of one kind, or both kinds with the decimal mark last and once.
+        const std::size_t last = body.find_last_of(".,");
+        const char decimal = body[last];
+        const char group = decimal == ',' ? '.' : ',';
+        std::string_view integer = body.substr(0, last), fraction = body.substr(last + 1);
+        const bool one_decimal = (decimal == ',' ? commas : points) == 1;
+        if (commas > 0 && points > 0) {
+            if (!one_decimal || !grouped_digits(integer, group) || !all_digits(fraction)) {
+                return NumberText::Unreadable;
+            }
+            plain = sign + without(integer, group) + "." + std::string(fraction);
+        } else {
+            // "1.250.000": only grouping, no decimals.
+            if (!grouped_digits(body, decimal)) return NumberText::Unreadable;
+            plain = sign + without(body, decimal);
+        }
+    }
+    auto number = parse_decimal(plain);
+    if (!number || !std::isfinite(*number)) return NumberText::Unreadable;
+    value = *number;
+    return NumberText::Read;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Rows to invoices
 
-namespace {
+const char* const kColumnNames[kKeptCells] = {"seria", "numar",     "data_emitere", "data_scadenta", "denumire_produs",
+                                              "um",    "cantitate", "pret_unitar",  "cota_tva"};
 
-using GroupKey = std::pair<std::string, std::int64_t>;
+// "A", "Z", "AA" ... for a column counted from 1.
+std::string column_letters(std::uint32_t column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters;
+}
 
-// Invoices in the order in which their (series, number) pair first appears; later rows add lines.
+// Where a row's fault lies, as the user finds it in the file: the row, the column's name in the import
+// format and, in a sheet, its letter.
+class RowPlace {
+public:
+    RowPlace(std::size_t row, std::uint32_t first_column) : row_(row), first_column_(first_column) {}
+    [[noreturn]] void fail(std::size_t position, const std::string& what) const {
+        std::string column = kColumnNames[position];
+        if (first_column_ != 0) {
+            column += " (" + column_letters(first_column_ + static_cast<std::uint32_t>(position)) + ")";
+        }
+        throw AppError::custom("Rândul " + std::to_string(row_) + ", coloana " + column + ": " + what);
+    }
+    std::size_t row() const { return row_; }
+
+private:
+    std::size_t row_;
+    std::uint32_t first_column_;  // 0 in a CSV file, whose columns have no letters
+};
+
+// At most `limit` bytes of a text, cut before a character, "…" marking the cut: a message quotes a cell,
+// never a whole field of any length.
+std::string clipped(std::string_view text, std::size_t limit = 40) {
+    if (text.size() <= limit) return std::string(text);
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "\xe2\x80\xa6";
+}
+
+std::string quoted_text(std::string_view text) { return "\xe2\x80\x9e" + clipped(text) + "\xe2\x80\x9d"; }
+
+[[noreturn]] void fail_amount(const RowPlace& at, std::size_t position, std::string_view text, NumberText why) {
+    if (why == NumberText::Ambiguous) {
+        at.fail(position, quoted_text(text) +
+                              " se poate citi în două feluri (mii sau zecimale); scrieți-l fără separator de mii.");
+    }
+    at.fail(position, quoted_text(text) + " nu este un număr.");
+}
+
+double text_amount(const RowPlace& at, std::size_t position, std::string_view text, char decimal_mark) {
+    if (trim_white_space(text).empty()) at.fail(position, "lipsește valoarea.");
+    double value = 0;
+    NumberText read = read_amount(text, decimal_mark, value);
+    if (read != NumberText::Read) fail_amount(at, position, trim_white_space(text), read);
+    return value;
+}
+
+std::int64_t text_number(const RowPlace& at, std::string_view text) {
+    auto trimmed = trim_white_space(text);
+    if (trimmed.empty()) at.fail(1, "lipsește numărul facturii.");
+    auto number = parse_int64(trimmed);
+    if (!number) at.fail(1, quoted_text(trimmed) + " nu este un număr întreg de factură.");
+    return *number;
+}
+
+// Invoices in the order in which their (series, number) pair first appears; later rows add lines. Counts the
+// text the rows carry, which a workbook can multiply (one shared text in a million cells) far past its size.
 class Grouper {
 public:
-    void add(ImportedInvoice head, ImportedLine line) {
+    void add(const RowPlace& at, ImportedInvoice head, ImportedLine line) {
+        text_bytes_ += head.seria.size() + head.data_emitere.size() + head.data_scadenta.value_or("").size() +
+                       line.denumire.size() + line.um.value_or("").size() + line.cota_tva.value_or("").size();
+        if (text_bytes_ > kMaxImportTextBytes) {
+            throw AppError::custom("Rândul " + std::to_string(at.row()) + ": textul rândurilor citite depășește " +
+                                   std::to_string(kMaxImportTextBytes / (1024 * 1024)) +
+                                   " MiB; importați fișierul în mai multe părți.");
+        }
         GroupKey key{head.seria, head.numar};
         auto found = index_.find(key);
         if (found == index_.end()) {
@@ -157,11 +364,19 @@ public:
             invoices_[found->second].linii.push_back(std::move(line));
         }
     }
-    std::vector<ImportedInvoice> take() { return std::move(invoices_); }
+    // Rows with values that made no invoice would be a success that imported nothing of them.
+    std::vector<ImportedInvoice> take(std::size_t empty_rows) {
+        if (invoices_.empty() && empty_rows > 0) {
+            throw AppError::custom("Fișierul nu conține nicio factură: rândurile de sub antet sunt goale.");
+        }
+        return std::move(invoices_);
+    }
 
 private:
+    using GroupKey = std::pair<std::string, std::int64_t>;
     std::map<GroupKey, std::size_t> index_;
     std::vector<ImportedInvoice> invoices_;
+    std::size_t text_bytes_ = 0;
 };
 
 std::optional<std::string> non_empty(std::string text) {
@@ -169,83 +384,129 @@ std::optional<std::string> non_empty(std::string text) {
     return text;
 }
 
-std::int64_t csv_integer(std::string_view text) { return parse_int64(trim_white_space(text)).value_or(0); }
-double csv_decimal(std::string_view text) { return parse_decimal(trim_white_space(text)).value_or(0.0); }
+[[noreturn]] void fail_short(const RowPlace& at, std::size_t have, const char* of_what) {
+    at.fail(have, "lipsește (" + std::string(of_what) + " " + std::to_string(have) +
+                      (have == 1 ? " coloană" : " coloane") + ", formatul cere cel puțin 8).");
+}
 
-std::int64_t cell_integer(const SheetCell& c) {
+void require_series(const RowPlace& at, const std::string& seria) {
+    if (seria.empty()) at.fail(0, "lipsește seria facturii.");
+}
+
+// The number of a sheet cell: an integer, a number without a fraction, or a text read as in CSV.
+std::int64_t cell_number(const RowPlace& at, const SheetCell& c) {
     switch (c.kind) {
         case CellKind::Int:
             return c.integer;
         case CellKind::Number: {
-            if (std::isnan(c.number)) return 0;
-            double t = std::trunc(c.number);
-            if (t >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-            if (t <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-            return static_cast<std::int64_t>(t);
+            // Within the 64-bit range and without a fraction: 2^63 itself is out.
+            if (std::trunc(c.number) != c.number || !(std::fabs(c.number) < 9223372036854775808.0)) {
+                at.fail(1, quoted_text(shortest_decimal(c.number)) + " nu este un număr întreg de factură.");
+            }
+            return static_cast<std::int64_t>(c.number);
         }
         case CellKind::Text:
-            return csv_integer(c.text);
+            return text_number(at, c.text_view());
+        case CellKind::Empty:
+            at.fail(1, "lipsește numărul facturii.");
         default:
-            return 0;
+            at.fail(1, "celula nu conține un număr de factură.");
     }
 }
 
-double cell_decimal(const SheetCell& c) {
+// The amount of a sheet cell: an integer, a number, or a text read as written with Romanian settings.
+double cell_amount(const RowPlace& at, std::size_t position, const SheetCell& c) {
     switch (c.kind) {
         case CellKind::Int:
             return static_cast<double>(c.integer);
         case CellKind::Number:
+            if (!std::isfinite(c.number)) at.fail(position, "celula nu conține un număr.");
             return c.number;
         case CellKind::Text:
-            return csv_decimal(c.text);
+            return text_amount(at, position, c.text_view(), ',');
+        case CellKind::Empty:
+            at.fail(position, "lipsește valoarea.");
+        case CellKind::Bool:
+            at.fail(position, "celula conține o valoare logică, nu un număr.");
+        case CellKind::DateTime:
+        case CellKind::IsoText:
+            at.fail(position, "celula conține o dată, nu un număr.");
         default:
-            return 0.0;
+            at.fail(position, "celula nu conține un număr.");
     }
 }
 
 }  // namespace
 
-std::vector<ImportedInvoice> invoices_from_csv_records(const std::vector<std::vector<std::string>>& records) {
+std::vector<ImportedInvoice> invoices_from_csv_records(const CsvRecords& csv) {
     Grouper groups;
-    for (const auto& r : records) {
-        if (r.size() < kMinFields) continue;
+    const char decimal_mark = csv.delimiter == ';' ? ',' : '.';
+    std::size_t empty_rows = 0;
+    for (const auto& record : csv.records) {
+        const auto& r = record.fields;
+        if (std::all_of(r.begin(), r.end(), [](const std::string& f) { return trim_white_space(f).empty(); })) {
+            ++empty_rows;
+            continue;
+        }
+        const RowPlace at(record.line, 0);
+        if (r.size() < kMinFields) fail_short(at, r.size(), "rândul are");
         ImportedInvoice head;
         head.seria = std::string(trim_white_space(r[0]));
-        head.numar = csv_integer(r[1]);
+        require_series(at, head.seria);
+        head.numar = text_number(at, r[1]);
         head.data_emitere = std::string(trim_white_space(r[2]));
         head.data_scadenta = non_empty(std::string(trim_white_space(r[3])));
         ImportedLine line;
         line.denumire = std::string(trim_white_space(r[4]));
         line.um = std::string(trim_white_space(r[5]));  // kept even when empty
-        line.cantitate = csv_decimal(r[6]);
-        line.pret_unitar = csv_decimal(r[7]);
+        line.cantitate = text_amount(at, 6, r[6], decimal_mark);
+        line.pret_unitar = text_amount(at, 7, r[7], decimal_mark);
         if (r.size() > 8) line.cota_tva = std::string(trim_white_space(r[8]));  // kept even when empty
-        groups.add(std::move(head), std::move(line));
+        groups.add(at, std::move(head), std::move(line));
     }
-    return groups.take();
+    return groups.take(empty_rows);
 }
 
 std::vector<ImportedInvoice> invoices_from_sheet(const SheetArea& area) {
     Grouper groups;
-    if (area.width < kMinFields) return groups.take();
     static const SheetCell kEmpty{};
+    std::size_t empty_rows = 0;
     for (std::size_t r = 1; r < area.rows.size(); ++r) {  // row 0 is the header
         const auto& row = area.rows[r];
-        auto cell = [&](std::size_t p) -> const SheetCell& { return p < row.size() ? row[p] : kEmpty; };
+        auto cell = [&](std::size_t p) -> const SheetCell& { return p < row.cells.size() ? row.cells[p] : kEmpty; };
+        const RowPlace at(row.number, area.first_column);
+        // A row holding values only past the columns read, or values that read as nothing, carries no line.
+        bool empty = true;
+        for (std::size_t p = 0; p < kKeptCells; ++p) {
+            const SheetCell& c = cell(p);
+            if (c.kind == CellKind::Unreadable) at.fail(p, std::string(c.text_view()));
+            if (c.kind == CellKind::Error) at.fail(p, "celula conține o eroare (" + std::string(c.text_view()) + ").");
+            if (c.kind == CellKind::IsoText)
+                at.fail(p, "celula conține o dată scrisă ca dată-oră ISO; scrieți-o ca text.");
+            if (c.kind != CellKind::Empty && !(c.kind == CellKind::Text && trim_white_space(c.text_view()).empty())) {
+                empty = false;
+            }
+        }
+        if (empty) {
+            ++empty_rows;
+            continue;
+        }
+        if (area.width < kMinFields) fail_short(at, area.width, "foaia are");
         ImportedInvoice head;
         head.seria = sheet_cell_to_text(cell(0));
-        head.numar = cell_integer(cell(1));
+        require_series(at, head.seria);
+        head.numar = cell_number(at, cell(1));
         head.data_emitere = sheet_cell_to_text(cell(2));
         head.data_scadenta = non_empty(sheet_cell_to_text(cell(3)));
         ImportedLine line;
         line.denumire = sheet_cell_to_text(cell(4));
         line.um = non_empty(sheet_cell_to_text(cell(5)));
-        line.cantitate = cell_decimal(cell(6));
-        line.pret_unitar = cell_decimal(cell(7));
+        line.cantitate = cell_amount(at, 6, cell(6));
+        line.pret_unitar = cell_amount(at, 7, cell(7));
         if (area.width > 8) line.cota_tva = non_empty(sheet_cell_to_text(cell(8)));
-        groups.add(std::move(head), std::move(line));
+        groups.add(at, std::move(head), std::move(line));
     }
-    return groups.take();
+    return groups.take(empty_rows);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -253,36 +514,47 @@ std::vector<ImportedInvoice> invoices_from_sheet(const SheetArea& area) {
 
 namespace {
 
+// Keeps, of each row, only the cells the import can read: positions 0..8 from the area's first column. The
+// first column is known only at the end, but it only moves left, so a cell right of the first column seen
+// so far plus nine can be dropped at once; a row thus never holds more than nine cells for long, whatever
+// the sheet's width, and rows without a value take no room at all.
 class AreaBuilder {
 public:
     void put(std::uint32_t row, std::uint32_t col, SheetCell cell) {
-        min_row_ = std::min(min_row_, row);
-        max_row_ = std::max(max_row_, row);
-        min_col_ = std::min(min_col_, col);
         max_col_ = std::max(max_col_, col);
-        cells_[row][col] = std::move(cell);
+        const bool moved_left = col < min_col_;
+        min_col_ = std::min(min_col_, col);
+        auto& cells = rows_[row];
+        if (col - min_col_ < kKeptCells) cells[col] = std::move(cell);
+        if (moved_left) {
+            while (!cells.empty() && cells.rbegin()->first - min_col_ >= kKeptCells)
+                cells.erase(std::prev(cells.end()));
+        }
     }
 
     SheetArea build() && {
         SheetArea area;
-        if (cells_.empty()) return area;
+        if (rows_.empty()) return area;
         area.width = static_cast<std::size_t>(max_col_ - min_col_) + 1;
-        area.rows.resize(static_cast<std::size_t>(max_row_ - min_row_) + 1);
-        for (auto& [row, cols] : cells_) {
-            auto& out = area.rows[row - min_row_];
+        area.first_column = min_col_;
+        area.rows.reserve(rows_.size());
+        for (auto& [number, cols] : rows_) {
+            SheetRow out;
+            out.number = number;
             for (auto& [col, cell] : cols) {
                 std::size_t pos = col - min_col_;
                 if (pos >= kKeptCells) break;
-                if (out.size() <= pos) out.resize(pos + 1);
-                out[pos] = std::move(cell);
+                if (out.cells.size() <= pos) out.cells.resize(pos + 1);
+                out.cells[pos] = std::move(cell);
             }
+            area.rows.push_back(std::move(out));
         }
         return area;
     }
 
 private:
-    std::map<std::uint32_t, std::map<std::uint32_t, SheetCell>> cells_;
-    std::uint32_t min_row_ = UINT32_MAX, max_row_ = 0, min_col_ = UINT32_MAX, max_col_ = 0;
+    std::map<std::uint32_t, std::map<std::uint32_t, SheetCell>> rows_;
+    std::uint32_t min_col_ = UINT32_MAX, max_col_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -428,9 +700,12 @@ public:
     void text(std::string_view) override {}
 };
 
+// Each shared string once: the cells that show it point at it.
+using SharedStrings = std::vector<std::shared_ptr<const std::string>>;
+
 class SharedStringsReader final : public xml::Handler {
 public:
-    std::vector<std::string> strings;
+    SharedStrings strings;
     void start_element(const xml::StartTag& tag) override {
         if (tag.local == "si") {
             in_si_ = true;
@@ -443,7 +718,7 @@ public:
     }
     void end_element(std::string_view local) override {
         if (local == "si") {
-            strings.push_back(std::move(current_));
+            strings.push_back(std::make_shared<const std::string>(std::move(current_)));
             current_.clear();
             in_si_ = false;
         } else if (local == "rPh") {
@@ -551,10 +826,11 @@ bool parse_cell_ref(std::string_view ref, std::uint32_t& col, std::uint32_t& row
 
 class SheetReader final : public xml::Handler {
 public:
-    SheetReader(const std::vector<std::string>& shared, const std::vector<bool>& date_styles)
+    SheetReader(const SharedStrings& shared, const std::vector<bool>& date_styles)
         : shared_(shared), date_styles_(date_styles) {}
 
     AreaBuilder area;
+    std::optional<std::string> fault;  // why a value could not be placed; the reading ends on it
 
     void start_element(const xml::StartTag& tag) override {
         const auto& l = tag.local;
@@ -577,7 +853,9 @@ public:
             type_.clear();
             style_ = 0;
             std::uint32_t c = col_ + 1, r = row_;
+            ref_.clear();
             if (auto ref = tag.attribute("r")) {
+                ref_ = clipped(*ref);
                 std::uint32_t rr = 0;
                 if (parse_cell_ref(*ref, c, rr)) {
                     if (rr != 0) r = rr;
@@ -627,27 +905,45 @@ public:
 
 private:
     void finish_cell() {
-        if (!has_value_ || cell_col_ == 0 || cell_row_ == 0) return;
+        if (!has_value_) return;
+        if (cell_col_ == 0 || cell_row_ == 0) {
+            // A value with no place on the sheet cannot be imported as written; the first such cell is named.
+            if (!fault) {
+                fault = ref_.empty() ? "a cell in a row without a valid number holds a value"
+                                     : "the cell " + ref_ + " that holds a value lies outside the sheet";
+            }
+            return;
+        }
         SheetCell cell;
         if (type_ == "s") {
             auto index = parse_int64(trim_white_space(value_));
-            if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= shared_.size()) return;
-            cell.kind = CellKind::Text;
-            cell.text = shared_[static_cast<std::size_t>(*index)];
+            if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= shared_.size()) {
+                // Shown as nothing, the row would be imported other than as written.
+                cell = SheetCell::of_text(
+                    "celula trimite la textul comun " + quoted_text(value_) + ", care lipsește din registru.",
+                    CellKind::Unreadable);
+            } else {
+                cell.kind = CellKind::Text;
+                cell.text = shared_[static_cast<std::size_t>(*index)];
+            }
         } else if (type_ == "str" || type_ == "inlineStr") {
-            cell.kind = CellKind::Text;
-            cell.text = value_;
+            cell = SheetCell::of_text(value_);
         } else if (type_ == "b") {
             cell.kind = CellKind::Bool;
             auto v = trim_white_space(value_);
             cell.boolean = v == "1" || v == "true";
         } else if (type_ == "e") {
-            cell.kind = CellKind::Error;
+            cell = SheetCell::of_text(clipped(value_), CellKind::Error);
         } else if (type_ == "d") {
             cell.kind = CellKind::IsoText;
         } else {
             auto number = parse_decimal(trim_white_space(value_));
-            if (!number) return;
+            if (!number) {
+                area.put(
+                    cell_row_, cell_col_,
+                    SheetCell::of_text("valoarea " + quoted_text(value_) + " nu se poate citi.", CellKind::Unreadable));
+                return;
+            }
             bool is_date = style_ >= 0 && static_cast<std::uint64_t>(style_) < date_styles_.size() &&
                            date_styles_[static_cast<std::size_t>(style_)];
             cell.kind = is_date ? CellKind::DateTime : CellKind::Number;
@@ -656,12 +952,12 @@ private:
         area.put(cell_row_, cell_col_, std::move(cell));
     }
 
-    const std::vector<std::string>& shared_;
+    const SharedStrings& shared_;
     const std::vector<bool>& date_styles_;
     bool in_data_ = false, in_cell_ = false, in_v_ = false, in_is_ = false, in_t_ = false, has_value_ = false;
     int in_phonetic_ = 0;
     std::uint32_t row_ = 0, col_ = 0, cell_row_ = 0, cell_col_ = 0;
-    std::string value_, type_;
+    std::string value_, type_, ref_;
     std::int64_t style_ = 0;
 };
 
@@ -696,7 +992,7 @@ SheetArea read_xlsx_archive(zip_t* z) {
     if (target == workbook_rels.targets.end()) cannot_read_sheet("the first sheet has no part in the archive");
     std::string sheet_part = resolve_part(folder_of(workbook_part), target->second);
 
-    std::vector<std::string> shared;
+    SharedStrings shared;
     std::vector<bool> date_styles;
     for (const auto& [id, part_target] : workbook_rels.targets) {
         std::string part = resolve_part(folder_of(workbook_part), part_target);
@@ -722,17 +1018,34 @@ SheetArea read_xlsx_archive(zip_t* z) {
     if (!sheet) cannot_read_sheet("the archive has no part " + sheet_part);
     SheetReader reader(shared, date_styles);
     read_part(*sheet, sheet_part, reader, sheet_fail);
+    if (reader.fault) cannot_read_sheet(*reader.fault);
     return std::move(reader.area).build();
 }
 
 }  // namespace
 
-SheetArea read_xlsx_sheet(const std::string& path) {
+namespace {
+
+// The workbook opened and checked to be a regular file (see open_regular_file).
+FileHandle open_workbook(const std::string& path) {
+    try {
+        return open_regular_file(path);
+    } catch (const AppError& e) {
+        cannot_open(e.message());
+    }
+}
+
+SheetArea read_xlsx_file(FileHandle file) {
     int code = 0;
-    ZipPtr z(zip_open(path.c_str(), ZIP_RDONLY, &code));
+    ZipPtr z(zip_fdopen(file.get(), ZIP_RDONLY, &code));
     if (!z) cannot_open(zip_error_text(code));
+    file.release();  // the archive has taken it over
     return read_xlsx_archive(z.get());
 }
+
+}  // namespace
+
+SheetArea read_xlsx_sheet(const std::string& path) { return read_xlsx_file(open_workbook(path)); }
 
 SheetArea read_xlsx_sheet_bytes(std::string_view bytes) {
     zip_error_t error;
@@ -808,8 +1121,68 @@ std::string freexl_error_text(int code) {
     }
 }
 
-struct FreexlClose {
-    void operator()(const void* h) const { freexl_close(h); }
+// FreeXL is entered only through these calls, each made with inputs checked to be valid: the handle its open
+// gave and that is still open, a sheet it listed, a cell inside the dimensions it gave, places for its
+// answers. A fault that begins inside FreeXL under one of these calls is the library's own with a workbook
+// it cannot read (the fuzz smoke run counts such faults as contained by the reading process, and only
+// these); a call that would break the rules is a fault of ours and stops the process here.
+class XlsCalls {
+public:
+    XlsCalls() = default;
+    XlsCalls(const XlsCalls&) = delete;
+    XlsCalls& operator=(const XlsCalls&) = delete;
+    ~XlsCalls() {
+        if (handle_ != nullptr) freexl_close(handle_);
+    }
+
+    [[gnu::noinline]] int open(const char* path) {
+        expect(handle_ == nullptr && path != nullptr);
+        int rc = freexl_open(path, &handle_);
+        return kept(rc);
+    }
+    bool opened() const { return handle_ != nullptr; }
+    [[gnu::noinline]] int info(unsigned short what, unsigned int* out) {
+        expect(handle_ != nullptr && out != nullptr);
+        int rc = freexl_get_info(handle_, what, out);
+        if (rc == FREEXL_OK && what == FREEXL_BIFF_SHEET_COUNT) sheets_ = *out;
+        return kept(rc);
+    }
+    [[gnu::noinline]] int select_sheet(unsigned short index) {
+        expect(handle_ != nullptr && index < sheets_);
+        int rc = freexl_select_active_worksheet(handle_, index);
+        selected_ = rc == FREEXL_OK;
+        return kept(rc);
+    }
+    [[gnu::noinline]] int dimensions(unsigned int* rows, unsigned short* cols) {
+        expect(handle_ != nullptr && selected_ && rows != nullptr && cols != nullptr);
+        int rc = freexl_worksheet_dimensions(handle_, rows, cols);
+        if (rc == FREEXL_OK) {
+            rows_ = *rows;
+            cols_ = *cols;
+        }
+        return kept(rc);
+    }
+    [[gnu::noinline]] int cell(unsigned int row, unsigned short col, FreeXL_CellValue* value) {
+        expect(handle_ != nullptr && row < rows_ && col < cols_ && value != nullptr);
+        int rc = freexl_get_cell_value(handle_, row, col, value);
+        return kept(rc);
+    }
+
+private:
+    static void expect(bool valid) {
+        if (!valid) __builtin_trap();
+    }
+    // Keeps this frame under the library's on the stack: a call in tail position would leave none.
+    static int kept(int rc) {
+        asm volatile("" ::: "memory");
+        return rc;
+    }
+
+    const void* handle_ = nullptr;
+    unsigned int sheets_ = 0;
+    bool selected_ = false;
+    unsigned int rows_ = 0;
+    unsigned short cols_ = 0;
 };
 
 // Days from 1970-01-01 of a proleptic Gregorian date.
@@ -846,32 +1219,36 @@ std::optional<double> serial_of(const char* text, int type, bool date1904) {
 
 namespace {
 
-SheetArea read_xls_sheet_in_process(const std::string& path) {
-    const void* raw = nullptr;
-    int rc = freexl_open(path.c_str(), &raw);
-    std::unique_ptr<const void, FreexlClose> handle(raw);
+// Reads the workbook open on `fd` (FreeXL takes a path: the descriptor's own, so that it reads the file that
+// was checked). The texts of shared-string cells are kept once each: FreeXL answers them with one pointer
+// per string.
+SheetArea read_xls_sheet_in_process(int fd) {
+    XlsCalls xls;
+    const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
+    int rc = xls.open(own_path.c_str());
     if (rc != FREEXL_OK) cannot_open(freexl_error_text(rc));
     // FreeXL gives up on some records (an empty text cell, for one) by answering success without a handle.
-    if (raw == nullptr) cannot_open("the workbook's records could not be read");
+    if (!xls.opened()) cannot_open("the workbook's records could not be read");
 
     unsigned int sheet_count = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheet_count) != FREEXL_OK || sheet_count == 0) {
+    if (xls.info(FREEXL_BIFF_SHEET_COUNT, &sheet_count) != FREEXL_OK || sheet_count == 0) {
         throw AppError::custom("No sheets found");
     }
     unsigned int date_mode = FREEXL_BIFF_DATEMODE_1900;
-    freexl_get_info(raw, FREEXL_BIFF_DATEMODE, &date_mode);
+    xls.info(FREEXL_BIFF_DATEMODE, &date_mode);
     bool date1904 = date_mode == FREEXL_BIFF_DATEMODE_1904;
 
-    if ((rc = freexl_select_active_worksheet(raw, 0)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
+    if ((rc = xls.select_sheet(0)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if ((rc = freexl_worksheet_dimensions(raw, &rows, &cols)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
+    if ((rc = xls.dimensions(&rows, &cols)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
 
     AreaBuilder area;
+    std::map<const char*, std::shared_ptr<const std::string>> texts;
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
-            if ((rc = freexl_get_cell_value(raw, r, c, &v)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
+            if ((rc = xls.cell(r, c, &v)) != FREEXL_OK) cannot_read_sheet(freexl_error_text(rc));
             SheetCell cell;
             switch (v.type) {
                 case FREEXL_CELL_INT:
@@ -883,16 +1260,26 @@ SheetArea read_xls_sheet_in_process(const std::string& path) {
                     cell.number = v.value.double_value;
                     break;
                 case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_SST_TEXT: {
                     cell.kind = CellKind::Text;
-                    cell.text = v.value.text_value != nullptr ? v.value.text_value : "";
+                    const char* text = v.value.text_value != nullptr ? v.value.text_value : "";
+                    auto& shared = texts[text];
+                    if (!shared) shared = std::make_shared<const std::string>(text);
+                    cell.text = shared;
                     break;
+                }
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME: {
                     auto serial =
                         v.value.text_value != nullptr ? serial_of(v.value.text_value, v.type, date1904) : std::nullopt;
-                    if (!serial) continue;
+                    if (!serial) {
+                        cell = SheetCell::of_text(
+                            "data " + quoted_text(v.value.text_value != nullptr ? v.value.text_value : "") +
+                                " nu se poate citi.",
+                            CellKind::Unreadable);
+                        break;
+                    }
                     cell.kind = CellKind::DateTime;
                     cell.number = *serial;
                     break;
@@ -909,21 +1296,36 @@ SheetArea read_xls_sheet_in_process(const std::string& path) {
 // The area travels from the reading process to the caller as length-prefixed fields.
 void put_u64(std::string& out, std::uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
+// Each distinct text travels once, in a table before the rows; a cell names its text by its place there (0 for
+// none), so that one text shown by many cells does not grow the message.
 std::string encode_area(const SheetArea& area) {
+    std::map<const std::string*, std::uint64_t> places;
+    std::string table;
+    for (const auto& row : area.rows) {
+        for (const auto& c : row.cells) {
+            if (c.text && places.emplace(c.text.get(), places.size() + 1).second) {
+                put_u64(table, c.text->size());
+                table += *c.text;
+            }
+        }
+    }
     std::string out;
+    put_u64(out, places.size());
+    out += table;
     put_u64(out, area.width);
+    put_u64(out, area.first_column);
     put_u64(out, area.rows.size());
     for (const auto& row : area.rows) {
-        put_u64(out, row.size());
-        for (const auto& c : row) {
+        put_u64(out, row.number);
+        put_u64(out, row.cells.size());
+        for (const auto& c : row.cells) {
             out += static_cast<char>(c.kind);
             put_u64(out, static_cast<std::uint64_t>(c.integer));
             std::uint64_t bits = 0;
             std::memcpy(&bits, &c.number, sizeof bits);
             put_u64(out, bits);
             out += static_cast<char>(c.boolean ? 1 : 0);
-            put_u64(out, c.text.size());
-            out += c.text;
+            put_u64(out, c.text ? places.at(c.text.get()) : 0);
         }
     }
     return out;
@@ -941,6 +1343,12 @@ public:
         char c = 0;
         take(1, &c);
         return c;
+    }
+    // A count of items of at least `item_bytes` each, refused when the rest of the message cannot hold them.
+    std::size_t count(std::size_t item_bytes) {
+        std::uint64_t n = u64();
+        if (n > (in_.size() - at_) / item_bytes) throw std::out_of_range("area");
+        return static_cast<std::size_t>(n);
     }
     std::string text(std::size_t n) {
         if (n > in_.size() - at_) throw std::out_of_range("area");
@@ -961,18 +1369,24 @@ private:
 
 SheetArea decode_area(std::string_view in) {
     Decoder d(in);
+    std::vector<std::shared_ptr<const std::string>> texts(d.count(8));
+    for (auto& t : texts) t = std::make_shared<const std::string>(d.text(d.u64()));
     SheetArea area;
     area.width = d.u64();
-    area.rows.resize(d.u64());
+    area.first_column = static_cast<std::uint32_t>(d.u64());
+    area.rows.resize(d.count(16));
     for (auto& row : area.rows) {
-        row.resize(d.u64());
-        for (auto& c : row) {
+        row.number = static_cast<std::uint32_t>(d.u64());
+        row.cells.resize(d.count(26));
+        for (auto& c : row.cells) {
             c.kind = static_cast<CellKind>(d.byte());
             c.integer = static_cast<std::int64_t>(d.u64());
             std::uint64_t bits = d.u64();
             std::memcpy(&c.number, &bits, sizeof bits);
             c.boolean = d.byte() != 0;
-            c.text = d.text(d.u64());
+            std::uint64_t place = d.u64();
+            if (place > texts.size()) throw std::out_of_range("area");
+            if (place > 0) c.text = texts[place - 1];
         }
     }
     return area;
@@ -994,7 +1408,9 @@ constexpr int kXlsReadLimitMs = 120000;
 // FreeXL reads past its own buffers on some damaged workbooks (a fuzzed file made it read 8 KiB beyond a
 // stack buffer). It therefore runs in a child process: a workbook that crashes or hangs it costs that
 // child, never the program, and reads nothing of the program's memory but what the child was forked with.
-SheetArea read_xls_sheet(const std::string& path) {
+namespace {
+
+SheetArea read_xls_file(FileHandle file) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw AppError::io(system_message(errno));
     pid_t pid = ::fork();
@@ -1011,7 +1427,7 @@ SheetArea read_xls_sheet(const std::string& path) {
         if (null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
         std::string message;
         try {
-            message = "O" + encode_area(read_xls_sheet_in_process(path));
+            message = "O" + encode_area(read_xls_sheet_in_process(file.get()));
         } catch (const AppError& e) {
             message = "E" + e.display();
         } catch (...) {
@@ -1058,6 +1474,10 @@ SheetArea read_xls_sheet(const std::string& path) {
     }
 }
 
+}  // namespace
+
+SheetArea read_xls_sheet(const std::string& path) { return read_xls_file(open_workbook(path)); }
+
 // ---------------------------------------------------------------------------------------------------------
 // Choosing the reader
 
@@ -1074,14 +1494,11 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
-// The first bytes of the file, empty when it cannot be read (the reader then reports why).
-std::string file_head(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "";
+// The first bytes of the file; fewer (or none) when it is shorter or cannot be read (the reader then says why).
+std::string file_head(const FileHandle& file) {
     char buf[8];
-    std::size_t got = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    return std::string(buf, got);
+    ssize_t got = ::pread(file.get(), buf, sizeof buf, 0);
+    return got > 0 ? std::string(buf, static_cast<std::size_t>(got)) : std::string();
 }
 
 }  // namespace
@@ -1098,18 +1515,15 @@ std::vector<ImportedInvoice> read_invoices_from_sheet(const std::string& path) {
         return invoices_from_csv_records(parse_csv(bytes));
     }
     if (ext != "xlsx" && ext != "xls") throw AppError::custom("Unsupported file format: " + ext);
-    // A FIFO or a device under a workbook's name would hold the readers forever.
-    try {
-        require_regular_file_if_present(path);
-    } catch (const AppError& e) {
-        cannot_open(e.message());
-    }
+    // Opened once, and what was opened is read: a FIFO or a device under a workbook's name is refused
+    // before any reader waits on it, and the name cannot be swapped for one after the check.
+    FileHandle file = open_workbook(path);
     // A workbook saved under the other extension is still read by its content.
-    std::string head = file_head(path);
+    std::string head = file_head(file);
     bool is_zip = head.starts_with("PK\x03\x04");
     bool is_ole = head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-    if (is_ole || (!is_zip && ext == "xls")) return invoices_from_sheet(read_xls_sheet(path));
-    return invoices_from_sheet(read_xlsx_sheet(path));
+    if (is_ole || (!is_zip && ext == "xls")) return invoices_from_sheet(read_xls_file(std::move(file)));
+    return invoices_from_sheet(read_xlsx_file(std::move(file)));
 }
 
 }  // namespace quorvane

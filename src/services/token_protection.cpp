@@ -51,7 +51,8 @@ std::optional<std::filesystem::path> env_path(const char* name) {
 }
 
 bool read_key_file(const std::filesystem::path& file, Key& out) {
-    Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    // Without waiting: a FIFO in the key's place is refused by the check below, never waited on.
+    Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
     if (f.fd < 0) return false;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||

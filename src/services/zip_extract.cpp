@@ -73,8 +73,12 @@ bool is_special_entry(zip_t* archive, zip_uint64_t index) {
 }  // namespace
 
 ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, const std::filesystem::path& folder) {
+    // Opened without waiting and judged on what was opened: a FIFO put in the archive's place is refused, never
+    // waited on.
+    FileHandle file = open_regular_file(archive_path);
     int open_error = 0;
-    zip_t* raw = zip_open(archive_path.c_str(), ZIP_RDONLY, &open_error);
+    zip_t* raw = zip_fdopen(file.get(), ZIP_RDONLY, &open_error);
+    if (raw) file.release();  // the archive has taken it over
     if (!raw) {
         zip_error_t error;
         zip_error_init_with_code(&error, open_error);

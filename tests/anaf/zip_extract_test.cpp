@@ -145,6 +145,15 @@ TEST_F(ZipExtract, AnArchiveThatIsNotOneIsAZipErrorAndAMissingOneAnIoError) {
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Io) << e.what();
     }
+    // A FIFO in the archive's place is refused at once, not waited on.
+    const auto fifo = root.path() / "fifo.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        extract_zip_to_folder(fifo, folder);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.display(), "IO error: Not a regular file");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 #include "services/csv_importer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <thread>
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
@@ -24,6 +32,12 @@ std::string error_of(const std::function<void()>& f) {
         return e.display();
     }
     return "(no error)";
+}
+
+Records fields_of(const CsvRecords& csv) {
+    Records out;
+    for (const auto& r : csv.records) out.push_back(r.fields);
+    return out;
 }
 
 TEST(CsvReader, Records) {
@@ -45,10 +59,20 @@ TEST(CsvReader, Records) {
         {"no final line break", "h\nx,y", {{"x", "y"}}},
         {"only a header", "seria,numar\n", {}},
         {"empty", "", {}},
-        {"semicolons are not delimiters", "h\na;b;c\n", {{"a;b;c"}}},
+        {"a header of commas: semicolons are text", "h1,h2\na;b;c\n", {{"a;b;c"}}},
+        {"a header of semicolons: commas are text", "h1;h2;h3\n1,5;\"x;y\";2\n", {{"1,5", "x;y", "2"}}},
+        {"the header's first line decides, quoted delimiters aside", "\"a,b,c\";d;e\nx,y;z\n", {{"x,y", "z"}}},
         {"Unicode white space is trimmed too", "h\n\xc2\xa0x\xc2\xa0,y\n", {{"x", "y"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_csv(c.text), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(fields_of(parse_csv(c.text)), c.expected) << c.what;
+
+    // Each record knows the line it begins on, as an editor or a spreadsheet shows it.
+    auto csv = parse_csv("h;x\n\nA;1\n\"two\nlines\";2\nB;3\n");
+    EXPECT_EQ(csv.delimiter, ';');
+    ASSERT_EQ(csv.records.size(), 3u);
+    EXPECT_EQ(csv.records[0].line, 3u);
+    EXPECT_EQ(csv.records[1].line, 4u);
+    EXPECT_EQ(csv.records[2].line, 6u);
 }
 
 TEST(CsvReader, RecordsThatAreNotUtf8FailWholly) {
@@ -57,19 +81,27 @@ TEST(CsvReader, RecordsThatAreNotUtf8FailWholly) {
     EXPECT_EQ(error_of([] { parse_csv("h\xe9\nok\n"); }), "CSV error: invalid UTF-8 in record 1 (line 1), field 1");
 }
 
+CsvRecords records(char delimiter, const Records& rows) {
+    CsvRecords csv;
+    csv.delimiter = delimiter;
+    std::size_t line = 2;
+    for (const auto& r : rows) csv.records.push_back({line++, r});
+    return csv;
+}
+
 TEST(CsvImport, RowsBecomeInvoicesGroupedBySeriesAndNumber) {
-    auto invoices = invoices_from_csv_records({
-        {"FCT", "12", "2024-03-15", "2024-04-15", "Surub", "BUC", "3", "0.1", "19"},
-        {"FCT", "13", "2024-03-16", "", "Servicii", "", "1", "100"},
-        {"FCT", "12", "2099-01-01", "2099-02-02", "Piulita", "KG", "2,5", "10", ""},
-        {"A1", "23", "x", "", "Unu", "BUC", "1", "1"},
-        {"A", "123", "y", "", "Doi", "BUC", "1", "1"},
-        {"short", "1", "2", "3", "4", "5", "6"},  // 7 fields: skipped
-        {"", "", "", "", "", "", "", ""},         // 8 empty fields: still a line
-        {"Z", " 7 ", "d", "", "n", "u", " 1e1 ", "+2.5", "AE", "extra"},
-        {"N", "12.7", "d", "", "n", "u", "inf", "nan", "9"},
-    });
-    ASSERT_EQ(invoices.size(), 7u);
+    auto invoices = invoices_from_csv_records(
+        records(',', {
+                         {"FCT", "12", "2024-03-15", "2024-04-15", "Surub", "BUC", "3", "0.1", "19"},
+                         {"FCT", "13", "2024-03-16", "", "Servicii", "", "1", "100"},
+                         {"FCT", "12", "2099-01-01", "2099-02-02", "Piulita", "KG", "2.5", "10", ""},
+                         {"A1", "23", "x", "", "Unu", "BUC", "1", "1"},
+                         {"A", "123", "y", "", "Doi", "BUC", "1", "1"},
+                         {"", "", "", "", "", "", "", ""},  // an empty row: no line
+                         {"", ""},
+                         {"Z", " 7 ", "d", "", "n", "u", " 1e1 ", "+2.5", "AE", "extra"},
+                     }));
+    ASSERT_EQ(invoices.size(), 5u);
     // In the order of first appearance.
     EXPECT_EQ(invoices[0].seria, "FCT");
     EXPECT_EQ(invoices[0].numar, 12);
@@ -80,8 +112,8 @@ TEST(CsvImport, RowsBecomeInvoicesGroupedBySeriesAndNumber) {
     EXPECT_EQ(invoices[0].linii[0].denumire, "Surub");
     EXPECT_EQ(invoices[0].linii[0].cota_tva, "19");
     EXPECT_EQ(invoices[0].linii[1].denumire, "Piulita");
-    EXPECT_EQ(invoices[0].linii[1].cantitate, 0.0);  // decimal comma
-    EXPECT_EQ(invoices[0].linii[1].cota_tva, "");    // an empty 9th field stays empty
+    EXPECT_EQ(invoices[0].linii[1].cantitate, 2.5);
+    EXPECT_EQ(invoices[0].linii[1].cota_tva, "");  // an empty 9th field stays empty
     EXPECT_FALSE(invoices[0].linii[1].um_ubl.has_value());
 
     EXPECT_EQ(invoices[1].numar, 13);
@@ -95,27 +127,106 @@ TEST(CsvImport, RowsBecomeInvoicesGroupedBySeriesAndNumber) {
     EXPECT_EQ(invoices[3].seria, "A");
     EXPECT_EQ(invoices[3].numar, 123);
 
-    EXPECT_EQ(invoices[4].seria, "");
-    EXPECT_EQ(invoices[4].numar, 0);
-    EXPECT_EQ(invoices[4].linii.size(), 1u);
+    EXPECT_EQ(invoices[4].numar, 7);
+    EXPECT_EQ(invoices[4].linii[0].cantitate, 10.0);
+    EXPECT_EQ(invoices[4].linii[0].pret_unitar, 2.5);
+    EXPECT_EQ(invoices[4].linii[0].cota_tva, "AE");
+}
 
-    EXPECT_EQ(invoices[5].numar, 7);
-    EXPECT_EQ(invoices[5].linii[0].cantitate, 10.0);
-    EXPECT_EQ(invoices[5].linii[0].pret_unitar, 2.5);
-    EXPECT_EQ(invoices[5].linii[0].cota_tva, "AE");
+// Quantities and prices as spreadsheet programs write them: a file of ";" comes with decimal commas and
+// thousands points (Romanian settings), a file of "," with decimal points. What could be read two ways, or not
+// at all, is refused with the row and the column: never a silent 0.
+TEST(CsvImport, NumbersAsWritten) {
+    struct Case {
+        char delimiter;
+        const char* text;
+        double value;       // when read
+        const char* error;  // else, after "Rândul 2, coloana cantitate: "
+    };
+    const Case cases[] = {
+        {';', "2,5", 2.5, nullptr},
+        {';', "1.250,50", 1250.5, nullptr},
+        {';', "1 250,50", 1250.5, nullptr},
+        {';',
+         "1\xc2\xa0"
+         "250,50",
+         1250.5, nullptr},
+        {';', "-3,5", -3.5, nullptr},
+        {';', "+0,125", 0.125, nullptr},
+        {';', "1.250.000", 1250000, nullptr},
+        {';', "1.250.000,5", 1250000.5, nullptr},
+        {';', "1,250.50", 1250.5, nullptr},
+        {';', "1250", 1250, nullptr},
+        {';', "2.5", 2.5, nullptr},     // a point before other than three digits is decimal
+        {';', "0.250", 0.25, nullptr},  // as is one after a lone 0
+        {';', "1e3", 1000, nullptr},
+        {',', "2.5", 2.5, nullptr},
+        {',', "1.250", 1.25, nullptr},  // the file's own decimal point
+        {',', "2,5", 2.5, nullptr},     // a quoted field
+        {',', "1,250.50", 1250.5, nullptr},
+        {';', "1.250", 0, "„1.250” se poate citi în două feluri (mii sau zecimale); scrieți-l fără separator de mii."},
+        {',', "1,250", 0, "„1,250” se poate citi în două feluri (mii sau zecimale); scrieți-l fără separator de mii."},
+        {';', "doi", 0, "„doi” nu este un număr."},
+        {';', "1,2,3", 0, "„1,2,3” nu este un număr."},
+        {';', "1.25,5", 0, "„1.25,5” nu este un număr."},
+        {';', "1,250.000,5", 0, "„1,250.000,5” nu este un număr."},
+        {';', "12 kg", 0, "„12 kg” nu este un număr."},
+        {';', "inf", 0, "„inf” nu este un număr."},
+        {',', "nan", 0, "„nan” nu este un număr."},
+        {',', "1e999", 0, "„1e999” nu este un număr."},
+        {';', "", 0, "lipsește valoarea."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.delimiter) + " " + c.text);
+        auto csv = records(c.delimiter, {{"S", "1", "d", "", "p", "u", c.text, "1"}});
+        if (c.error == nullptr) {
+            auto invoices = invoices_from_csv_records(csv);
+            ASSERT_EQ(invoices.size(), 1u);
+            EXPECT_EQ(invoices[0].linii[0].cantitate, c.value);
+        } else {
+            EXPECT_EQ(error_of([&] { invoices_from_csv_records(csv); }),
+                      std::string("Rândul 2, coloana cantitate: ") + c.error);
+        }
+    }
+}
 
-    EXPECT_EQ(invoices[6].numar, 0);  // 12.7 is not an integer text
-    EXPECT_TRUE(std::isinf(invoices[6].linii[0].cantitate));
-    EXPECT_TRUE(std::isnan(invoices[6].linii[0].pret_unitar));
+// A row that would be imported other than as written ends the import, naming its line and column.
+TEST(CsvImport, RowsNotImportedAsWrittenEndTheImport) {
+    const std::string header = "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar\n";
+    const std::string good = "S;1;d;;p;u;1;1\n";
+    struct Case {
+        std::string rows;
+        const char* error;
+    };
+    const Case cases[] = {
+        {good + "S;2;d;;p;u\n",
+         "Rândul 3, coloana cantitate: lipsește (rândul are 6 coloane, formatul cere cel puțin 8)."},
+        {good + "\nS,2,d,,p,u,1,1\n",
+         "Rândul 4, coloana numar: lipsește (rândul are 1 coloană, formatul cere cel puțin 8)."},
+        {";2;d;;p;u;1;1\n", "Rândul 2, coloana seria: lipsește seria facturii."},
+        {"S;;d;;p;u;1;1\n", "Rândul 2, coloana numar: lipsește numărul facturii."},
+        {"S;12,7;d;;p;u;1;1\n", "Rândul 2, coloana numar: „12,7” nu este un număr întreg de factură."},
+        {"S;99999999999999999999;d;;p;u;1;1\n",
+         "Rândul 2, coloana numar: „99999999999999999999” nu este un număr întreg de factură."},
+        {good + "S;1;d;;p;u;1;un leu\n", "Rândul 3, coloana pret_unitar: „un leu” nu este un număr."},
+        {"S;1;d;;p;u;1;" + std::string(100, '9') + "x\n",
+         "Rândul 2, coloana pret_unitar: „9999999999999999999999999999999999999999…” nu este un număr."},
+        // Rows but no invoice among them is no success either.
+        {";;;;;;;\n;;;;;;;;\n", "Fișierul nu conține nicio factură: rândurile de sub antet sunt goale."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of([&] { invoices_from_csv_records(parse_csv(header + c.rows)); }), c.error) << c.rows;
+    }
+    // A file of only a header, or nothing at all, holds no invoice and claims none.
+    EXPECT_TRUE(invoices_from_csv_records(parse_csv(header)).empty());
+    EXPECT_TRUE(invoices_from_csv_records(parse_csv("")).empty());
 }
 
 TEST(SheetCells, Text) {
     auto cell = [](CellKind k, std::int64_t i, double d, std::string t, bool b) {
-        SheetCell c;
-        c.kind = k;
+        SheetCell c = SheetCell::of_text(std::move(t), k);
         c.integer = i;
         c.number = d;
-        c.text = std::move(t);
         c.boolean = b;
         return c;
     };
@@ -138,6 +249,7 @@ TEST(SheetCells, Text) {
         {cell(CellKind::IsoText, 0, 0, "2024-03-15T00:00:00", false), ""},
         {cell(CellKind::Error, 0, 0, "#DIV/0!", false), ""},
         {cell(CellKind::Empty, 0, 0, "", false), ""},
+        {SheetCell{}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(sheet_cell_to_text(c.cell), c.text) << c.text;
 }
@@ -168,20 +280,23 @@ TEST(XlsxReader, CellKindsAndConversions) {
         row(2, {"<c t=\"s\"><v>0</v></c>", "<c t=\"s\"><v>1</v></c>", "<c s=\"1\"><v>45366</v></c>",
                 "<c s=\"2\"><v>45366.5</v></c>", "<c t=\"s\"><v>2</v></c>", "", "<c s=\"3\"><v>3</v></c>",
                 "<c><v>0.1</v></c>", ""}) +
-        // a number 12.7 in numar, a boolean quantity, a formula string, an error, an ISO date text
-        row(3, {"G", "<c><v>12.7</v></c>", "<c t=\"d\"><v>2024-03-15T00:00:00</v></c>", "<c t=\"e\"><v>#N/A</v></c>",
-                "<c t=\"str\"><f>A1</f><v>din formula</v></c>", "KG", "<c t=\"b\"><v>1</v></c>",
-                "<c s=\"4\"><v>1.5</v></c>", "<c t=\"n\"><v>9</v></c>"}) +
-        // a boolean in numar; a date in the quantity column
-        row(4, {"B", "<c t=\"b\"><v>0</v></c>", "d", "", "x", "", "<c s=\"1\"><v>2</v></c>", "1", "19"});
+        // a whole number cell in numar, a formula string, texts with decimal commas, a boolean in a text column
+        row(3, {"G", "<c><v>12</v></c>", "d", "", "<c t=\"str\"><f>A1</f><v>din formula</v></c>", "KG", "2,5",
+                "1.250,50", "<c t=\"b\"><v>1</v></c>"});
     test::write_xlsx(path, spec);
 
     auto area = read_xlsx_sheet(path.string());
     EXPECT_EQ(area.width, 9u);
-    ASSERT_EQ(area.rows.size(), 4u);
+    ASSERT_EQ(area.rows.size(), 3u);
+    // The cells showing one shared string share its text.
+    test::XlsxSpec twice{kHeader + row(2, {"<c t=\"s\"><v>0</v></c>", "1", "d", "", "<c t=\"s\"><v>0</v></c>"}),
+                         {"acelasi text"}};
+    test::write_xlsx(dir.path() / "twice.xlsx", twice);
+    auto shared = read_xlsx_sheet((dir.path() / "twice.xlsx").string());
+    EXPECT_EQ(shared.rows[1].cells[0].text.get(), shared.rows[1].cells[4].text.get());
 
     auto invoices = invoices_from_sheet(area);
-    ASSERT_EQ(invoices.size(), 3u);
+    ASSERT_EQ(invoices.size(), 2u);
     const auto& a = invoices[0];
     EXPECT_EQ(a.seria, "FCT");
     EXPECT_EQ(a.numar, 12);  // a text " 12 " read as an integer
@@ -195,17 +310,67 @@ TEST(XlsxReader, CellKindsAndConversions) {
     EXPECT_FALSE(a.linii[0].cota_tva.has_value());  // an empty 9th cell
 
     const auto& b = invoices[1];
-    EXPECT_EQ(b.numar, 12);                     // 12.7 truncated
-    EXPECT_EQ(b.data_emitere, "");              // ISO date text
-    EXPECT_FALSE(b.data_scadenta.has_value());  // error value
+    EXPECT_EQ(b.numar, 12);
     EXPECT_EQ(b.linii[0].denumire, "din formula");
-    EXPECT_EQ(b.linii[0].cantitate, 0.0);    // a boolean
-    EXPECT_EQ(b.linii[0].pret_unitar, 0.0);  // a duration shown as [h]:mm is a date-time cell
-    EXPECT_EQ(b.linii[0].cota_tva, "9");
+    EXPECT_EQ(b.linii[0].cantitate, 2.5);
+    EXPECT_EQ(b.linii[0].pret_unitar, 1250.5);
+    EXPECT_EQ(b.linii[0].cota_tva, "true");
+}
 
-    const auto& c = invoices[2];
-    EXPECT_EQ(c.numar, 0);                 // a boolean
-    EXPECT_EQ(c.linii[0].cantitate, 0.0);  // a date
+// Every row is imported as written or the import ends, naming the row and the column (with its letter).
+TEST(XlsxReader, RowsNotImportedAsWrittenEndTheImport) {
+    test::TempDir dir;
+    auto path = dir.path() / "rows.xlsx";
+    const std::string good = row(2, {"S", "1", "d", "", "p", "u", "1", "1"});
+    struct Case {
+        std::string sheet_data;
+        const char* error;
+    };
+    const Case cases[] = {
+        {kHeader + good + row(3, {"S", "<c><v>12.7</v></c>", "d", "", "p", "u", "1", "1"}),
+         "Rândul 3, coloana numar (B): „12.7” nu este un număr întreg de factură."},
+        {kHeader + row(2, {"S", "<c t=\"b\"><v>1</v></c>", "d", "", "p", "u", "1", "1"}),
+         "Rândul 2, coloana numar (B): celula nu conține un număr de factură."},
+        {kHeader + row(2, {"S", "1", "d", "", "p", "u", "<c t=\"b\"><v>1</v></c>", "1"}),
+         "Rândul 2, coloana cantitate (G): celula conține o valoare logică, nu un număr."},
+        {kHeader + row(2, {"S", "1", "d", "", "p", "u", "<c s=\"1\"><v>2</v></c>", "1"}),
+         "Rândul 2, coloana cantitate (G): celula conține o dată, nu un număr."},
+        {kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1.250"}),
+         "Rândul 2, coloana pret_unitar (H): „1.250” se poate citi în două feluri (mii sau zecimale); scrieți-l fără "
+         "separator de mii."},
+        {kHeader + row(2, {"S", "1", "d", "<c t=\"e\"><v>#N/A</v></c>", "p", "u", "1", "1"}),
+         "Rândul 2, coloana data_scadenta (D): celula conține o eroare (#N/A)."},
+        {kHeader + row(2, {"S", "1", "<c t=\"d\"><v>2024-03-15T00:00:00</v></c>", "", "p", "u", "1", "1"}),
+         "Rândul 2, coloana data_emitere (C): celula conține o dată scrisă ca dată-oră ISO; scrieți-o ca text."},
+        {kHeader + row(2, {"S", "1", "d", "", "<c t=\"s\"><v>7</v></c>", "u", "1", "1"}),
+         "Rândul 2, coloana denumire_produs (E): celula trimite la textul comun „7”, care lipsește din registru."},
+        {kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "<c><v>unu</v></c>"}),
+         "Rândul 2, coloana pret_unitar (H): valoarea „unu” nu se poate citi."},
+        {kHeader + row(2, {"", "1", "d", "", "p", "u", "1", "1"}),
+         "Rândul 2, coloana seria (A): lipsește seria facturii."},
+        {kHeader + row(2, {"S", "", "d", "", "p", "u", "1", "1"}),
+         "Rândul 2, coloana numar (B): lipsește numărul facturii."},
+        {kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", ""}),
+         "Rândul 2, coloana pret_unitar (H): lipsește valoarea."},
+        // A sheet narrower than the format, and one that starts at column C.
+        {row(1, {"a", "b", "c", "d", "e", "f", "g"}) + row(2, {"a", "1", "c", "d", "e", "f", "1"}),
+         "Rândul 2, coloana pret_unitar (H): lipsește (foaia are 7 coloane, formatul cere cel puțin 8)."},
+        {row(1, {"a", "b", "c", "d", "e", "f", "g", "h"}, 'C') + row(5, {"a", "1", "c", "d", "e", "f", "x", "1"}, 'C'),
+         "Rândul 5, coloana cantitate (I): „x” nu este un număr."},
+        // The last row of a sheet: one cell, far below the rest, is one row that lacks its number.
+        {kHeader + good + "<row r=\"1048576\"><c r=\"A1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>",
+         "Rândul 1048576, coloana numar (B): lipsește numărul facturii."},
+        // A value with no place on the sheet.
+        {kHeader + good + "<row r=\"3\"><c r=\"A1048577\"><v>1</v></c></row>",
+         "Cannot read sheet: the cell A1048577 that holds a value lies outside the sheet"},
+        // Rows whose only values lie past the columns read hold no invoice.
+        {kHeader + "<row r=\"7\"><c r=\"Z7\"><v>1</v></c></row>",
+         "Fișierul nu conține nicio factură: rândurile de sub antet sunt goale."},
+    };
+    for (const auto& c : cases) {
+        test::write_xlsx(path, {c.sheet_data, {"S"}});
+        EXPECT_EQ(error_of([&] { read_invoices_from_sheet(path.string()); }), c.error) << c.sheet_data;
+    }
 }
 
 TEST(XlsxReader, UsedArea) {
@@ -219,19 +384,24 @@ TEST(XlsxReader, UsedArea) {
     const Case cases[] = {
         {"an empty sheet", "", 0, 0},
         {"only the header", kHeader, 0, 0},
-        {"seven columns wide",
-         row(1, {"a", "b", "c", "d", "e", "f", "g"}) + row(2, {"a", "1", "c", "d", "e", "f", "1"}), 0, 0},
+        {"seven columns wide, only the header", row(1, {"a", "b", "c", "d", "e", "f", "g"}), 0, 0},
         {"column A empty throughout: positions start at B",
          row(1, {"seria", "numar", "d", "d", "p", "u", "q", "p"}, 'B') +
              row(2, {"S", "5", "d", "", "p", "u", "1", "2"}, 'B'),
          1, 1},
-        {"an empty row inside the area is a line of empty cells",
-         kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1", "19"}) +
-             row(4, {"S", "1", "d", "", "p", "u", "1", "1"}),
-         2, 3},
+        {"empty rows carry no line",
+         kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1", "19"}) + "<row r=\"3\"/>" +
+             row(4, {"S", "1", "d", "", "p", "u", "1", "1"}) + row(5, {" ", "", "<c t=\"str\"><v></v></c>"}),
+         1, 2},
         {"cells without a value do not widen the area",
          kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1", "19"}) + "<row r=\"9\"><c r=\"Z9\" s=\"1\"/></row>",
          1, 1},
+        {"a row's values past the columns read are ignored",
+         kHeader + "<row r=\"2\"><c r=\"Z2\"><v>1</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>S</t></is></c>"
+                   "<c r=\"B2\"><v>1</v></c><c r=\"G2\"><v>1</v></c><c r=\"H2\"><v>1</v></c></row>",
+         1, 1},
+        {"the last row of the sheet is one line, not a million",
+         kHeader + row(1048576, {"S", "1", "d", "", "p", "u", "1", "1"}), 1, 1},
     };
     for (const auto& c : cases) {
         auto path = dir.path() / "area.xlsx";
@@ -242,6 +412,62 @@ TEST(XlsxReader, UsedArea) {
         for (const auto& i : invoices) lines += i.linii.size();
         EXPECT_EQ(lines, c.lines) << c.what;
     }
+}
+
+// One long shared string shown by thousands of cells: a workbook of a few kilobytes that would be gigabytes
+// of copied text. The reading keeps each text once and stops at the limit on the text the rows carry; run in
+// a child process under a memory limit (the address space where the sanitizers allow it, the peak resident
+// memory in any case).
+TEST(XlsxReader, ASharedTextInManyCellsIsKeptOnce) {
+    test::TempDir dir;
+    auto path = dir.path() / "amplified.xlsx";
+    constexpr std::size_t kRows = 3000;
+    std::string rows = kHeader;
+    for (std::size_t r = 2; r <= kRows + 1; ++r) {
+        rows += row(static_cast<int>(r),
+                    {"S", std::to_string(r), "d", "", "<c t=\"s\"><v>0</v></c>", "<c t=\"s\"><v>0</v></c>", "1", "1"});
+    }
+    test::write_xlsx(path, {rows, {std::string(100 * 1024, 'x')}});
+    ASSERT_LT(std::filesystem::file_size(path), 100u * 1024);  // about 400 KiB of text per row once copied
+
+    constexpr long kAllowedGrowthKiB = 256 * 1024;
+    auto resident_kib = [] {
+        long pages = 0, resident = 0;
+        std::ifstream("/proc/self/statm") >> pages >> resident;
+        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    };
+    const long before = resident_kib();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+#ifndef __SANITIZE_ADDRESS__
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + kAllowedGrowthKiB * 1024;
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        int code = 3;
+        try {
+            read_invoices_from_sheet(path.string());
+            code = 1;
+        } catch (const AppError& e) {
+            code = std::string_view(e.display()).find("textul rândurilor citite depășește 64 MiB") !=
+                           std::string_view::npos
+                       ? 0
+                       : 2;
+        } catch (const std::bad_alloc&) {
+            code = 4;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process was stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read whole, 2: another error, 4: out of memory";
+    EXPECT_LT(usage.ru_maxrss - before, kAllowedGrowthKiB) << "KiB grown";
 }
 
 TEST(SheetImport, FormatErrors) {
@@ -265,7 +491,8 @@ TEST(SheetImport, FormatErrors) {
         {p("data"), "Unsupported file format: "},
         {p("notes.TXT"), "Unsupported file format: txt"},
         {p("empty.xlsx"), "Cannot open Excel file: Not a zip archive"},
-        {p("missing.xlsx"), "Cannot open Excel file: No such file"},
+        {p("missing.xlsx"), "Cannot open Excel file: No such file or directory (os error 2)"},
+        {p("missing.xls"), "Cannot open Excel file: No such file or directory (os error 2)"},
         {p("zip.xlsx"), "Cannot open Excel file: the archive holds no workbook (xl/workbook.xml)"},
         {p("nosheets.xlsx"), "No sheets found"},
         {p("garbage.xls"), "Cannot open Excel file: read error in the compound file"},
@@ -335,6 +562,72 @@ TEST(SheetImport, OnlyRegularFilesAreRead) {
     for (const auto& c : cases) EXPECT_EQ(error_of([&] { read_invoices_from_sheet(c.path); }), c.error) << c.path;
 }
 
+// The name is swapped between a workbook and a FIFO while it is read again and again: each reading ends, with
+// the workbook's rows or with the refusal, and none waits on the FIFO. Run in a child process so that a reading
+// that hangs fails the test instead of holding it.
+TEST(SheetImport, ANameSwappedForAFifoNeverHoldsTheReading) {
+    test::TempDir dir;
+    const std::string good = kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1"});
+    test::write_xlsx(dir.path() / "book.xlsx", {good, {}});
+    const std::string workbook = test::read_bytes(dir.path() / "book.xlsx");
+    // What FreeXL answers for a compound file holding no workbook: the XLS reading reached its reading process.
+    const std::string xls = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+    const std::string xls_error = "Cannot open Excel file: ";
+    struct Case {
+        const char* name;
+        std::string content;
+        int readings;  // each XLS reading forks its reading process: fewer
+        std::string also_allowed;
+    };
+    const Case cases[] = {
+        {"swap.xlsx", workbook, 3000, "(no error)"},
+        {"swap.xls", xls, 300, xls_error},
+        {"swap.csv", "h\nS,1,d,,p,u,1,1\n", 3000, "(no error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path() / c.name;
+        const std::string& content = c.content;
+        test::write_bytes(path, content);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<bool> done{false};
+            std::thread swapper([&] {
+                const auto fifo = path.string() + ".fifo", file = path.string() + ".file";
+                while (!done) {
+                    ::mkfifo(fifo.c_str(), 0600);
+                    std::filesystem::rename(fifo, path);
+                    test::write_bytes(file, content);
+                    std::filesystem::rename(file, path);
+                }
+            });
+            int unexpected = 0;
+            for (int i = 0; i < c.readings; ++i) {
+                std::string error = error_of([&] { read_invoices_from_sheet(path.string()); });
+                if (!error.starts_with(c.also_allowed) && !error.ends_with("Not a regular file") &&
+                    !error.ends_with("No such file or directory (os error 2)")) {
+                    ++unexpected;
+                }
+            }
+            done = true;
+            swapper.join();
+            ::_exit(unexpected == 0 ? 0 : 1);
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                FAIL() << "a reading waited on the FIFO";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reading ended with another error";
+    }
+}
+
 TEST(SheetImport, ExtensionsInAnyCase) {
     test::TempDir dir;
     std::string rows = kHeader + row(2, {"S", "1", "d", "", "p", "u", "1", "1"});
@@ -391,11 +684,15 @@ TEST(SheetImport, WorkbooksWrittenBySheetJs) {
         EXPECT_EQ(invoices[2].seria, "A1");
         EXPECT_EQ(invoices[3].seria, "A");
         EXPECT_EQ(invoices[4].seria, "D");
-        EXPECT_EQ(invoices[4].numar, 12);              // 12.7 truncated
+        EXPECT_EQ(invoices[4].numar, 14);
         EXPECT_EQ(invoices[4].data_emitere, "45366");  // a date cell gives its serial
-        // A boolean reads as 0; FreeXL reports an XLS boolean as the integer 1, which cannot be told apart.
-        EXPECT_EQ(invoices[4].linii[0].cantitate, std::string_view(name).ends_with(".xls") ? 1.0 : 0.0);
+        EXPECT_EQ(invoices[4].linii[0].cantitate, 2.5);
         EXPECT_EQ(invoices[4].linii[0].cota_tva, "5");
+    }
+    for (const char* name : {"sheetjs-bad.xlsx", "sheetjs-bad.xls"}) {
+        EXPECT_EQ(error_of([&] { read_invoices_from_sheet((dir.path() / name).string()); }),
+                  "Rândul 3, coloana cantitate (G): „doi” nu este un număr.")
+            << name;
     }
 }
 

@@ -187,16 +187,55 @@ TEST_F(ImportCommands, ImportCsvGroupsSkipsExistingAndKeepsAmountsUnrounded) {
     EXPECT_EQ(app.ok("import_csv", args(path, 2)).size(), 4u);
 }
 
-TEST_F(ImportCommands, ImportCsvStopsAtARefusedInvoiceKeepingTheCompleteOnes) {
-    auto path = file("f.csv",
-                     "h\n"
-                     "OK,1,d,,a,BUC,1,1\n"
-                     "BAD,2,d,,a,BUC,1,1\n"
-                     "BAD,2,d,,b,BUC,nan,1\n"
-                     "LATER,3,d,,a,BUC,1,1\n");
-    EXPECT_EQ(app.err("import_csv", args(path)), "Database error: NOT NULL constraint failed: linii_factura.cantitate");
-    EXPECT_EQ(app.scalar("SELECT GROUP_CONCAT(seria) FROM facturi"), "OK");
-    EXPECT_EQ(count("linii_factura"), "1");
+// A file from a spreadsheet program with Romanian settings: ";" between fields, decimal commas, thousands points.
+TEST_F(ImportCommands, ImportCsvOfSemicolonsAndDecimalCommasIsReadWhole) {
+    auto path = file("ro.csv",
+                     "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva\r\n"
+                     "FCT;1;2026-10-01;2026-10-31;Servicii, luna octombrie;ORA;2,5;1.250,50;21\r\n"
+                     "FCT;1;2026-10-01;;Transport;BUC;1;99,99;9\r\n"
+                     "FCT;2;2026-10-02;;\"Licenta; anuala\";BUC;-1;300;21\r\n");
+    auto stored = app.ok("import_csv", args(path));
+    ASSERT_EQ(stored.size(), 2u);
+    auto fct1 = lines_of(stored[0]["id"]);
+    ASSERT_EQ(fct1.size(), 2u);
+    EXPECT_EQ(fct1[0]["denumire"], "Servicii, luna octombrie");
+    EXPECT_EQ(fct1[0]["cantitate"], 2.5);
+    EXPECT_EQ(fct1[0]["pret_unitar"], 1250.5);
+    EXPECT_EQ(fct1[0]["valoare_linie"], 3126.25);
+    EXPECT_EQ(fct1[1]["pret_unitar"], 99.99);
+    EXPECT_EQ(stored[0]["total_fara_tva"], 3126.25 + 99.99);
+    EXPECT_EQ(stored[0]["data_scadenta"], "2026-10-31");
+    auto fct2 = lines_of(stored[1]["id"]);
+    EXPECT_EQ(fct2[0]["denumire"], "Licenta; anuala");
+    EXPECT_EQ(fct2[0]["cantitate"], -1.0);
+}
+
+// A row the reading refuses, and a database refusal part-way, leave nothing of the file stored.
+TEST_F(ImportCommands, ImportCsvIsAllOrNothing) {
+    const std::string header = "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar\n";
+    auto unreadable = file("bad.csv", header +
+                                          "OK;1;d;;a;BUC;1;1\n"
+                                          "OK;2;d;;a;BUC;1;1\n"
+                                          "OK;2;d;;b;BUC;doi;1\n");
+    EXPECT_EQ(app.err("import_csv", args(unreadable)), "Rândul 4, coloana cantitate: „doi” nu este un număr.");
+    EXPECT_EQ(count("facturi"), "0");
+
+    // The database refuses the third invoice, after two were written.
+    app.exec(
+        "CREATE TRIGGER refuse_bad BEFORE INSERT ON facturi WHEN NEW.seria = 'BAD' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto refused = file("refused.csv", header +
+                                           "OK;1;d;;a;BUC;1;1\n"
+                                           "OK;2;d;;a;BUC;1;1\n"
+                                           "BAD;3;d;;a;BUC;1;1\n"
+                                           "LATER;4;d;;a;BUC;1;1\n");
+    EXPECT_EQ(app.err("import_csv", args(refused)), "Database error: refused");
+    EXPECT_EQ(count("facturi"), "0");
+    EXPECT_EQ(count("linii_factura"), "0");
+    // Mended, the same file imports whole.
+    app.exec("DROP TRIGGER refuse_bad");
+    EXPECT_EQ(app.ok("import_csv", args(refused)).size(), 4u);
+    EXPECT_EQ(count("linii_factura"), "4");
 }
 
 TEST_F(ImportCommands, ImportCsvFromAWorkbookAndItsRefusals) {
@@ -204,6 +243,15 @@ TEST_F(ImportCommands, ImportCsvFromAWorkbookAndItsRefusals) {
     test::write_xlsx(xlsx, {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>seria</t></is></c><c r=\"I1\" "
                             "t=\"inlineStr\"><is><t>cota</t></is></c></row>"
                             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>X</t></is></c><c r=\"B2\"><v>12.7</v></c>"
+                            "<c r=\"C2\" s=\"1\"><v>45366</v></c><c r=\"E2\" t=\"inlineStr\"><is><t>P</t></is></c>"
+                            "<c r=\"G2\"><v>2</v></c><c r=\"H2\"><v>5</v></c></row>",
+                            {}});
+    EXPECT_EQ(app.err("import_csv", args(xlsx.string())),
+              "Rândul 2, coloana numar (B): „12.7” nu este un număr întreg de factură.");
+    EXPECT_EQ(count("facturi"), "0");
+    test::write_xlsx(xlsx, {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>seria</t></is></c><c r=\"I1\" "
+                            "t=\"inlineStr\"><is><t>cota</t></is></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>X</t></is></c><c r=\"B2\"><v>12</v></c>"
                             "<c r=\"C2\" s=\"1\"><v>45366</v></c><c r=\"E2\" t=\"inlineStr\"><is><t>P</t></is></c>"
                             "<c r=\"G2\"><v>2</v></c><c r=\"H2\"><v>5</v></c></row>",
                             {}});
@@ -220,7 +268,8 @@ TEST_F(ImportCommands, ImportCsvFromAWorkbookAndItsRefusals) {
     EXPECT_EQ(app.err("import_csv", args(file("e.xlsx", ""))), "Cannot open Excel file: Not a zip archive");
     EXPECT_EQ(app.err("import_csv", args(file("g.csv", "h\nA,1,d,,p,u,1,1\n"), 99)),
               "Database error: FOREIGN KEY constraint failed");
-    EXPECT_EQ(app.ok("import_csv", args(file("semi.csv", "h\nA;1;d;;p;u;1;1\n"))), Json::array());
+    EXPECT_EQ(app.err("import_csv", args(file("semi.csv", "h\nA;1;d;;p;u;1;1\n"))),
+              "Rândul 2, coloana numar: lipsește (rândul are 1 coloană, formatul cere cel puțin 8).");
     EXPECT_EQ(app.ok("import_csv", args(file("empty.csv", ""))), Json::array());
 
     // A sheet damaged after its first rows stores none of them.

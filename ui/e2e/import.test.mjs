@@ -1,7 +1,10 @@
 // The import screen end to end: a spreadsheet of three invoices and one UBL invoice picked in the (scripted) open
-// dialog are imported into the active company, and the lists show them at once.
+// dialog are imported into the active company, and the lists show them at once; a CSV as spreadsheet programs
+// with Romanian settings write it is read as meant, and a file with a row that cannot be imported as written
+// stores nothing and says which row.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, COMPANY_CUI, literal, startWithCompany, ublInvoice, WAIT } from './einvoicing.mjs';
@@ -82,5 +85,68 @@ describe('import screen', () => {
       (await screen.driver.findElements(By.css('table tbody tr td:first-child'))).map((e) => e.getText()),
     );
     assert.deepEqual(numbers, ['IMP1', 'IMP2', 'IMP3', `${ubl.seria}${ubl.numar}`]);
+  });
+
+  test('a ";" CSV with decimal commas is imported whole; a row that cannot be read stores nothing', async () => {
+    const { screen, profile, firmaId } = ctx;
+    await screen.go('/import');
+    await screen.waitForText('Import facturi', 'h1');
+    const importFile = async (path) => {
+      profile.scriptDialogs([{ op: 'dialog:open', answer: path }]);
+      await screen.click(button('Selectează fișier CSV/Excel'));
+    };
+    const header = 'seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva\r\n';
+    const storedCount = async () => (await screen.invoke('list_invoices', { firmaId })).length;
+    const before = await storedCount();
+
+    const ro = join(profile.dir, 'facturi-ro.csv');
+    writeFileSync(
+      ro,
+      header +
+        'RO;1;2026-10-05;;Consultanta, octombrie;ORA;2,5;1.250,50;21\r\n' +
+        'RO;1;2026-10-05;;Transport;BUC;1;99,99;21\r\n' +
+        'RO;2;2026-10-06;;Licenta;BUC;1;300;21\r\n',
+    );
+    await importFile(ro);
+    await screen.waitForMessage('Importate 2 facturi cu succes.');
+    const stored = await screen.invoke('list_invoices', { firmaId });
+    const ro1 = stored.find((i) => i.seria === 'RO' && i.numar === 1);
+    const lines = (await screen.invoke('get_invoice', { id: ro1.id })).lines;
+    assert.deepEqual(
+      lines.map((l) => [l.denumire, l.cantitate, l.pret_unitar, l.valoare_linie]),
+      [
+        ['Consultanta, octombrie', 2.5, 1250.5, 3126.25],
+        ['Transport', 1, 99.99, 99.99],
+      ],
+    );
+
+    const bad = join(profile.dir, 'facturi-gresite.csv');
+    writeFileSync(
+      bad,
+      header + 'RO;3;2026-10-07;;Servicii;BUC;1;10;21\r\n' + 'RO;4;2026-10-07;;Servicii;BUC;doi;10;21\r\n',
+    );
+    await importFile(bad);
+    await screen.waitForMessage('Eroare import: Rândul 3, coloana cantitate: „doi” nu este un număr.');
+    assert.equal(await (await screen.find(By.css('[role="status"]'))).getAttribute('data-tone'), 'red');
+    assert.equal(await storedCount(), before + 2);
+
+    // A workbook of two kilobytes whose one cell lies on the sheet's last row: one row, named, not a million lines;
+    // the window answers on.
+    const sheets = join(import.meta.dirname, '..', '..', 'tools', 'fixtures', 'node_modules', 'xlsx');
+    if (existsSync(sheets)) {
+      const XLSX = createRequire(import.meta.url)(sheets);
+      const sheet = XLSX.utils.aoa_to_sheet([header.trim().split(';')]);
+      sheet['A1048576'] = { t: 's', v: 'x' };
+      sheet['!ref'] = 'A1:I1048576';
+      const book = XLSX.utils.book_new();
+      XLSX.utils.book_append_sheet(book, sheet, 'Facturi');
+      const far = join(profile.dir, 'rand-departe.xlsx');
+      XLSX.writeFile(book, far);
+      await importFile(far);
+      await screen.waitForMessage('Eroare import: Rândul 1048576, coloana numar (B): lipsește numărul facturii.');
+      assert.equal(await storedCount(), before + 2);
+    } else {
+      console.log('# the far-row workbook is skipped: SheetJS is not installed (npm ci --prefix tools/fixtures)');
+    }
   });
 });
