@@ -4,7 +4,10 @@
 // - "child": the same in a forked child that keeps the fuzzer's crash handling, so the run itself goes on to
 //   its end and only the crash file the child leaves tells of it;
 // - "child-report": the same in a child set up as the XLS reader's is, whose report must not pass for one of
-//   FreeXL's contained faults.
+//   FreeXL's contained faults;
+// - "bad-call": in such a child, a call into FreeXL with a handle it never gave: the fault begins inside FreeXL,
+//   but the call was ours, so it must not pass for one of FreeXL's contained faults either.
+#include <freexl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,19 +32,26 @@ std::string_view plant() {
     return static_cast<volatile char*>(buffer.data())[size + 16];
 }
 
+// A handle FreeXL never gave, pointing at memory no one mapped.
+[[gnu::noinline]] int bad_call() {
+    const void* handle = reinterpret_cast<const void*>(std::uintptr_t{0x1000});
+    FreeXL_CellValue value;
+    return freexl_get_cell_value(handle, 0, 0, &value);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    if (plant() == "child-report") quorvane::fuzz::report_children_apart();
+    if (plant() == "child-report" || plant() == "bad-call") quorvane::fuzz::report_children_apart();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5 || std::memcmp(data, "PLANT", 5) != 0) return 0;
     if (plant() == "parent") return overread(size);
-    if (plant() == "child" || plant() == "child-report") {
+    if (plant() == "child" || plant() == "child-report" || plant() == "bad-call") {
         pid_t pid = ::fork();
-        if (pid == 0) ::_exit(overread(size) == 0 ? 0 : 1);
+        if (pid == 0) ::_exit((plant() == "bad-call" ? bad_call() : overread(size)) == 0 ? 0 : 1);
         int status = 0;
         if (pid > 0) ::waitpid(pid, &status, 0);
     }

@@ -5,12 +5,16 @@
 # The inputs are kept in build/fuzz/findings/.
 #
 # The XLS reader runs FreeXL in a forked child. FreeXL reads out of bounds on some damaged workbooks; the child's
-# isolation contains that, and its report goes to a file of its own (fuzz/child_reports.hpp). Reports whose
-# faulting code is FreeXL's are counted and kept in build/fuzz/contained/; any other report of a child (our code
-# in it) is a finding and fails the run.
+# isolation contains that, and its report goes to a file of its own (fuzz/child_reports.hpp). A report is counted
+# as contained (and kept in build/fuzz/contained/) only when the fault begins inside FreeXL and FreeXL was entered
+# through the reader's checked calls (XlsCalls in src/services/csv_importer.cpp), which stop the process before
+# any call with an input that is not valid: the library failed on a workbook, not on a bad call of ours. Any
+# other report of a child (our code faulting, or FreeXL called from elsewhere or with a bad input) is a finding
+# and fails the run. The sorting reads function names, so llvm-symbolizer is needed.
 #
 #   tools/fuzz-smoke.sh [seconds per target, default 20]
-#   tools/fuzz-smoke.sh --self-test    plants a crash each way above and checks that each one fails the run
+#   tools/fuzz-smoke.sh --self-test    plants a crash each way above, and a bad call into FreeXL, and checks
+#                                      that each one fails the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 self_test=0
@@ -22,6 +26,7 @@ seconds="${1:-${FUZZ_SECONDS:-20}}"
 build=build/fuzz
 
 command -v clang++ >/dev/null || { echo "fuzz-smoke: clang++ is missing (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
+command -v llvm-symbolizer >/dev/null || { echo "fuzz-smoke: llvm-symbolizer is missing (Debian: llvm)" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_FUZZ=ON \
     -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets
@@ -48,12 +53,21 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTI
 # A report of undefined behaviour carries its stack, so that a child's report can be sorted.
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-# The first frame of a sanitizer report that lies outside the sanitizer runtime and the C library: where the fault
-# really is. Empty when the report has no stack.
-faulting_frame() {
-    grep -E '^[[:space:]]*#[0-9]+ ' "$1" |
-        grep -vE 'compiler-rt|libsanitizer|libclang_rt|__interceptor_|__asan|__ubsan|__sanitizer|/libc\.so|/libc-|/ld-linux' |
-        head -1 || true
+# The frames of a sanitizer report's first stack (the fault's; later ones tell where memory was allocated or
+# freed) that lie outside the sanitizer runtime and the C library, innermost first.
+fault_frames() {
+    awk '/^[[:space:]]*#[0-9]+ / { if ($1 == "#0" && seen) exit; seen = 1; print; next } seen { exit }' "$1" |
+        grep -vE 'compiler-rt|libsanitizer|libclang_rt|__interceptor_|__asan|__ubsan|__sanitizer|/libc\.so|/libc-|/ld-linux' ||
+        true
+}
+
+# A report of FreeXL's own: its fault begins inside FreeXL, and the first frame outside FreeXL is one of the
+# reader's checked calls into it.
+contained_in_freexl() {
+    local frames
+    frames="$(fault_frames "$1")"
+    [[ "$(head -1 <<<"$frames")" == *libfreexl.so* ]] || return 1
+    [[ "$(grep -v 'libfreexl\.so' <<<"$frames" | head -1)" == *XlsCalls::* ]]
 }
 
 run() {
@@ -70,12 +84,11 @@ run() {
         return 1
     fi
 
-    local contained=0 report frame
+    local contained=0 report
     local ours=()
     for report in "$reports".*; do
         [ -e "$report" ] || continue
-        frame="$(faulting_frame "$report")"
-        if [[ "$frame" == *libfreexl.so* ]]; then
+        if contained_in_freexl "$report"; then
             contained=$((contained + 1))
             mv "$report" "$build/contained/"
         else
@@ -88,7 +101,7 @@ run() {
     done
     if [ "${#ours[@]}" -gt 0 ] || [ "${#left[@]}" -gt 0 ]; then
         for report in "${ours[@]}"; do
-            echo "fuzz-smoke: $name: a child process reported a fault outside FreeXL ($report):" >&2
+            echo "fuzz-smoke: $name: a child process reported a fault that is not FreeXL's own ($report):" >&2
             head -40 "$report" >&2
         done
         for report in "${left[@]}"; do echo "fuzz-smoke: $name left a finding: $report" >&2; done
@@ -104,7 +117,7 @@ run() {
 if [ "$self_test" = 1 ]; then
     # Each planted crash must fail the run; the planted inputs begin with "PLANT", which the seed holds.
     failures=0
-    for plant in parent child child-report; do
+    for plant in parent child child-report bad-call; do
         if QUORVANE_PLANT="$plant" run planted "$seeds/planted" -runs=1000 >/dev/null 2>&1; then
             echo "fuzz-smoke self-test: the crash planted in '$plant' passed the run" >&2
             failures=$((failures + 1))

@@ -7,7 +7,7 @@ packages=(
     sqlite3 python3
     libgtk-3-dev libwebkit2gtk-4.1-dev libfontconfig-dev webkit2gtk-driver xvfb xauth
     libexpat1-dev libzip-dev libfreexl-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format llvm
     libxml2-utils default-jre-headless libsaxonhe-java
     poppler-utils
 )
