@@ -290,7 +290,12 @@ describe('proformas and receipts on the real program', () => {
     const screen = new ReceiptsScreen(driver);
     await screen.menuAction('CH-1', 'Anulează');
     const dialog = await screen.visible(By.css('[data-testid="reason-dialog"]'));
-    await (await dialog.findElement(By.css('input'))).sendKeys('Plată returnată');
+    const buttons = await dialog.findElements(By.css('form > div:last-child button'));
+    assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), ['Renunță', 'Confirmă anulare']);
+    assert.equal(await buttons[1].isEnabled(), false);
+    const reason = await dialog.findElement(By.css('input'));
+    assert.equal(await reason.getAttribute('placeholder'), 'Motiv...');
+    await reason.sendKeys('Plată returnată');
     await screen.click(inside('button', 'Confirmă anulare'), dialog);
     await screen.waitForMessage('Chitanță anulată.');
     await driver.wait(async () => (await screen.status('CH-1')) === 'Anulată', WAIT);

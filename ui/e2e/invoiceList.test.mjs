@@ -197,7 +197,15 @@ describe('series and invoice list', () => {
       await screen.driver.executeScript('return document.getElementById("root").hasAttribute("inert")'),
       true,
     );
-    await dialog.findElement(inside('button', 'Anulează')).click();
+    // The closing button says it closes, the acting one names the act and waits for a reason that is not blank.
+    const field0 = await dialog.findElement(By.css('input'));
+    assert.equal(await field0.getAttribute('placeholder'), 'Motiv...');
+    const confirm0 = await dialog.findElement(inside('button', 'Confirmă anulare'));
+    assert.equal(await confirm0.isEnabled(), false);
+    await field0.sendKeys('   ');
+    assert.equal(await confirm0.isEnabled(), false);
+    assert.deepEqual(await dialog.findElements(inside('button', 'Anulează')), []);
+    await dialog.findElement(inside('button', 'Renunță')).click();
     await screen.driver.wait(
       async () => (await screen.driver.findElements(By.css('[role="dialog"]'))).length === 0,
       WAIT,
@@ -208,7 +216,7 @@ describe('series and invoice list', () => {
     // The focus is in the text field: typing goes straight there.
     await screen.driver.switchTo().activeElement().sendKeys('Client greșit');
     assert.equal(await field.getAttribute('value'), 'Client greșit');
-    await screen.click(byText('button', 'Anulează factura'));
+    await screen.click(byText('button', 'Confirmă anulare'));
     await screen.waitForMessage('Factura a fost anulată.');
     await list.waitForCell('FCT102', 5, 'Anulată');
     // The deadline banner reads the same list: the cancelled invoice no longer waits for transmission.

@@ -28,13 +28,14 @@ describe('reason dialog', () => {
     const { container } = render(<Screen />);
     const { answer } = open();
     const field = screen.getByRole('textbox', { name: 'Motiv' });
+    expect(field.getAttribute('placeholder')).toBe('Motiv...');
     expect(screen.getByRole('dialog', { name: 'Motivul anulării facturii:' })).toBeTruthy();
     expect(document.activeElement).toBe(field);
     expect(container.hasAttribute('inert')).toBe(true);
     expect(screen.getByTestId('reason-dialog').closest('[inert]')).toBeNull();
 
     fireEvent.change(field, { target: { value: 'Client greșit' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Confirmă' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Confirmă anulare' }));
     await expect(answer).resolves.toBe('Client greșit');
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(container.hasAttribute('inert')).toBe(false);
@@ -57,7 +58,7 @@ describe('reason dialog', () => {
   it.each([
     ['Escape', () => fireEvent.keyDown(screen.getByRole('textbox'), { key: 'Escape' })],
     ['the close cross', () => fireEvent.click(screen.getByRole('button', { name: 'Închide' }))],
-    ['"Anulează"', () => fireEvent.click(screen.getByRole('button', { name: 'Anulează' }))],
+    ['"Renunță"', () => fireEvent.click(screen.getByRole('button', { name: 'Renunță' }))],
   ])('closing with %s answers null, whatever was typed', async (_how, close) => {
     const { container } = render(<Screen />);
     const { answer } = open();
@@ -67,16 +68,33 @@ describe('reason dialog', () => {
     expect(container.hasAttribute('inert')).toBe(false);
   });
 
-  it('answers an empty text as empty, and starts empty on every question', async () => {
+  it.each([
+    ['empty', ''],
+    ['spaces only', '   '],
+    ['a tab and a line break', '\t\n'],
+  ])('a blank reason (%s) can be neither clicked nor submitted with Enter', async (_case, blank) => {
+    render(<Screen />);
+    const { answer } = open();
+    const field = screen.getByRole('textbox');
+    const confirm = screen.getByRole('button', { name: 'Confirmă anulare' }) as HTMLButtonElement;
+    fireEvent.change(field, { target: { value: blank } });
+    expect(confirm.disabled).toBe(true);
+    fireEvent.submit(field.closest('form')!);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    fireEvent.change(field, { target: { value: ' x ' } });
+    expect(confirm.disabled).toBe(false);
+    fireEvent.click(confirm);
+    await expect(answer).resolves.toBe(' x ');
+  });
+
+  it('starts empty on every question', async () => {
     render(<Screen />);
     const { answer: first } = open();
     fireEvent.change(screen.getByRole('textbox'), { target: { value: 'ceva' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Anulează' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Renunță' }));
     await first;
-    const { answer: second } = open();
+    open();
     expect((screen.getByRole('textbox') as HTMLInputElement).value).toBe('');
-    fireEvent.click(screen.getByRole('button', { name: 'Confirmă' }));
-    await expect(second).resolves.toBe('');
   });
 
   it('leaves no caller waiting when the screen goes away or a second question replaces the first', async () => {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { dangerButton, inputClass, secondaryButton } from './controls';
 
 // The web view has no text prompt of its own, so a reason (for a cancellation, say) is asked in the page. The dialog
 // sits on the body, beside the application's root, and makes every other child of the body inert while it is open:
@@ -9,12 +10,20 @@ export interface ReasonDialogOptions {
   title: string;
   /** The text field's label; "Motiv" when left out. */
   label?: string;
-  /** The confirming button's text; "Confirmă" when left out. */
+  /** The acting button's text, naming the act; "Confirmă anulare" when left out. */
   confirmLabel?: string;
 }
 
+/** The button that closes the dialog without acting; "Anulează" would read as the act itself. */
+export const REASON_DISMISS_LABEL = 'Renunță';
+export const REASON_CONFIRM_LABEL = 'Confirmă anulare';
+export const REASON_PLACEHOLDER = 'Motiv...';
+
 export interface ReasonDialog {
-  /** Opens the dialog; resolves with the text as typed, or null when the user closed it without confirming. */
+  /**
+   * Opens the dialog; resolves with the text as typed, or null when the user closed it without confirming. A blank
+   * text (white space counts as blank) cannot be confirmed, so an answer always holds a reason.
+   */
   ask(options: ReasonDialogOptions): Promise<string | null>;
   /** Render once in the screen; it draws nothing while the dialog is closed. */
   dialog: ReactNode;
@@ -76,9 +85,10 @@ function ReasonDialogView({
     };
   }, []);
 
+  const blank = text.trim() === '';
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    onClose(text);
+    if (!blank) onClose(text);
   };
 
   return createPortal(
@@ -122,20 +132,17 @@ function ReasonDialogView({
             ref={field}
             type="text"
             value={text}
+            placeholder={REASON_PLACEHOLDER}
             onChange={(event) => setText(event.target.value)}
-            className="w-full rounded border border-gray-300 px-3 py-2 text-sm focus:border-blue-500 focus:outline-none"
+            className={inputClass}
           />
         </div>
         <div className="flex justify-end gap-2 border-t px-4 py-3">
-          <button
-            type="button"
-            onClick={() => onClose(null)}
-            className="rounded border border-gray-300 px-4 py-2 text-sm text-gray-700 hover:bg-gray-50"
-          >
-            Anulează
+          <button type="button" onClick={() => onClose(null)} className={secondaryButton}>
+            {REASON_DISMISS_LABEL}
           </button>
-          <button type="submit" className="rounded bg-blue-600 px-4 py-2 text-sm text-white hover:bg-blue-700">
-            {options.confirmLabel ?? 'Confirmă'}
+          <button type="submit" disabled={blank} className={dangerButton}>
+            {options.confirmLabel ?? REASON_CONFIRM_LABEL}
           </button>
         </div>
       </form>

@@ -112,15 +112,15 @@ describe('the receipt detail screen', () => {
     state.answers.anuleaza_chitanta = () => receipt({ status: 'anulata' });
     fireEvent.click(screen.getByRole('button', { name: 'Anulare' }));
     const dialog = await screen.findByTestId('reason-dialog');
-    // A blank reason cancels nothing.
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Confirmă' }));
+    // "Renunță" cancels nothing.
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Renunță' }));
     await settle();
     expect(callsOf(invoke, 'anuleaza_chitanta')).toEqual([]);
 
     fireEvent.click(screen.getByRole('button', { name: 'Anulare' }));
     const again = await screen.findByTestId('reason-dialog');
     fireEvent.change(within(again).getByLabelText('Motivul anulării:'), { target: { value: 'Dublură' } });
-    fireEvent.click(within(again).getByRole('button', { name: 'Confirmă' }));
+    fireEvent.click(within(again).getByRole('button', { name: 'Confirmă anulare' }));
     await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Chitanță anulată.'));
     expect(callsOf(invoke, 'anuleaza_chitanta')).toEqual([{ id: 5, motiv: 'Dublură' }]);
   });

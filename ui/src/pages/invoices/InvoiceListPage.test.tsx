@@ -142,16 +142,20 @@ describe('invoice list', () => {
     const { invoke } = await openList([issued]);
     await waitFor(() => expect(cells(1)[5]).toBe('Nouă'));
     choose(1, 'Anulare');
-    fireEvent.click(await screen.findByRole('button', { name: 'Anulează' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Renunță' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     choose(1, 'Anulare');
-    fireEvent.click(await screen.findByRole('button', { name: 'Anulează factura' }));
+    const blank = await screen.findByRole('dialog', { name: 'Motivul anulării facturii:' });
+    fireEvent.change(within(blank).getByRole('textbox'), { target: { value: '   ' } });
+    expect((within(blank).getByRole('button', { name: 'Confirmă anulare' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(within(blank).getByRole('button', { name: 'Renunță' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(callsOf(invoke, 'anulare_factura')).toEqual([]);
 
     choose(1, 'Anulare');
     const dialog = await screen.findByRole('dialog', { name: 'Motivul anulării facturii:' });
     fireEvent.change(within(dialog).getByRole('textbox'), { target: { value: 'Client greșit' } });
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Anulează factura' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Confirmă anulare' }));
     await waitFor(() => expect(status()?.textContent).toContain('Factura a fost anulată.'));
     expect(callsOf(invoke, 'anulare_factura')).toEqual([{ id: 1, motiv: 'Client greșit' }]);
     await waitFor(() => expect(cells(1)[5]).toBe('Anulată'));
