@@ -13,11 +13,13 @@ class SettingsScreen extends Screen {
     await this.navigate('Setări', 'Setări generale');
     await this.waitForText('Setări', 'h1');
   }
-  message() {
-    return this.visible(By.css('[data-screen="SettingsPage"] [role="status"] span')).then((e) => e.getText());
-  }
+  /** Each section shows its own messages; waits until one of them reads this. */
   async waitForMessage(text) {
-    await this.driver.wait(async () => (await this.message().catch(() => '')) === text, WAIT, `message ${text}`);
+    await this.visible(
+      By.xpath(
+        `//*[@data-screen='SettingsPage']//*[@role='status' or @role='alert']/span[normalize-space(.)=${literal(text)}]`,
+      ),
+    );
   }
   companyRow(name) {
     return By.xpath(
@@ -90,8 +92,9 @@ describe('companies, clients, articles and authorization', () => {
     await settings.click(By.xpath("//*[@data-testid='company-form']//button[normalize-space(.)='Adaugă']"));
     await settings.waitForMessage('Firmă salvată cu succes.');
 
+    // The first company becomes the active one by itself.
     const row = await settings.visible(settings.companyRow('ALFA SOFTWARE SRL'));
-    await row.findElement(inside('button', 'Selectează')).click();
+    await settings.visible(inside('span', 'Activă'), row);
     await settings.visible(By.xpath("//section[@aria-labelledby='settings-pin']"));
 
     const { value: stored } = await ipc(app.driver, 'invoke', 'list_companies', {});

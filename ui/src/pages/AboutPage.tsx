@@ -106,7 +106,7 @@ export function AboutPage() {
   return (
     <section data-screen="AboutPage">
       <h1 className="text-2xl font-bold text-gray-900">Despre</h1>
-      <div className="mt-4 max-w-2xl space-y-4">
+      <div className="mt-4 space-y-4">
         <div className={card}>
           <div className="flex items-center gap-4">
             <Tile className="rounded-lg bg-blue-100 text-blue-600">

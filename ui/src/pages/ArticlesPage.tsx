@@ -6,7 +6,19 @@ import type { Articol, UpdateArticol } from '../api/types';
 import { confirmAction } from '../lib/confirm';
 import { useAppStore } from '../shell/store';
 import { MessageArea } from '../lib/MessageArea';
+import {
+  controlClass,
+  inputClass,
+  labelClass,
+  primaryButton,
+  secondaryButton,
+  smallDangerButton,
+  smallSecondaryButton,
+  textAreaClass,
+  wrapAnywhere,
+} from '../lib/controls';
 import { articleVatRateOptions } from '../lib/vat';
+import { NoActiveCompany } from '../shell/NoActiveCompany';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
 export const ARTICLE_UNITS = [
@@ -94,9 +106,6 @@ export function filterArticles(list: Articol[], search: string, tip: TypeFilter,
   );
 }
 
-const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
-const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
-
 /** A select's choices, with a stored value that is not among them kept as one more choice. */
 function withCurrent(options: readonly { value: string; label: string }[], current: string) {
   return options.some((o) => o.value === current) ? options : [...options, { value: current, label: current }];
@@ -123,7 +132,7 @@ export function ArticlesPage() {
   if (!company) {
     return (
       <section data-screen="ArticlesPage" className="py-16 text-center text-gray-600">
-        Selectează o firmă din meniul de sus pentru a gestiona articolele.
+        <NoActiveCompany>Selectează o firmă din meniul de sus pentru a gestiona articolele.</NoActiveCompany>
       </section>
     );
   }
@@ -203,17 +212,15 @@ export function ArticlesPage() {
   const saving = createArticol.isPending || updateArticol.isPending;
 
   return (
-    <section data-screen="ArticlesPage" className="mx-auto max-w-6xl space-y-4">
-      <div className="flex items-start justify-between">
-        <div>
+    <section data-screen="ArticlesPage" className="space-y-4">
+      <div className="flex flex-wrap items-start justify-between gap-2">
+        <div className="min-w-0">
           <h1 className="text-2xl font-bold">Articole</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${articles.data?.length ?? 0} articole`}</p>
+          <p
+            className={`text-sm text-gray-600 ${wrapAnywhere}`}
+          >{`${company.denumire} — ${articles.data?.length ?? 0} articole`}</p>
         </div>
-        <button
-          type="button"
-          onClick={onAdd}
-          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
-        >
+        <button type="button" onClick={onAdd} className={primaryButton}>
           + Adaugă articol
         </button>
       </div>
@@ -332,24 +339,15 @@ export function ArticlesPage() {
                 rows={2}
                 value={form.descriere}
                 onChange={(e) => set('descriere', e.target.value)}
-                className={`${inputClass} resize-none`}
+                className={textAreaClass}
               />
             </div>
           </div>
           <div className="mt-4 flex gap-2">
-            <button
-              type="button"
-              onClick={onSave}
-              disabled={saving}
-              className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-            >
+            <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
               {editingId !== null ? 'Salvează' : 'Adaugă'}
             </button>
-            <button
-              type="button"
-              onClick={closeForm}
-              className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
-            >
+            <button type="button" onClick={closeForm} className={secondaryButton}>
               Ieșire
             </button>
           </div>
@@ -363,13 +361,13 @@ export function ArticlesPage() {
           placeholder="Caută după denumire sau cod..."
           value={search}
           onChange={(e) => setSearch(e.target.value)}
-          className="min-w-64 flex-1 rounded border border-gray-300 px-3 py-2 text-sm"
+          className={`${controlClass} min-w-[12rem] flex-1 basis-48`}
         />
         <select
           aria-label="Tip"
           value={typeFilter}
           onChange={(e) => setTypeFilter(e.target.value as TypeFilter)}
-          className="rounded border border-gray-300 px-2 py-2 text-sm"
+          className={controlClass}
         >
           <option value="toate">Toate tipurile</option>
           <option value="produs">Produs</option>
@@ -379,7 +377,7 @@ export function ArticlesPage() {
           aria-label="Status"
           value={statusFilter}
           onChange={(e) => setStatusFilter(e.target.value as StatusFilter)}
-          className="rounded border border-gray-300 px-2 py-2 text-sm"
+          className={controlClass}
         >
           <option value="toate">Toate statusurile</option>
           <option value="activ">Active</option>
@@ -389,28 +387,28 @@ export function ArticlesPage() {
 
       <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
         <table className="w-full text-left text-sm">
-          <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+          <thead className={`border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
             <tr>
-              <th className="px-3 py-2">Cod</th>
-              <th className="px-3 py-2">Denumire</th>
-              <th className="px-3 py-2">UM</th>
-              <th className="px-3 py-2 text-right">Preț</th>
-              {showVat && <th className="px-3 py-2 text-center">Cotă TVA</th>}
-              <th className="px-3 py-2 text-center">Tip</th>
-              <th className="px-3 py-2 text-center">Status</th>
-              <th className="px-3 py-2 text-center">Acțiuni</th>
+              <th className="px-2 py-2">Cod</th>
+              <th className="px-2 py-2">Denumire</th>
+              <th className="px-2 py-2">UM</th>
+              <th className="px-2 py-2 text-right">Preț</th>
+              {showVat && <th className="px-2 py-2 text-center">Cotă TVA</th>}
+              <th className="px-2 py-2 text-center">Tip</th>
+              <th className="px-2 py-2 text-center">Status</th>
+              <th className="px-2 py-2 text-center">Acțiuni</th>
             </tr>
           </thead>
           <tbody>
             {articles.isLoading ? (
               <tr>
-                <td colSpan={columns} className="px-3 py-4 text-center text-gray-500">
+                <td colSpan={columns} className="px-2 py-4 text-center text-gray-500">
                   Se încarcă...
                 </td>
               </tr>
             ) : shown.length === 0 ? (
               <tr>
-                <td colSpan={columns} className="px-3 py-4 text-center text-gray-500">
+                <td colSpan={columns} className="px-2 py-4 text-center text-gray-500">
                   {filtered
                     ? 'Niciun articol găsit pentru filtrele selectate.'
                     : 'Nu există articole. Adaugă primul articol.'}
@@ -419,12 +417,14 @@ export function ArticlesPage() {
             ) : (
               shown.map((a) => (
                 <tr key={a.id} className="border-b border-gray-100">
-                  <td className="px-3 py-2">{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
-                  <td className="px-3 py-2 font-medium">{a.denumire}</td>
-                  <td className="px-3 py-2">{a.um}</td>
-                  <td className="px-3 py-2 text-right">{a.pret.toFixed(2)}</td>
-                  {showVat && <td className="px-3 py-2 text-center">{`${a.cota_tva}%`}</td>}
-                  <td className="px-3 py-2 text-center">
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
+                  <td title={a.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+                    {a.denumire}
+                  </td>
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
+                  <td className="whitespace-nowrap px-2 py-2 text-right">{a.pret.toFixed(2)}</td>
+                  {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
+                  <td className="px-2 py-2 text-center">
                     {a.tip === 'produs' ? (
                       <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">
                         Produs
@@ -435,7 +435,7 @@ export function ArticlesPage() {
                       </span>
                     )}
                   </td>
-                  <td className="px-3 py-2 text-center">
+                  <td className="px-2 py-2 text-center">
                     {a.activ ? (
                       <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
                         Activ
@@ -446,27 +446,15 @@ export function ArticlesPage() {
                       </span>
                     )}
                   </td>
-                  <td className="px-3 py-2 text-center">
-                    <div className="flex justify-center gap-2">
-                      <button
-                        type="button"
-                        onClick={() => onEdit(a)}
-                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
-                      >
+                  <td className="px-2 py-2 text-center">
+                    <div className="flex flex-wrap justify-center gap-2">
+                      <button type="button" onClick={() => onEdit(a)} className={smallSecondaryButton}>
                         Editează
                       </button>
-                      <button
-                        type="button"
-                        onClick={() => onToggle(a)}
-                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
-                      >
+                      <button type="button" onClick={() => onToggle(a)} className={smallSecondaryButton}>
                         {a.activ ? 'Dezactivează' : 'Activează'}
                       </button>
-                      <button
-                        type="button"
-                        onClick={() => onDelete(a.id)}
-                        className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
-                      >
+                      <button type="button" onClick={() => onDelete(a.id)} className={smallDangerButton}>
                         Șterge
                       </button>
                     </div>

@@ -353,7 +353,7 @@ export function AuthorizationPage() {
   const authenticated = status?.authenticated === true;
 
   return (
-    <section data-screen="AuthorizationPage" className="mx-auto max-w-3xl space-y-4">
+    <section data-screen="AuthorizationPage" className="space-y-4">
       <div>
         <h1 className="text-2xl font-bold">Autorizare ANAF</h1>
         <p className="mt-1 text-sm text-gray-600">
@@ -385,8 +385,9 @@ export function AuthorizationPage() {
                   key={c.id}
                   type="button"
                   aria-pressed={c.id === chosenId}
+                  title={`${c.denumire} (${c.cui})`}
                   onClick={() => onChooseButton(c.id)}
-                  className={`rounded border px-3 py-1.5 text-sm ${
+                  className={`min-w-0 max-w-full rounded border px-3 py-1.5 text-left text-sm [overflow-wrap:anywhere] ${
                     c.id === chosenId
                       ? 'border-blue-600 bg-blue-600 text-white'
                       : 'border-gray-300 bg-white text-gray-800 hover:bg-gray-50'
@@ -475,7 +476,7 @@ export function AuthorizationPage() {
               {preparing ? 'Se generează...' : 'Generează link de autorizare'}
             </button>
             {chosen && (
-              <p className="mt-1 text-xs text-gray-600">
+              <p className="mt-1 text-xs text-gray-600 [overflow-wrap:anywhere]">
                 {`Se va genera un link unic pentru ${chosen.denumire} (CUI: ${chosen.cui})`}
               </p>
             )}

@@ -80,7 +80,7 @@ describe('lookup', () => {
     expect(field('Plătitor TVA').checked).toBe(false);
   });
 
-  it('shows a failure unchanged and keeps the earlier success text', async () => {
+  it('shows a failure unchanged, and only it: the earlier success goes', async () => {
     const { state } = await openClients();
     state.answers.lookup_cui = () => lookupAnswer();
     fireEvent.click(screen.getByRole('button', { name: '+ Adaugă client' }));
@@ -91,7 +91,7 @@ describe('lookup', () => {
     state.failing.lookup_cui = 'CUI negasit in baza de date ANAF';
     fireEvent.click(lookupButton());
     await waitFor(() => expect(errorBox()?.textContent).toBe('CUI negasit in baza de date ANAF'));
-    expect(successBox()?.textContent).toBe('Plătitor TVA - activ');
+    expect(successBox()).toBeNull();
   });
 });
 
@@ -235,7 +235,7 @@ describe('the list', () => {
     expect(screen.queryByTestId('partner-form')).toBeNull();
   });
 
-  it('deletes after the question; a refused delete shows nothing', async () => {
+  it('deletes after the question; a refused delete says why the client stays', async () => {
     const { invoke, shell, state } = await openClients({ partners });
     const row = (await screen.findByText('Zeta')).closest('tr') as HTMLElement;
     shell.mockImplementationOnce(async () => false);
@@ -250,14 +250,27 @@ describe('the list', () => {
 
     state.failing.delete_partner = 'Database error: FOREIGN KEY constraint failed';
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
-    await settle();
+    await waitFor(() =>
+      expect(errorBox()?.textContent).toBe(
+        'Clientul nu a putut fi șters: Database error: FOREIGN KEY constraint failed',
+      ),
+    );
     expect(callsOf(invoke, 'delete_partner')).toEqual([{ id: 2 }]);
-    expect(errorBox()).toBeNull();
     expect(screen.getByText('Zeta')).toBeTruthy();
 
     delete state.failing.delete_partner;
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
     await waitFor(() => expect(screen.queryByText('Zeta')).toBeNull());
+    expect(errorBox()).toBeNull();
+  });
+
+  it('without any company leads to the form that creates the first one', async () => {
+    const { invoke } = installScreensCore({ companies: [], activeId: null });
+    installShellFacilities();
+    await renderAt('/clienti');
+    fireEvent.click(await screen.findByRole('link', { name: 'Adaugă firma' }));
+    expect(await screen.findByTestId('company-form')).toBeTruthy();
+    expect(callsOf(invoke, 'list_partners')).toEqual([]);
   });
 
   it('without an active company asks for one and reads nothing', async () => {

@@ -9,6 +9,17 @@ import { useAppStore } from '../shell/store';
 import { isValidCui } from './cuiCheck';
 import { LookupLabel } from './icons';
 import { MessageArea } from '../lib/MessageArea';
+import {
+  buttonClass,
+  inputClass,
+  labelClass,
+  primaryButton,
+  secondaryButton,
+  smallDangerButton,
+  smallSecondaryButton,
+  wrapAnywhere,
+} from '../lib/controls';
+import { NoActiveCompany } from '../shell/NoActiveCompany';
 
 export interface PartnerForm {
   cui: string;
@@ -90,9 +101,6 @@ export function filterPartners(partners: Partner[], search: string): Partner[] {
   );
 }
 
-const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
-const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
-
 type TextField = Exclude<keyof PartnerForm, 'platitor_tva' | 'cui'>;
 
 const GRID_FIELDS: { key: TextField; label: string; type?: string; maxLength?: number; wide?: boolean }[] = [
@@ -106,6 +114,8 @@ const GRID_FIELDS: { key: TextField; label: string; type?: string; maxLength?: n
   { key: 'email', label: 'Email', type: 'email' },
   { key: 'telefon', label: 'Telefon' },
 ];
+
+export const CLIENT_DELETE_REFUSED = 'Clientul nu a putut fi șters: ';
 
 /** "-" for a value the partner does not have. */
 const orDash = (value: string | null) => (value === null || value === '' ? '-' : value);
@@ -130,7 +140,7 @@ export function ClientsPage() {
   if (!company) {
     return (
       <section data-screen="ClientsPage" className="py-16 text-center text-gray-600">
-        Selectează o firmă din meniul de sus pentru a gestiona clienții.
+        <NoActiveCompany>Selectează o firmă din meniul de sus pentru a gestiona clienții.</NoActiveCompany>
       </section>
     );
   }
@@ -174,7 +184,9 @@ export function ClientsPage() {
   const onLookup = async () => {
     if (!isValidCui(form.cui)) return;
     setLookupBusy(true);
+    // The form shows the last outcome only: an older success stays no longer beside a new failure.
     setError('');
+    setSuccess('');
     try {
       const found = await partnerApi.lookupCui(form.cui);
       setForm((f) => ({
@@ -222,23 +234,28 @@ export function ClientsPage() {
 
   const onDelete = async (id: number) => {
     if (!(await confirmAction('Ești sigur că vrei să ștergi acest client?', 'Confirmare ștergere'))) return;
-    deletePartner.mutate(id);
+    setError('');
+    setSuccess('');
+    try {
+      await deletePartner.mutateAsync(id);
+    } catch (e) {
+      // Mostly a client that documents still name: the database refuses, and the user must learn why nothing went.
+      setError(`${CLIENT_DELETE_REFUSED}${errorText(e)}`);
+    }
   };
 
   const saving = createPartner.isPending || updatePartner.isPending;
 
   return (
-    <section data-screen="ClientsPage" className="mx-auto max-w-6xl space-y-4">
-      <div className="flex items-start justify-between">
-        <div>
+    <section data-screen="ClientsPage" className="space-y-4">
+      <div className="flex flex-wrap items-start justify-between gap-2">
+        <div className="min-w-0">
           <h1 className="text-2xl font-bold">Clienți</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${partners.data?.length ?? 0} clienți`}</p>
+          <p
+            className={`text-sm text-gray-600 ${wrapAnywhere}`}
+          >{`${company.denumire} — ${partners.data?.length ?? 0} clienți`}</p>
         </div>
-        <button
-          type="button"
-          onClick={onAdd}
-          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
-        >
+        <button type="button" onClick={onAdd} className={primaryButton}>
           + Adaugă client
         </button>
       </div>
@@ -266,7 +283,7 @@ export function ClientsPage() {
                 title="Preia date de la ANAF"
                 onClick={onLookup}
                 disabled={lookupBusy || !isValidCui(form.cui)}
-                className="flex shrink-0 items-center gap-1 rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700 disabled:opacity-50"
+                className={buttonClass('lookup')}
               >
                 <LookupLabel busy={lookupBusy} />
               </button>
@@ -301,19 +318,10 @@ export function ClientsPage() {
             </div>
           </div>
           <div className="mt-4 flex gap-2">
-            <button
-              type="button"
-              onClick={onSave}
-              disabled={saving}
-              className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-            >
+            <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
               {editingId !== null ? 'Salvează' : 'Adaugă'}
             </button>
-            <button
-              type="button"
-              onClick={onExit}
-              className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50"
-            >
+            <button type="button" onClick={onExit} className={secondaryButton}>
               Ieșire
             </button>
           </div>
@@ -326,32 +334,32 @@ export function ClientsPage() {
         placeholder="Caută după denumire sau CUI..."
         value={search}
         onChange={(e) => setSearch(e.target.value)}
-        className="w-full rounded border border-gray-300 px-3 py-2 text-sm"
+        className="w-full rounded border border-gray-300 px-2 py-2 text-sm"
       />
 
       <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
         <table className="w-full text-left text-sm">
-          <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+          <thead className={`border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
             <tr>
-              <th className="px-3 py-2">Denumire</th>
-              <th className="px-3 py-2">CUI</th>
-              <th className="px-3 py-2">TVA</th>
-              <th className="px-3 py-2">Localitate</th>
-              <th className="px-3 py-2">Judet</th>
-              <th className="px-3 py-2">Telefon</th>
-              <th className="px-3 py-2">Acțiuni</th>
+              <th className="px-2 py-2">Denumire</th>
+              <th className="px-2 py-2">CUI</th>
+              <th className="px-2 py-2">TVA</th>
+              <th className="px-2 py-2">Localitate</th>
+              <th className="px-2 py-2">Judet</th>
+              <th className="px-2 py-2">Telefon</th>
+              <th className="px-2 py-2">Acțiuni</th>
             </tr>
           </thead>
           <tbody>
             {partners.isLoading ? (
               <tr>
-                <td colSpan={7} className="px-3 py-4 text-center text-gray-500">
+                <td colSpan={7} className="px-2 py-4 text-center text-gray-500">
                   Se încarcă...
                 </td>
               </tr>
             ) : shown.length === 0 ? (
               <tr>
-                <td colSpan={7} className="px-3 py-4 text-center text-gray-500">
+                <td colSpan={7} className="px-2 py-4 text-center text-gray-500">
                   {search !== ''
                     ? 'Niciun client găsit pentru căutarea curentă.'
                     : 'Nu există clienți. Adaugă primul client.'}
@@ -360,9 +368,11 @@ export function ClientsPage() {
             ) : (
               shown.map((p) => (
                 <tr key={p.id} className="border-b border-gray-100">
-                  <td className="px-3 py-2 font-medium">{p.denumire}</td>
-                  <td className="px-3 py-2">{orDash(p.cui)}</td>
-                  <td className="px-3 py-2">
+                  <td title={p.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+                    {p.denumire}
+                  </td>
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.cui)}</td>
+                  <td className="px-2 py-2">
                     {p.platitor_tva ? (
                       <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
                         Da
@@ -371,23 +381,15 @@ export function ClientsPage() {
                       <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
                     )}
                   </td>
-                  <td className="px-3 py-2">{orDash(p.localitate)}</td>
-                  <td className="px-3 py-2">{orDash(p.judet)}</td>
-                  <td className="px-3 py-2">{orDash(p.telefon)}</td>
-                  <td className="px-3 py-2">
-                    <div className="flex gap-2">
-                      <button
-                        type="button"
-                        onClick={() => onEdit(p)}
-                        className="rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50"
-                      >
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.localitate)}</td>
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.judet)}</td>
+                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.telefon)}</td>
+                  <td className="px-2 py-2">
+                    <div className="flex flex-wrap gap-2">
+                      <button type="button" onClick={() => onEdit(p)} className={smallSecondaryButton}>
                         Editare
                       </button>
-                      <button
-                        type="button"
-                        onClick={() => onDelete(p.id)}
-                        className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
-                      >
+                      <button type="button" onClick={() => onDelete(p.id)} className={smallDangerButton}>
                         Șterge
                       </button>
                     </div>

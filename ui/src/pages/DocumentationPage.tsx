@@ -13,7 +13,7 @@ export function DocumentationPage() {
     });
 
   return (
-    <section data-screen="DocumentationPage" className="mx-auto max-w-3xl">
+    <section data-screen="DocumentationPage">
       <div className="flex items-start justify-between gap-4">
         <div>
           <h1 className="text-2xl font-bold text-gray-900">Ghid de utilizare</h1>

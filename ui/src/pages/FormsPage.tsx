@@ -8,7 +8,7 @@ export function FormsPage() {
   const groups = filterForms(search, category);
 
   return (
-    <section data-screen="FormsPage" className="mx-auto max-w-5xl">
+    <section data-screen="FormsPage">
       <h1 className="text-2xl font-bold text-gray-900">Formulare ANAF</h1>
       <p className="mt-1 text-sm text-gray-600">Formulare și declarații ANAF disponibile pentru descărcare</p>
 

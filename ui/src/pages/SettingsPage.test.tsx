@@ -11,7 +11,8 @@ import { pinProblem } from './settings/PinSection';
 import { fontSizeLabel } from './settings/FontSizeSection';
 
 const region = (name: string | RegExp) => screen.getByRole('region', { name });
-const message = () => screen.queryByRole('status');
+// The one message on screen, a success (status) or an error (alert).
+const message = () => screen.queryByRole('status') ?? screen.queryByRole('alert');
 const settle = () => act(async () => {});
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
@@ -138,6 +139,54 @@ describe('companies', () => {
     await waitFor(() =>
       expect(message()?.textContent).toContain('Eroare preluare ANAF: CUI negasit in baza de date ANAF'),
     );
+  });
+
+  it('a failed lookup takes out what the previous one filled in and shows only its own error', async () => {
+    const { state } = await openSettings();
+    state.answers.lookup_cui = () => lookupAnswer();
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă firmă' }));
+    type('Email', 'office@nou.ro');
+    type('CUI *', 'RO18547290');
+    fireEvent.click(screen.getByRole('button', { name: 'ANAF' }));
+    await waitFor(() => expect(field('Denumire *').value).toBe('ALFA SOFTWARE SRL'));
+    // The user corrects the locality by hand: that value is theirs, not the registry's.
+    type('Localitate', 'Florești');
+
+    delete state.answers.lookup_cui;
+    state.failing.lookup_cui = 'CUI negasit in baza de date ANAF';
+    type('CUI *', '99');
+    fireEvent.click(screen.getByRole('button', { name: 'ANAF' }));
+    const form = region('Firme');
+    await waitFor(() =>
+      expect(within(form).getByRole('alert').textContent).toContain('Eroare preluare ANAF: CUI negasit'),
+    );
+    expect(within(form).queryByRole('status')).toBeNull();
+    expect([field('Denumire *').value, field('CUI *').value, field('Adresă').value, field('Județ').value]).toEqual([
+      '',
+      '99',
+      '',
+      '',
+    ]);
+    expect([field('Localitate').value, field('Email').value]).toEqual(['Florești', 'office@nou.ro']);
+  });
+
+  it('the first company created becomes the active one', async () => {
+    const { invoke } = await openSettings({ companies: [], activeId: null });
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă firmă' }));
+    type('Denumire *', 'Prima SRL');
+    type('CUI *', 'RO123');
+    fireEvent.click(within(screen.getByTestId('company-form')).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(useAppStore.getState().activeCompany?.denumire).toBe('Prima SRL'));
+    const created = callsOf(invoke, 'select_company');
+    expect(created).toHaveLength(1);
+    // With a company already active, another new one leaves the choice as it was.
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă firmă' }));
+    type('Denumire *', 'A doua SRL');
+    type('CUI *', 'RO456');
+    fireEvent.click(within(screen.getByTestId('company-form')).getByRole('button', { name: 'Adaugă' }));
+    await screen.findByText('A doua SRL');
+    expect(callsOf(invoke, 'select_company')).toEqual(created);
+    expect(useAppStore.getState().activeCompany?.denumire).toBe('Prima SRL');
   });
 
   it('edits only what the company holds: null fields stay absent, an emptied one is sent as ""', async () => {
@@ -296,6 +345,41 @@ describe('VAT rates', () => {
       ),
     );
     expect((within(section).getByLabelText('Procent (%)') as HTMLInputElement).value).toBe('21');
+  });
+});
+
+describe('section messages', () => {
+  it('each section answers above its own form: errors red, successes green, the newer replacing the older', async () => {
+    const { state } = await openSettings({ units: [unit({ id: 1 })] });
+    const units = region('Unități de măsură');
+    const rates = region('Cote TVA (Alfa Construct SRL)');
+    state.failing.create_unitate_masura = 'Database error: UNIQUE constraint failed: unitati_masura.cod';
+    typeIn(units, 'Cod UBL', 'H87');
+    typeIn(units, 'Denumire', 'Bucată');
+    fireEvent.click(within(units).getByRole('button', { name: 'Adaugă' }));
+    const error = await within(units).findByRole('alert');
+    expect(error.textContent).toContain('Eroare: Database error: UNIQUE constraint failed: unitati_masura.cod');
+    expect(error.dataset.tone).toBe('error');
+    expect(error.className).toContain('text-red-800');
+    // The box stands before the section's add row, not at the top of the page.
+    expect(error.compareDocumentPosition(within(units).getByLabelText('Cod UBL'))).toBe(
+      Node.DOCUMENT_POSITION_FOLLOWING,
+    );
+    expect(within(region('Firme')).queryByRole('alert')).toBeNull();
+
+    typeIn(rates, 'Cod', 'R5');
+    typeIn(rates, 'Denumire', 'TVA 5%');
+    fireEvent.click(within(rates).getByRole('button', { name: 'Adaugă' }));
+    const success = await within(rates).findByRole('status');
+    expect(success.textContent).toContain('Cotă TVA adăugată.');
+    expect(success.className).toContain('text-green-800');
+
+    delete state.failing.create_unitate_masura;
+    typeIn(units, 'Cod UBL', 'KGM');
+    typeIn(units, 'Denumire', 'Kilogram');
+    fireEvent.click(within(units).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(within(units).getByRole('status').textContent).toContain('Unitate de măsură adăugată.'));
+    expect(within(units).queryByRole('alert')).toBeNull();
   });
 });
 

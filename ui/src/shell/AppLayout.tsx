@@ -30,10 +30,13 @@ export function AppLayout() {
         )}
         {company && <SubmissionDeadlineBanner firmaId={company.id} />}
         <main className="flex-1 overflow-auto p-6">
-          {/* A screen whose chunk is still loading leaves the content area empty for that moment, not the frame. */}
-          <Suspense fallback={null}>
-            <Outlet />
-          </Suspense>
+          {/* One width rule for every screen: the whole area up to a readable measure, centred on wide windows. */}
+          <div data-testid="page-content" className="mx-auto w-full min-w-0 max-w-6xl">
+            {/* A screen whose chunk is still loading leaves the content area empty for that moment, not the frame. */}
+            <Suspense fallback={null}>
+              <Outlet />
+            </Suspense>
+          </div>
         </main>
       </div>
       {locked && <PinGate key={company.id} firmaId={company.id} firmaDenumire={company.denumire} />}

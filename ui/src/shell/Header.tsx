@@ -2,15 +2,19 @@ import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useCompanies, useTokenStatus } from '../api/queries';
 import { useSelectCompany, useToggleTestMode } from '../api/mutations';
+import { controlClass } from '../lib/controls';
 import { useAppStore } from './store';
 
 export function CompanySelector() {
   const activeId = useAppStore((s) => s.activeCompany?.id);
   const companies = useCompanies();
   const select = useSelectCompany();
+  const active = (companies.data ?? []).find((c) => c.id === activeId);
   return (
     <select
       aria-label="Firma activă"
+      // A long name is cut in the closed box; the whole of it stays one hover away.
+      title={active ? `${active.denumire} (${active.cui})` : undefined}
       value={activeId ?? ''}
       onChange={(event) => {
         const id = Number(event.target.value);
@@ -18,7 +22,7 @@ export function CompanySelector() {
         if (!id) return;
         select.mutate(id);
       }}
-      className="max-w-xs rounded border border-gray-300 bg-white px-2 py-1 text-sm"
+      className={`${controlClass} w-80 min-w-[6rem] max-w-full shrink truncate`}
     >
       <option value="">-- Selectează firma --</option>
       {(companies.data ?? []).map((c) => (
@@ -54,7 +58,7 @@ export function TestModeSwitch() {
       onClick={onClick}
       disabled={toggling}
       title={test ? 'Mediu TEST - click pentru PRODUCȚIE' : 'Mediu PRODUCȚIE - click pentru TEST'}
-      className={`rounded px-2 py-1 text-xs font-bold uppercase text-white ${test ? 'bg-orange-500' : 'bg-green-600'} ${toggling ? 'opacity-50' : ''}`}
+      className={`shrink-0 rounded px-2 py-1 text-xs font-bold uppercase text-white ${test ? 'bg-orange-500' : 'bg-green-600'} ${toggling ? 'opacity-50' : ''}`}
     >
       {test ? 'TEST' : 'PROD'}
     </button>
@@ -88,7 +92,7 @@ export function AuthorizationBadge({ firmaId }: { firmaId: number }) {
       type="button"
       title="Firma nu este autorizată SPV - click pentru autorizare"
       onClick={() => navigate(`/autorizare?firma=${firmaId}`)}
-      className="flex items-center gap-1 rounded bg-amber-100 px-2 py-1 text-xs font-medium text-amber-800 hover:bg-amber-200"
+      className="flex shrink-0 items-center gap-1 whitespace-nowrap rounded bg-amber-100 px-2 py-1 text-xs font-medium text-amber-800 hover:bg-amber-200"
     >
       <WarningIcon />
       Autorizare
@@ -101,12 +105,12 @@ export function Header() {
   const companyId = useAppStore((s) => s.activeCompany?.id);
   const authenticated = useAuthenticated(companyId);
   return (
-    <header className="flex items-center justify-between border-b border-gray-200 bg-white px-4 py-2 shadow-sm">
+    <header className="flex items-center justify-between gap-3 border-b border-gray-200 bg-white px-4 py-2 shadow-sm">
       <button
         type="button"
         aria-label="Meniu"
         onClick={toggleSidebar}
-        className="rounded p-1 text-gray-600 hover:bg-gray-100"
+        className="shrink-0 rounded p-1 text-gray-600 hover:bg-gray-100"
       >
         <svg
           viewBox="0 0 24 24"
@@ -119,7 +123,7 @@ export function Header() {
           <path d="M4 6h16M4 12h16M4 18h16" strokeLinecap="round" />
         </svg>
       </button>
-      <div className="flex items-center gap-3">
+      <div className="flex min-w-0 items-center justify-end gap-3">
         <CompanySelector />
         {companyId !== undefined && <TestModeSwitch />}
         {companyId !== undefined && authenticated === false && <AuthorizationBadge firmaId={companyId} />}

@@ -52,25 +52,29 @@ function Group({ group }: { group: NavGroup }) {
   );
 }
 
+// Its width follows the text size only while the window has room for it (17.5% of a 1280-pixel window is the width at
+// the default size): at the largest sizes the pages keep room for their tables, and a long entry wraps instead.
+const WIDTH = 'w-[min(14rem,17.5vw)]';
+
 export function Sidebar() {
   const open = useAppStore((s) => s.sidebarOpen);
   return (
     <aside
       data-testid="sidebar"
       data-open={open}
-      className={`flex shrink-0 flex-col overflow-hidden bg-slate-900 text-white transition-[width] duration-200 ${open ? 'w-56' : 'w-0'}`}
+      className={`flex shrink-0 flex-col overflow-hidden bg-slate-900 text-white transition-[width] duration-200 ${open ? WIDTH : 'w-0'}`}
     >
-      <div className="w-56 px-4 py-4 text-lg font-bold">
+      <div className={`${WIDTH} px-4 py-4 text-lg font-bold`}>
         Quorvane
         <br />
         <span className="text-sm font-normal text-slate-400">Desktop v{APP_VERSION}</span>
       </div>
-      <nav className="w-56 flex-1 space-y-1 overflow-y-auto px-2">
+      <nav className={`${WIDTH} flex-1 space-y-1 overflow-y-auto px-2`}>
         {SidebarNav.map((entry) =>
           isNavGroup(entry) ? <Group key={entry.label} group={entry} /> : <Link key={entry.to} entry={entry} />,
         )}
       </nav>
-      <div className="flex w-56 justify-center py-4">
+      <div className={`flex ${WIDTH} justify-center py-4`}>
         <ExternalLink href={MAKER.siteUrl} title={MAKER.siteName}>
           <img
             src="/logo-brand.png"

@@ -38,6 +38,7 @@ import {
   readPositiveNumber,
   type ConversionChoice,
 } from './proformaRules';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 export function ProformasPage() {
   const company = useAppStore((s) => s.activeCompany);
@@ -90,7 +91,7 @@ export function ProformasPage() {
   if (!company) {
     return (
       <section data-screen="ProformasPage" className="py-16 text-center text-gray-600">
-        Selectează o firmă din header pentru a începe.
+        <NoActiveCompany>Selectează o firmă din header pentru a începe.</NoActiveCompany>
       </section>
     );
   }
@@ -242,7 +243,7 @@ export function ProformasPage() {
   };
 
   return (
-    <section data-screen="ProformasPage" className="mx-auto max-w-6xl space-y-4">
+    <section data-screen="ProformasPage" className="space-y-4">
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi proforme</h1>

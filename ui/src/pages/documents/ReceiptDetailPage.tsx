@@ -161,7 +161,7 @@ export function ReceiptDetailPage() {
   const list = allocations.data ?? [];
 
   return (
-    <section data-screen="ReceiptDetailPage" className="mx-auto max-w-5xl space-y-4">
+    <section data-screen="ReceiptDetailPage" className="space-y-4">
       <div className="flex items-start justify-between">
         <div className="flex items-start gap-3">
           <Link to="/incasari" aria-label="Înapoi" className="mt-1 text-xl text-gray-500 hover:text-gray-800">

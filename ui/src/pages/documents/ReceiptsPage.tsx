@@ -31,6 +31,7 @@ import {
   receiptUpdateData,
   type ReceiptFilters,
 } from './receiptRules';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 export function ReceiptsPage() {
   const company = useAppStore((s) => s.activeCompany);
@@ -67,7 +68,7 @@ export function ReceiptsPage() {
   if (!company) {
     return (
       <section data-screen="ReceiptsPage" className="py-16 text-center text-gray-600">
-        Selectează o firmă din meniul de sus pentru a gestiona încasările.
+        <NoActiveCompany>Selectează o firmă din meniul de sus pentru a gestiona încasările.</NoActiveCompany>
       </section>
     );
   }
@@ -131,11 +132,7 @@ export function ReceiptsPage() {
   };
 
   const onCancel = async (r: Chitanta) => {
-    const motiv = await reasonDialog.ask({
-      title: 'Anulare chitanță',
-      label: 'Motiv anulare *',
-      confirmLabel: 'Confirmă anulare',
-    });
+    const motiv = await reasonDialog.ask({ title: 'Anulare chitanță', label: 'Motiv anulare *' });
     // The reason is required: a blank one cancels nothing.
     if (motiv === null || motiv.trim() === '') return;
     try {
@@ -185,7 +182,7 @@ export function ReceiptsPage() {
     setFilters((f) => ({ ...f, [key]: value }));
 
   return (
-    <section data-screen="ReceiptsPage" className="mx-auto max-w-6xl space-y-4">
+    <section data-screen="ReceiptsPage" className="space-y-4">
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Încasări</h1>

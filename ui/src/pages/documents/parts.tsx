@@ -1,17 +1,18 @@
 import type { InputHTMLAttributes, ReactNode } from 'react';
 
+import { inputClass, labelClass } from '../../lib/controls';
 import { receiptPaymentModes } from '../../lib/options';
 
 // Small pieces shared by the proforma and receipt screens.
 
-export const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
-export const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
-export const primaryButton =
-  'rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
-export const secondaryButton =
-  'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50 disabled:opacity-50';
-export const smallButton = 'rounded border border-gray-300 px-2 py-1 text-xs hover:bg-gray-50 disabled:opacity-50';
-export const dangerSmallButton = 'rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100';
+export {
+  inputClass,
+  labelClass,
+  primaryButton,
+  secondaryButton,
+  smallDangerButton as dangerSmallButton,
+  smallSecondaryButton as smallButton,
+} from '../../lib/controls';
 
 export type NoticeKind = 'error' | 'info' | 'success';
 

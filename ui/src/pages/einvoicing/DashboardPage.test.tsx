@@ -1,4 +1,4 @@
-import { act, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { DashboardStats } from '../../api/types';
 import { useAppStore } from '../../shell/store';
@@ -62,5 +62,16 @@ describe('dashboard page', () => {
     await act(async () => answer(active));
     expect(await screen.findByText(then)).toBeTruthy();
     if (active) expect(screen.queryByText('Bine ai venit în Quorvane Desktop')).toBeNull();
+  });
+
+  it('the welcome\u2019s "Adaugă firma" opens the settings with the new-company form', async () => {
+    installFakeIpc((name) => {
+      if (name === 'list_companies') return [];
+      if (name === 'list_unitati_masura') return [];
+      return null;
+    });
+    await renderAt('/');
+    fireEvent.click(await screen.findByRole('link', { name: 'Adaugă firma' }));
+    expect(await screen.findByTestId('company-form')).toBeTruthy();
   });
 });

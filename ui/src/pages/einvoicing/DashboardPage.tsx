@@ -4,7 +4,9 @@ import { anafApi } from '../../api/anaf';
 import { useActiveCompanyKnown, useCompanies } from '../../api/queries';
 import type { DashboardStats } from '../../api/types';
 import { AdCarousel } from '../../shell/AdCarousel';
+import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { useAppStore } from '../../shell/store';
+import { primaryButton, secondaryButton } from '../../lib/controls';
 import { dashboardBanners, dashboardView, receivedValueLines, type Banner } from './dashboardRules';
 
 const BANNER_TONES: Record<Banner['tone'], string> = {
@@ -191,10 +193,10 @@ function WelcomeSteps() {
         ))}
       </ol>
       <div className="flex justify-center gap-3 pt-2">
-        <Link to="/setari" className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700">
+        <Link to="/setari" state={ADD_COMPANY_STATE} className={primaryButton}>
           Adaugă firma
         </Link>
-        <Link to="/documentatie" className="rounded bg-gray-200 px-4 py-2 font-medium text-gray-800 hover:bg-gray-300">
+        <Link to="/documentatie" className={secondaryButton}>
           Documentație
         </Link>
       </div>

@@ -10,6 +10,7 @@ import { errorReports, ERROR_TIP, invoicesByIndex, reportFields, reportName, typ
 import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { DEFAULT_DAYS, parseDays } from './messageRules';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 /** The tax authority's error reports on the company's submissions, each tied to its invoice where possible. */
 export function ErrorsPage() {
@@ -30,7 +31,9 @@ export function ErrorsPage() {
   if (firmaId === undefined) {
     return (
       <section data-screen="ErrorsPage">
-        <p className="text-center">Selectează o firmă din header.</p>
+        <NoActiveCompany>
+          <p className="text-center">Selectează o firmă din header.</p>
+        </NoActiveCompany>
       </section>
     );
   }

@@ -5,6 +5,7 @@ import { useImportCsv, useImportXml } from '../../api/mutations';
 import { openDialog } from '../../shell/facilities';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 const CSV_FILTER = { name: 'CSV/Excel', extensions: ['csv', 'xlsx', 'xls'] };
 const XML_FILTER = { name: 'XML UBL', extensions: ['xml'] };
@@ -21,7 +22,9 @@ export function ImportPage() {
   if (!company) {
     return (
       <section data-screen="ImportPage">
-        <p>Selectează o firmă din header.</p>
+        <NoActiveCompany>
+          <p>Selectează o firmă din header.</p>
+        </NoActiveCompany>
       </section>
     );
   }
@@ -67,7 +70,7 @@ export function ImportPage() {
 
   const button = 'rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
   return (
-    <section data-screen="ImportPage" className="max-w-3xl space-y-4">
+    <section data-screen="ImportPage" className="space-y-4">
       <h1 className="text-2xl font-bold">Import facturi</h1>
       <InfoBanner text={message.text} tone={message.failed ? 'red' : 'blue'} />
       <div className="space-y-2 rounded border bg-white p-4">

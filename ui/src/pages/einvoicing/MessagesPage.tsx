@@ -11,6 +11,7 @@ import { InvoiceViewerModal } from './InvoiceViewerModal';
 import { bulkResultText, DEFAULT_DAYS, filterByDate, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
 import { MessagesTable, type PartyColumns } from './MessagesTable';
 import { SubmittedToolbar } from './SubmittedToolbar';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 // The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
 
@@ -102,7 +103,9 @@ function MessagesPage({ kind }: { kind: Kind }) {
   if (firmaId === undefined) {
     return (
       <section data-screen={kind.screen}>
-        <p className="text-center">Selectează o firmă din header.</p>
+        <NoActiveCompany>
+          <p className="text-center">Selectează o firmă din header.</p>
+        </NoActiveCompany>
       </section>
     );
   }

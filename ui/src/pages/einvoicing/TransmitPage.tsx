@@ -11,6 +11,7 @@ import { StatusBadge } from '../../lib/StatusBadge';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
 import { invoicesToTransmit, offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
+import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 
 type Action = (invoice: Invoice) => Promise<string | null>;
 
@@ -35,7 +36,7 @@ export function TransmitPage() {
     return (
       <section data-screen="TransmitPage" className="space-y-2">
         <p>Selectează o firmă din header pentru a începe.</p>
-        <Link to="/setari" className="text-blue-600 hover:underline">
+        <Link to="/setari" state={ADD_COMPANY_STATE} className="text-blue-600 hover:underline">
           Adaugă o firmă nouă
         </Link>
       </section>

@@ -46,6 +46,7 @@ import {
   receiptSeriesLabel,
   type ReceiptForm,
 } from './detailRules';
+import { inputClass } from '../../lib/controls';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
 
@@ -58,7 +59,6 @@ interface Preview {
 
 const buttonClass =
   'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-50';
-const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
 export function InvoiceDetailPage() {
@@ -204,11 +204,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   // ---- changes of the invoice ----
 
   const cancelInvoice = async () => {
-    const motiv = await reason.ask({
-      title: 'Motivul anulării facturii:',
-      label: 'Motiv',
-      confirmLabel: 'Anulează factura',
-    });
+    const motiv = await reason.ask({ title: 'Motivul anulării facturii:' });
     if (motiv === null || motiv.trim() === '') return;
     try {
       await cancel.mutateAsync({ id: invoice.id, motiv });

@@ -25,8 +25,9 @@ import {
 } from './editorRules';
 import { InvoiceLineRow, type LineField } from './InvoiceLineRow';
 import { InvoiceTotals } from './InvoiceTotals';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { inputClass, textAreaClass } from '../../lib/controls';
 
-const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
 /** Serves "/factura/noua" (a new invoice of the active company) and "/factura/:id/editare". */
@@ -36,7 +37,9 @@ export function InvoiceEditorPage() {
   if (!company) {
     return (
       <section data-screen="InvoiceEditorPage">
-        <p className="text-gray-600">Selectează o firmă din header.</p>
+        <NoActiveCompany>
+          <p className="text-gray-600">Selectează o firmă din header.</p>
+        </NoActiveCompany>
       </section>
     );
   }
@@ -463,7 +466,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
               id="factura-observatii"
               rows={1}
               value={header.observatii}
-              className={inputClass}
+              className={textAreaClass}
               onChange={(e) => set('observatii', e.target.value)}
             />
           </div>

@@ -36,6 +36,7 @@ import {
   type SortState,
   type StatusFilter,
 } from './listRules';
+import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 
 interface Message {
   kind: 'info' | 'error';
@@ -94,7 +95,7 @@ export function InvoiceListPage() {
     return (
       <section data-screen="InvoiceListPage" className="py-16 text-center text-gray-600">
         <p>Selectează o firmă din header pentru a începe.</p>
-        <Link to="/setari" className="mt-2 inline-block text-blue-600 hover:underline">
+        <Link to="/setari" state={ADD_COMPANY_STATE} className="mt-2 inline-block text-blue-600 hover:underline">
           Adaugă o firmă nouă
         </Link>
       </section>
@@ -159,7 +160,7 @@ export function InvoiceListPage() {
         }
         return;
       case 'cancel': {
-        const motiv = await reason.ask({ title: 'Motivul anulării facturii:', confirmLabel: 'Anulează factura' });
+        const motiv = await reason.ask({ title: 'Motivul anulării facturii:' });
         if (!motiv) return;
         try {
           await cancelInvoice.mutateAsync({ id: inv.id, motiv });
@@ -222,7 +223,7 @@ export function InvoiceListPage() {
   const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
   return (
-    <section data-screen="InvoiceListPage" className="mx-auto max-w-7xl space-y-4">
+    <section data-screen="InvoiceListPage" className="space-y-4">
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi emise</h1>

@@ -7,6 +7,7 @@ import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
+import { inputClass } from '../../lib/controls';
 
 export const LIST_COLUMNS = 8;
 
@@ -153,7 +154,6 @@ function ReceiptFormPanel({
 }: InvoiceRowProps) {
   const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => onFormChange({ ...form, [key]: value });
   const id = (name: string) => `chitanta-${invoice.id}-${name}`;
-  const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
   const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
   const title = `${invoice.seria}${invoice.numar}`;
   // Keep the panel in view when it opens under a row near the bottom.

@@ -17,6 +17,7 @@ import type { Serie } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { nextSeriesNumber, seriesStartFrom } from './series';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 type CreateVars = { firmaId: number; serie: string; numarStart?: number | null };
 type DefaultVars = { firmaId: number; serieId: number };
@@ -75,13 +76,13 @@ export function SeriesPage() {
   if (!company) {
     return (
       <section data-screen="SeriesPage" className="py-16 text-center text-gray-600">
-        Selectează o firmă din meniul de sus pentru a gestiona seriile.
+        <NoActiveCompany>Selectează o firmă din meniul de sus pentru a gestiona seriile.</NoActiveCompany>
       </section>
     );
   }
 
   return (
-    <section data-screen="SeriesPage" className="mx-auto max-w-5xl space-y-4">
+    <section data-screen="SeriesPage" className="space-y-4">
       <div>
         <h1 className="text-2xl font-bold">Serii documente</h1>
         <p className="text-sm text-gray-600">{`${company.denumire} — Gestionare serii facturi, proforme și chitanțe`}</p>

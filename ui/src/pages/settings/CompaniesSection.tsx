@@ -1,5 +1,5 @@
-import { useEffect, useState } from 'react';
-import { useNavigate } from 'react-router-dom';
+import { useEffect, useRef, useState } from 'react';
+import { useLocation, useNavigate } from 'react-router-dom';
 import { authApi } from '../../api/auth';
 import { errorText } from '../../api/invoke';
 import { useCreateCompany, useDeleteCompany, useSelectCompany, useUpdateCompany } from '../../api/mutations';
@@ -7,8 +7,12 @@ import { partnerApi } from '../../api/partner';
 import { useCompanies } from '../../api/queries';
 import type { Company, CreateCompany, UpdateCompany } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
+import { buttonClass, smallDangerButton, smallSecondaryButton, wrapAnywhere } from '../../lib/controls';
+import { useOutcome } from '../../lib/MessageArea';
+import { opensAddCompanyForm } from '../../shell/NoActiveCompany';
+import { useAppStore } from '../../shell/store';
 import { LookupLabel, ShieldCheckIcon, WarningIcon } from '../icons';
-import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from './parts';
+import { SettingsCard, inputClass, labelClass, primaryButton, secondaryButton } from './parts';
 
 /** The form holds only the keys it was given: a key never filled stays absent, so an update keeps its value. */
 type CompanyForm = UpdateCompany & { denumire: string; cui: string };
@@ -66,6 +70,20 @@ function formFrom(company: Company): CompanyForm {
   return form;
 }
 
+/**
+ * The form after a failed lookup: the values the previous lookup filled in, and the user has not changed since, belong
+ * to another company and go; what the user typed stays.
+ */
+export function withoutLookedUp(form: CompanyForm, lookedUp: Partial<CompanyForm>): CompanyForm {
+  const next: CompanyForm = { ...form };
+  for (const [key, value] of Object.entries(lookedUp) as [keyof CompanyForm, string | undefined][]) {
+    if (next[key] !== value) continue;
+    if (key === 'denumire' || key === 'cui') next[key] = '';
+    else delete next[key];
+  }
+  return next;
+}
+
 /** Per company id: true authorized, false not; a company without an entry is still pending. */
 type AuthFlags = Record<number, boolean>;
 
@@ -95,36 +113,43 @@ function useAuthFlags(companies: Company[] | undefined): AuthFlags {
   return flags;
 }
 
-export function CompaniesSection({ say }: { say: (message: string) => void }) {
+export function CompaniesSection() {
   const companies = useCompanies();
   const createCompany = useCreateCompany();
   const updateCompany = useUpdateCompany();
   const deleteCompany = useDeleteCompany();
   const selectCompany = useSelectCompany();
   const navigate = useNavigate();
+  const location = useLocation();
   const flags = useAuthFlags(companies.data);
+  const message = useOutcome();
 
-  const [formOpen, setFormOpen] = useState(false);
+  const [formOpen, setFormOpen] = useState(() => opensAddCompanyForm(location.state));
   const [editingId, setEditingId] = useState<number | null>(null);
   const [form, setForm] = useState<CompanyForm>(emptyForm);
   const [lookupRunning, setLookupRunning] = useState(false);
+  // What the last successful lookup put in the form, so that a failed one after it can take it out again.
+  const lookedUp = useRef<Partial<CompanyForm>>({});
 
   const list = companies.data ?? [];
   const set = (key: keyof CompanyForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
 
   const closeForm = () => {
+    lookedUp.current = {};
     setFormOpen(false);
     setEditingId(null);
     setForm(emptyForm());
   };
 
   const onAdd = () => {
+    lookedUp.current = {};
     setForm(emptyForm());
     setEditingId(null);
     setFormOpen(true);
   };
 
   const onEdit = (company: Company) => {
+    lookedUp.current = {};
     setForm(formFrom(company));
     setEditingId(company.id);
     setFormOpen(true);
@@ -134,11 +159,10 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
     const cui = form.cui.replace(/\s/g, '');
     if (cui === '') return;
     setLookupRunning(true);
-    say('');
+    message.clear();
     try {
       const found = await partnerApi.lookupCui(cui);
-      setForm((f) => ({
-        ...f,
+      const filled: Partial<CompanyForm> = {
         cui: found.cui,
         denumire: found.denumire,
         cod_inregistrare: found.cod_inregistrare,
@@ -148,10 +172,15 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
         telefon: found.telefon,
         tara: 'Romania',
         tip_tva: found.platitor_tva ? 'normal' : 'fara_tva',
-      }));
-      say(`${found.denumire}${found.platitor_tva ? ' — Plătitor TVA' : ' — Neplătitor TVA'}`);
+      };
+      lookedUp.current = filled;
+      setForm((f) => ({ ...f, ...filled }));
+      message.ok(`${found.denumire}${found.platitor_tva ? ' — Plătitor TVA' : ' — Neplătitor TVA'}`);
     } catch (error) {
-      say(`Eroare preluare ANAF: ${errorText(error)}`);
+      const stale = lookedUp.current;
+      lookedUp.current = {};
+      setForm((f) => withoutLookedUp(f, stale));
+      message.fail(`Eroare preluare ANAF: ${errorText(error)}`);
     } finally {
       setLookupRunning(false);
     }
@@ -159,12 +188,20 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
 
   const onSave = async () => {
     try {
-      if (editingId !== null) await updateCompany.mutateAsync({ id: editingId, data: form });
-      else await createCompany.mutateAsync(form as CreateCompany);
+      if (editingId !== null) {
+        await updateCompany.mutateAsync({ id: editingId, data: form });
+      } else {
+        const created = await createCompany.mutateAsync(form as CreateCompany);
+        // Without an active company every screen would only ask to choose one: the new company takes that place.
+        if (useAppStore.getState().activeCompany === null) {
+          // A failed selection leaves the saved company as it is; the user can still choose it.
+          await selectCompany.mutateAsync(created.id).catch(() => undefined);
+        }
+      }
       closeForm();
-      say('Firmă salvată cu succes.');
+      message.ok('Firmă salvată cu succes.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -172,9 +209,9 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
     if (!(await confirmAction('Ești sigur că vrei să ștergi această firmă?', 'Confirmare ștergere'))) return;
     try {
       await deleteCompany.mutateAsync(id);
-      say('Firmă ștearsă.');
+      message.ok('Firmă ștearsă.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -182,6 +219,7 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
     <SettingsCard
       id="settings-firme"
       title="Firme"
+      message={message}
       action={
         <button type="button" onClick={onAdd} className={primaryButton}>
           + Adaugă firmă
@@ -190,7 +228,7 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
     >
       {formOpen && (
         <div data-testid="company-form" className="mb-4 rounded border border-gray-200 bg-gray-50 p-4">
-          <div className="grid grid-cols-2 gap-3">
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
             {FIELDS.map(({ key, label, type, placeholder }) => (
               <div key={key}>
                 <label htmlFor={`firma-${key}`} className={labelClass}>
@@ -211,7 +249,7 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
                       title="Preia date de la ANAF"
                       onClick={onLookup}
                       disabled={lookupRunning || form.cui.trim() === ''}
-                      className="flex shrink-0 items-center gap-1 rounded bg-indigo-600 px-2 py-1 text-xs font-medium text-white hover:bg-indigo-700 disabled:opacity-50"
+                      className={buttonClass('lookup')}
                     >
                       <LookupLabel busy={lookupRunning} />
                     </button>
@@ -249,7 +287,7 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
       )}
 
       <table className="w-full text-left text-sm">
-        <thead className="border-b border-gray-200 text-xs uppercase text-gray-500">
+        <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
           <tr>
             <th className="py-2">Denumire</th>
             <th className="py-2">CUI</th>
@@ -269,8 +307,10 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
             list.map((c) => (
               <tr key={c.id} className={`border-b border-gray-100 ${flags[c.id] === true ? 'bg-green-50' : ''}`}>
                 <td className="py-2">
-                  <div className="flex items-center gap-2">
-                    <span className="font-medium">{c.denumire}</span>
+                  <div className="flex flex-wrap items-center gap-2">
+                    <span title={c.denumire} className={`min-w-0 font-medium ${wrapAnywhere}`}>
+                      {c.denumire}
+                    </span>
                     {flags[c.id] === true && (
                       <span
                         title="Autorizat ANAF - token valid"
@@ -293,8 +333,8 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
                     )}
                   </div>
                 </td>
-                <td className="py-2">{c.cui}</td>
-                <td className="py-2">{c.localitate ?? '-'}</td>
+                <td className={`py-2 ${wrapAnywhere}`}>{c.cui}</td>
+                <td className={`py-2 ${wrapAnywhere}`}>{c.localitate ?? '-'}</td>
                 <td className="py-2">
                   {c.selectata ? (
                     <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
@@ -311,11 +351,11 @@ export function CompaniesSection({ say }: { say: (message: string) => void }) {
                   )}
                 </td>
                 <td className="py-2">
-                  <div className="flex gap-2">
-                    <button type="button" onClick={() => onEdit(c)} className={secondaryButton}>
+                  <div className="flex flex-wrap gap-2">
+                    <button type="button" onClick={() => onEdit(c)} className={smallSecondaryButton}>
                       Editare
                     </button>
-                    <button type="button" onClick={() => onDelete(c.id)} className={dangerButton}>
+                    <button type="button" onClick={() => onDelete(c.id)} className={smallDangerButton}>
                       Șterge
                     </button>
                   </div>

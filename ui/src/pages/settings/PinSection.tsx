@@ -3,6 +3,7 @@ import { errorText } from '../../api/invoke';
 import { useSetPin } from '../../api/mutations';
 import type { Company } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
+import { useOutcome } from '../../lib/MessageArea';
 import { LockIcon } from '../icons';
 import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
 
@@ -26,8 +27,9 @@ const digitsOnly = (text: string) => text.replace(/[^0-9]/g, '').slice(0, 6);
  * The PIN lock of the active company. The screen locks nothing itself: once a PIN is stored, the shell's gate covers
  * the window (its has-PIN answer is fetched again with the company keys).
  */
-export function PinSection({ company, say }: { company: Company; say: (message: string) => void }) {
+export function PinSection({ company }: { company: Company }) {
   const setPin = useSetPin();
+  const message = useOutcome();
   const [pin, setPinText] = useState('');
   const [confirm, setConfirm] = useState('');
   const [pinError, setPinError] = useState('');
@@ -35,6 +37,7 @@ export function PinSection({ company, say }: { company: Company; say: (message: 
 
   const onSet = async () => {
     setPinError('');
+    message.clear();
     const problem = pinProblem(pin, confirm);
     if (problem) {
       setPinError(problem);
@@ -44,8 +47,9 @@ export function PinSection({ company, say }: { company: Company; say: (message: 
       await setPin.mutateAsync({ firmaId: company.id, pin });
       setPinText('');
       setConfirm('');
-      say('PIN setat cu succes.');
+      message.ok('PIN setat cu succes.');
     } catch (error) {
+      message.clear();
       setPinError(errorText(error));
     }
   };
@@ -54,14 +58,15 @@ export function PinSection({ company, say }: { company: Company; say: (message: 
     if (!(await confirmAction('Ești sigur că vrei să ștergi PIN-ul?', 'Confirmare ștergere PIN'))) return;
     try {
       await setPin.mutateAsync({ firmaId: company.id, pin: null });
-      say('PIN șters.');
+      message.ok('PIN șters.');
     } catch (error) {
+      message.clear();
       setPinError(errorText(error));
     }
   };
 
   return (
-    <SettingsCard id="settings-pin" title={`Protecție PIN (${company.denumire})`}>
+    <SettingsCard id="settings-pin" message={message} title={`Protecție PIN (${company.denumire})`}>
       {hasPin ? (
         <div className="flex items-center justify-between gap-3">
           <p className="flex items-center gap-2 text-sm font-medium text-green-700">

@@ -4,14 +4,17 @@ import { useCreateUnitateMasura, useDeleteUnitateMasura, useUpdateUnitateMasura 
 import { useUnitatiMasura } from '../../api/queries';
 import type { UnitateMasura } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
-import { ActivePill, SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
+import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
+import { useOutcome } from '../../lib/MessageArea';
+import { ActivePill, SettingsCard, inputClass, labelClass, primaryButton } from './parts';
 
 /** The installation's units of measure, the same for every company. */
-export function UnitsSection({ say }: { say: (message: string) => void }) {
+export function UnitsSection() {
   const units = useUnitatiMasura();
   const createUnit = useCreateUnitateMasura();
   const updateUnit = useUpdateUnitateMasura();
   const deleteUnit = useDeleteUnitateMasura();
+  const message = useOutcome();
   const [cod, setCod] = useState('');
   const [denumire, setDenumire] = useState('');
 
@@ -23,9 +26,9 @@ export function UnitsSection({ say }: { say: (message: string) => void }) {
       await createUnit.mutateAsync({ cod: code, denumire: name });
       setCod('');
       setDenumire('');
-      say('Unitate de măsură adăugată.');
+      message.ok('Unitate de măsură adăugată.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -33,7 +36,7 @@ export function UnitsSection({ say }: { say: (message: string) => void }) {
     try {
       await updateUnit.mutateAsync({ id: unit.id, data: { activa: !unit.activa } });
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -42,15 +45,15 @@ export function UnitsSection({ say }: { say: (message: string) => void }) {
     if (!(await confirmAction(question, 'Confirmare ștergere'))) return;
     try {
       await deleteUnit.mutateAsync(unit.id);
-      say('Unitate de măsură ștearsă.');
+      message.ok('Unitate de măsură ștearsă.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
   const list = units.data ?? [];
   return (
-    <SettingsCard id="settings-um" title="Unități de măsură">
+    <SettingsCard id="settings-um" message={message} title="Unități de măsură">
       <p className="mb-3 text-sm text-gray-600">
         Unitățile de măsură sunt globale, disponibile pentru toate firmele. Codul trebuie să fie codul UBL (UN/ECE Rec
         20).
@@ -89,7 +92,7 @@ export function UnitsSection({ say }: { say: (message: string) => void }) {
       </div>
       {list.length > 0 ? (
         <table className="w-full text-left text-sm">
-          <thead className="border-b border-gray-200 text-xs uppercase text-gray-500">
+          <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
             <tr>
               <th className="py-2">Cod UBL</th>
               <th className="py-2">Denumire</th>
@@ -101,12 +104,12 @@ export function UnitsSection({ say }: { say: (message: string) => void }) {
             {list.map((unit) => (
               <tr key={unit.id} className="border-b border-gray-100">
                 <td className="py-2 font-mono">{unit.cod}</td>
-                <td className="py-2">{unit.denumire}</td>
+                <td className={`py-2 ${wrapAnywhere}`}>{unit.denumire}</td>
                 <td className="py-2">
                   <ActivePill active={unit.activa} onClick={() => onToggle(unit)} />
                 </td>
                 <td className="py-2">
-                  <button type="button" onClick={() => onDelete(unit)} className={dangerButton}>
+                  <button type="button" onClick={() => onDelete(unit)} className={smallDangerButton}>
                     Șterge
                   </button>
                 </td>

@@ -4,7 +4,9 @@ import { useCreateCotaTva, useDeleteCotaTva, useUpdateCotaTva } from '../../api/
 import { useCoteTva } from '../../api/queries';
 import type { Company, CotaTva } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
-import { ActivePill, SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
+import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
+import { useOutcome } from '../../lib/MessageArea';
+import { ActivePill, SettingsCard, inputClass, labelClass, primaryButton } from './parts';
 
 const UBL_CODES = ['S', 'Z', 'E', 'AE'] as const;
 
@@ -16,11 +18,12 @@ export function percentOf(text: string): number {
 }
 
 /** The active company's VAT rates. Its first listing creates the company's default rates in the core. */
-export function VatRatesSection({ company, say }: { company: Company; say: (message: string) => void }) {
+export function VatRatesSection({ company }: { company: Company }) {
   const rates = useCoteTva(company.id);
   const createRate = useCreateCotaTva();
   const updateRate = useUpdateCotaTva();
   const deleteRate = useDeleteCotaTva();
+  const message = useOutcome();
   const [cod, setCod] = useState('');
   const [denumire, setDenumire] = useState('');
   const [procent, setProcent] = useState('');
@@ -42,9 +45,9 @@ export function VatRatesSection({ company, say }: { company: Company; say: (mess
       setDenumire('');
       setProcent('');
       setCodUbl('S');
-      say('Cotă TVA adăugată.');
+      message.ok('Cotă TVA adăugată.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -52,7 +55,7 @@ export function VatRatesSection({ company, say }: { company: Company; say: (mess
     try {
       await updateRate.mutateAsync({ id: rate.id, data: { activa: !rate.activa } });
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
@@ -60,15 +63,15 @@ export function VatRatesSection({ company, say }: { company: Company; say: (mess
     if (!(await confirmAction(`Ștergi cota ${rate.cod}?`, 'Confirmare ștergere'))) return;
     try {
       await deleteRate.mutateAsync(rate.id);
-      say('Cotă ștearsă.');
+      message.ok('Cotă ștearsă.');
     } catch (error) {
-      say(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${errorText(error)}`);
     }
   };
 
   const list = rates.data ?? [];
   return (
-    <SettingsCard id="settings-cote" title={`Cote TVA (${company.denumire})`}>
+    <SettingsCard id="settings-cote" message={message} title={`Cote TVA (${company.denumire})`}>
       <p className="mb-3 text-sm text-gray-600">
         Cotele TVA disponibile pentru facturi, proforme și articole. Se creează automat la prima utilizare.
       </p>
@@ -132,7 +135,7 @@ export function VatRatesSection({ company, say }: { company: Company; say: (mess
       </div>
       {list.length > 0 ? (
         <table className="w-full text-left text-sm">
-          <thead className="border-b border-gray-200 text-xs uppercase text-gray-500">
+          <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
             <tr>
               <th className="py-2">Cod</th>
               <th className="py-2">Denumire</th>
@@ -145,15 +148,15 @@ export function VatRatesSection({ company, say }: { company: Company; say: (mess
           <tbody>
             {list.map((rate) => (
               <tr key={rate.id} className="border-b border-gray-100">
-                <td className="py-2 font-medium">{rate.cod}</td>
-                <td className="py-2">{rate.denumire}</td>
+                <td className={`py-2 font-medium ${wrapAnywhere}`}>{rate.cod}</td>
+                <td className={`py-2 ${wrapAnywhere}`}>{rate.denumire}</td>
                 <td className="py-2">{`${rate.procent}%`}</td>
                 <td className="py-2">{rate.cod_ubl}</td>
                 <td className="py-2">
                   <ActivePill active={rate.activa} onClick={() => onToggle(rate)} />
                 </td>
                 <td className="py-2">
-                  <button type="button" onClick={() => onDelete(rate)} className={dangerButton}>
+                  <button type="button" onClick={() => onDelete(rate)} className={smallDangerButton}>
                     Șterge
                   </button>
                 </td>

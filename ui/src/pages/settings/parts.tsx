@@ -1,25 +1,34 @@
 import type { ReactNode } from 'react';
+import { OutcomeBox, type OutcomeState } from '../../lib/MessageArea';
 
-/** A titled card of the settings screen; its heading names the region for assistive technology and tests. */
+export { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
+
+/**
+ * A titled card of the settings screen; its heading names the region for assistive technology and tests. The
+ * section's own messages stand under the heading, just above the form they answer, not at the top of the page.
+ */
 export function SettingsCard({
   id,
   title,
   action,
+  message,
   children,
 }: {
   id: string;
   title: string;
   action?: ReactNode;
+  message?: OutcomeState;
   children: ReactNode;
 }) {
   return (
     <section aria-labelledby={id} className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
-      <div className="mb-3 flex items-center justify-between">
-        <h2 id={id} className="text-lg font-semibold">
+      <div className="mb-3 flex flex-wrap items-center justify-between gap-2">
+        <h2 id={id} className="min-w-0 text-lg font-semibold [overflow-wrap:anywhere]">
           {title}
         </h2>
         {action}
       </div>
+      {message && <OutcomeBox outcome={message.outcome} onClose={message.clear} />}
       {children}
     </section>
   );
@@ -39,11 +48,3 @@ export function ActivePill({ active, onClick }: { active: boolean; onClick: () =
     </button>
   );
 }
-
-export const inputClass = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm';
-export const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
-export const primaryButton =
-  'rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
-export const secondaryButton =
-  'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm font-medium text-gray-700 hover:bg-gray-50';
-export const dangerButton = 'rounded bg-red-600 px-2 py-1 text-xs font-medium text-white hover:bg-red-700';

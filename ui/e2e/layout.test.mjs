@@ -1,0 +1,191 @@
+// How the screens fit a 1280x800 window, measured in the real program: a first start that ends with a company
+// chosen, messages drawn where the user looks, and long names that never push a page sideways, at the default
+// and the largest text size.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
+import { Screen, WAIT, byText, literal } from './screen.mjs';
+
+// A name as a careless import leaves it: 100 characters and not one space to break at.
+const LONG = 'FIRMA'.padEnd(100, 'X');
+
+class LayoutScreen extends Screen {
+  async invoke(name, args) {
+    const answer = await ipc(this.driver, 'invoke', name, args);
+    assert.ok(answer.ok, `${name}: ${answer.error}`);
+    return answer.value;
+  }
+  /**
+   * Every place the page could scroll sideways: the document, the content area, and any box inside it that scrolls
+   * or clips. Answers the ones whose content is wider than the box, with the two widths.
+   */
+  overflowing() {
+    return this.driver.executeScript(`
+      const wide = [];
+      const check = (element, name) => {
+        if (element.scrollWidth > element.clientWidth + 1) {
+          wide.push(name + ': ' + element.scrollWidth + ' > ' + element.clientWidth);
+        }
+      };
+      check(document.documentElement, 'document');
+      const main = document.querySelector('main');
+      check(main, 'main');
+      for (const element of main.querySelectorAll('*')) {
+        const style = getComputedStyle(element);
+        if (style.overflowX === 'visible') continue;
+        check(element, element.tagName.toLowerCase() + '.' + String(element.className).slice(0, 60));
+      }
+      // A button cut by its card is not scrolled but still runs past it.
+      const area = main.getBoundingClientRect();
+      for (const element of main.querySelectorAll('button, td, th, h1, h2, p, select, input')) {
+        const box = element.getBoundingClientRect();
+        if (box.width > 0 && box.right > area.right + 1) {
+          wide.push(element.tagName.toLowerCase() + ' "' + element.textContent.slice(0, 30) + '" ends at ' +
+            Math.round(box.right) + ' past ' + Math.round(area.right));
+        }
+      }
+      return wide;`);
+  }
+  async setTextSize(px) {
+    await this.driver.executeScript(`localStorage.setItem('quorv-font-size', arguments[0])`, String(px));
+    await reload(this.driver);
+    await this.driver.wait(
+      async () =>
+        (await this.driver.executeScript('return getComputedStyle(document.documentElement).fontSize')) === `${px}px`,
+      WAIT,
+      `text size ${px}px`,
+    );
+  }
+  /** Whether the element is drawn whole inside the window and not covered by another one at its middle. */
+  inView(element) {
+    return this.driver.executeScript(
+      `const e = arguments[0];
+       const box = e.getBoundingClientRect();
+       if (box.width === 0 || box.height === 0) return false;
+       if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) return false;
+       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+       return hit !== null && (hit === e || e.contains(hit));`,
+      element,
+    );
+  }
+}
+
+before(() => {
+  assert.ok(existsSync(EXE), `no program at ${EXE}: build it first (or set QUORVANE_EXE)`);
+});
+
+describe('screens that fit the window', () => {
+  const profile = new Profile();
+  let app;
+  before(async () => {
+    app = await startApp(profile);
+    await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test('a first start: pages lead to creating a company, and the one created becomes the active one', async () => {
+    const screen = new LayoutScreen(app.driver);
+    assert.deepEqual(
+      await app.driver
+        .manage()
+        .window()
+        .getRect()
+        .then((r) => [r.width, r.height]),
+      [1280, 800],
+    );
+    // Without any company, a screen of the active company points to creating one instead of choosing one.
+    await screen.navigate('Facturare', 'Clienți');
+    await screen.visible(By.css('[data-testid="no-company"]'));
+    await screen.go('/');
+    await screen.waitForText('Bine ai venit în Quorvane Desktop', 'h1');
+    await screen.click(byText('a', 'Adaugă firma'));
+    const form = await screen.visible(By.css('[data-testid="company-form"]'));
+    await screen.type(screen.byLabel('Denumire *'), 'Prima Firmă SRL');
+    await screen.type(screen.byLabel('CUI *'), 'RO18547290');
+    await form.findElement(By.xpath(".//button[normalize-space(.)='Adaugă']")).click();
+    await screen.waitForText('Firmă salvată cu succes.', 'span');
+    await app.driver.wait(
+      async () => (await screen.find(By.css('header select')).then((s) => s.getAttribute('value'))) !== '',
+      WAIT,
+      'the header shows the new company as active',
+    );
+    const [stored] = await screen.invoke('list_companies', {});
+    assert.equal(stored.selectata, true);
+    await screen.navigate(null, 'Acasă');
+    await app.driver.wait(
+      async () =>
+        (await app.driver.findElements(byText('p', 'Selectează o firmă din meniul din header pentru a continua.')))
+          .length === 0 && (await app.driver.findElements(By.css('[data-screen="DashboardPage"] h1'))).length > 0,
+      WAIT,
+      'the dashboard shows the company',
+    );
+  });
+
+  test('a refused unit is said beside its form, inside the window', async () => {
+    const screen = new LayoutScreen(app.driver);
+    await screen.navigate('Setări', 'Setări generale');
+    const units = await screen.visible(By.css("section[aria-labelledby='settings-um']"));
+    await units.findElement(By.css('#um-cod')).sendKeys('KM1');
+    await units.findElement(By.css('#um-denumire')).sendKeys('Kilometru de probă');
+    await units.findElement(By.xpath(".//button[normalize-space(.)='Adaugă']")).click();
+    await screen.waitForText('Unitate de măsură adăugată.', 'span');
+    await units.findElement(By.css('#um-cod')).sendKeys('KM1');
+    await units.findElement(By.css('#um-denumire')).sendKeys('Din nou');
+    await units.findElement(By.xpath(".//button[normalize-space(.)='Adaugă']")).click();
+    const error = await screen.visible(By.css("section[aria-labelledby='settings-um'] [role='alert']"));
+    assert.match(await error.getText(), /^Eroare: .*UNIQUE constraint failed: unitati_masura\.cod/);
+    assert.equal(await error.getAttribute('data-tone'), 'error');
+    assert.equal(await screen.inView(error), true, 'the error is inside the window');
+    // The success before it is gone: one outcome at a time.
+    assert.deepEqual(await units.findElements(By.css("[role='status']")), []);
+  });
+
+  test('no page scrolls sideways with 100-character names, at 16 px and at 32 px', async () => {
+    const screen = new LayoutScreen(app.driver);
+    const [firma] = await screen.invoke('list_companies', {});
+    await screen.invoke('update_company', { id: firma.id, data: { denumire: LONG, localitate: LONG } });
+    const other = await screen.invoke('create_company', { data: { denumire: `${LONG}B`, cui: 'RO30615466' } });
+    await screen.invoke('create_partner', {
+      data: { firma_id: firma.id, denumire: LONG, cui: 'RO14399840', localitate: LONG, judet: LONG },
+    });
+    await screen.invoke('create_articol', { data: { firma_id: firma.id, denumire: LONG, cod: LONG.slice(0, 30) } });
+    // The header's switch shows TEST, the word that must stay in sight.
+    await screen.invoke('toggle_test_mode', { firmaId: firma.id });
+    assert.ok(other.id);
+
+    const pages = [
+      ['Setări', 'Setări generale', 'SettingsPage'],
+      ['Facturare', 'Clienți', 'ClientsPage'],
+      ['Facturare', 'Articole', 'ArticlesPage'],
+      ['Setări', 'Autorizare', 'AuthorizationPage'],
+    ];
+    for (const px of [16, 32]) {
+      await screen.setTextSize(px);
+      for (const [group, label, name] of pages) {
+        await screen.navigate(group, label);
+        await screen.visible(By.css(`[data-screen="${name}"]`));
+        // The long name is on the page before it is measured.
+        await screen.find(By.xpath(`//main//*[contains(normalize-space(.), ${literal(LONG.slice(0, 40))})]`));
+        assert.deepEqual(await screen.overflowing(), [], `${name} at ${px}px`);
+      }
+      const test = await screen.visible(By.xpath("//header//button[normalize-space(.)='TEST']"));
+      assert.equal(await screen.inView(test), true, `TEST in sight at ${px}px`);
+      // The header does not scroll; what matters is that each of its controls is drawn inside it.
+      const outside = await app.driver.executeScript(`
+        const header = document.querySelector('header').getBoundingClientRect();
+        return [...document.querySelectorAll('header button, header select')]
+          .map((e) => [e.textContent.slice(0, 20), e.getBoundingClientRect()])
+          .filter(([, b]) => b.left < header.left - 1 || b.right > header.right + 1 || b.right > innerWidth)
+          .map(([text, b]) => text + ' ' + Math.round(b.left) + '-' + Math.round(b.right));`);
+      assert.deepEqual(outside, [], `the header's controls fit at ${px}px`);
+      const select = await screen.find(By.css('header select'));
+      assert.equal(await select.getAttribute('title'), `${LONG} (${firma.cui})`);
+    }
+    await screen.setTextSize(16);
+  });
+});
