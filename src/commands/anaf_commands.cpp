@@ -8,8 +8,10 @@
 #include "services/anaf_client.hpp"
 #include "services/anaf_transform.hpp"
 #include "services/atomic_write.hpp"
+#include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/http.hpp"
+#include "services/text_rules.hpp"
 #include "services/token_protection.hpp"
 #include "services/ubl_parser.hpp"
 
@@ -21,6 +23,21 @@ namespace {
 
 constexpr std::string_view kNoTokenUpload = "No auth token found. Please authenticate first.";
 constexpr std::string_view kNoToken = "No auth token found";
+constexpr std::string_view kXmlOfAnotherInvoice =
+    "Fișierul XML nu este al acestei facturi; generați din nou XML-ul înainte de trimitere (fișierul are factura ";
+
+// An upload sends the file the invoice's stored path names; before it goes, the file must say it is that
+// invoice (its number and issue date), so that a file replaced or shared by mistake never reaches the tax
+// authority in another invoice's name.
+void check_xml_is_the_invoices(std::string_view bytes, const std::string& seria, std::int64_t numar,
+                               const std::string& data_emitere) {
+    const UblInvoiceSummary file = parse_ubl_summary(bytes);
+    const std::string number(trim_white_space(seria + std::to_string(numar)));
+    const std::string date(trim_white_space(data_emitere));
+    if (file.numar_factura == number && file.data_factura == date) return;
+    throw AppError::custom(std::string(kXmlOfAnotherInvoice) + file.numar_factura.value_or("-") + " din " +
+                           file.data_factura.value_or("-") + ", nu " + number + " din " + date + ")");
+}
 
 // The company's test flag; anything but a stored non-zero 32-bit integer (no company, NULL, text, a
 // failing read) is production. The caller holds the lock.
@@ -319,13 +336,17 @@ std::int64_t count_of(db::Connection& conn, const char* sql, std::int64_t firma_
 }  // namespace
 
 UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
-    std::string xml_path, cui, token;
+    std::string xml_path, cui, token, seria, data_emitere;
+    std::int64_t numar = 0;
     bool test = false;
     {
         auto db = state.db->lock();
-        auto stmt = db->prepare("SELECT xml_path, firma_id FROM facturi WHERE id = ?1");
+        auto stmt = db->prepare("SELECT xml_path, firma_id, seria, numar, data_emitere FROM facturi WHERE id = ?1");
         stmt.bind(1, invoice_id);
-        auto [path, firma_id] = db::query_row(stmt, [](const db::Statement& row) {
+        auto [path, firma_id] = db::query_row(stmt, [&](const db::Statement& row) {
+            seria = row.get_text(2);
+            numar = row.get_int64(3);
+            data_emitere = row.get_text(4);
             return std::pair{row.get_opt_text(0), row.get_int64(1)};
         });
         if (!path) throw AppError::custom("XML not generated yet");
@@ -337,6 +358,7 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
         token = std::move(*stored);
     }
     const std::string bytes = read_file_bytes(xml_path);
+    check_xml_is_the_invoices(bytes, seria, numar, data_emitere);
     UploadResponse answer = upload_invoice(bytes, cui, token, test);
     if (answer.success) {
         auto db = state.db->lock();
@@ -462,7 +484,7 @@ DownloadResponse download_invoice(AppState& state, std::int64_t id) {
         // The tax authority's own rendering; without it the invoice is still downloaded.
         try {
             const std::string pdf = transform_xml_to_pdf(read_file_bytes(*out.xml_path));
-            const std::filesystem::path pdf_path = folder / (source.download_id + ".pdf");
+            const std::filesystem::path pdf_path = folder / fit_file_name(source.download_id + ".pdf");
             write_file_atomically(pdf_path, pdf);
             out.pdf_path = pdf_path.string();
         } catch (const AppError&) {

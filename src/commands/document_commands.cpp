@@ -7,6 +7,7 @@
 #include "db/database.hpp"
 #include "services/anaf_transform.hpp"
 #include "services/atomic_write.hpp"
+#include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/invoice_html.hpp"
 #include "services/path_guard.hpp"
@@ -39,7 +40,7 @@ std::string pdf_name_for_xml(const std::string& xml_path) {
     // A name whose only dot is its first character is its own stem (".xml" stays ".xml").
     auto dot = name.rfind('.');
     std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-    return std::string(stem) + ".pdf";
+    return fit_with_tail(stem, ".pdf");
 }
 
 std::string get_invoice_html(AppState& /*state*/, std::string xml_path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/invoice_commands.hpp"
+#include "commands/serie_commands.hpp"
 #include "services/csv_importer.hpp"
 #include "services/xml_importer.hpp"
 
@@ -71,6 +72,7 @@ bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const
 Invoice import_xml(AppState& state, std::string file_path, std::int64_t firma_id) {
     // Read and priced before the lock: a large or slow file never holds up other commands.
     const ImportedInvoice inv = read_invoice_from_ubl(file_path);
+    check_series_length(inv.seria);
     // The same money rules as invoice creation: rounded at each line and at each total.
     const auto lines = stored_lines(
         inv, [](const ImportedLine& l) { return invoice_line_amounts(l.cantitate, l.pret_unitar, l.cota_tva); });
@@ -83,6 +85,8 @@ Invoice import_xml(AppState& state, std::string file_path, std::int64_t firma_id
 
 std::vector<Invoice> import_csv(AppState& state, std::string file_path, std::int64_t firma_id) {
     const std::vector<ImportedInvoice> invoices = read_invoices_from_sheet(file_path);
+    // Checked for the whole file before the lock.
+    for (const auto& inv : invoices) check_series_length(inv.seria);
 
     auto db = state.db->lock();
     std::vector<std::int64_t> ids;

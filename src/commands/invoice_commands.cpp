@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "commands/serie_commands.hpp"
 #include "services/unicode_text.hpp"
 
 namespace quorvane {
@@ -440,6 +441,7 @@ JsonText get_invoice(AppState& state, std::int64_t id) {
 
 Invoice create_invoice(AppState& state, CreateInvoice data) {
     // Refused before the lock: a bad request costs no database work.
+    check_series_length(data.seria);
     check_no_negative_lines(data.linii);
     const auto lines = price_invoice_lines(data.linii);
     const auto totals = totals_of_lines(lines);
@@ -466,6 +468,7 @@ Invoice create_invoice(AppState& state, CreateInvoice data) {
 }
 
 Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
+    if (data.seria) check_series_length(*data.seria);
     if (data.linii) check_no_negative_lines(*data.linii);
 
     auto db = state.db->lock();

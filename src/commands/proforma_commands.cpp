@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/invoice_commands.hpp"
+#include "commands/serie_commands.hpp"
 #include "services/amounts.hpp"
 
 namespace quorvane {
@@ -177,6 +178,7 @@ ProformaWithLines get_proforma(AppState& state, std::int64_t id) {
 }
 
 Proforma create_proforma(AppState& state, CreateProforma data) {
+    check_series_length(data.seria);
     const PricedProforma priced = price_lines(data.linii);
     auto db = state.db->lock();
     // Number, header, counter and lines land together or not at all; another process that wrote after the
@@ -201,6 +203,7 @@ Proforma create_proforma(AppState& state, CreateProforma data) {
 }
 
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data) {
+    if (data.seria) check_series_length(*data.seria);
     auto db = state.db->lock();
     // Header and lines change together: a failure midway must not leave the header new and the lines gone.
     return db::with_transaction(*db, [&] {
@@ -248,6 +251,7 @@ void anulare_proforma(AppState& state, std::int64_t id, std::string motiv) {
 
 Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, std::string seria_factura,
                                     std::int64_t numar_factura) {
+    check_series_length(seria_factura);
     auto db = state.db->lock();
     // The invoice, its lines and the proforma's link to it land together or not at all.
     return db::with_transaction(*db, [&] {

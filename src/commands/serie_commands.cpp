@@ -1,5 +1,7 @@
 #include "commands/serie_commands.hpp"
 
+#include "services/unicode_text.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -11,6 +13,13 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 }
 
 }  // namespace
+
+void check_series_length(std::string_view serie) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < serie.size(); i += text::decode_at(serie, i).len) {
+        if (++chars > kMaxSeriesChars) throw AppError::custom(std::string(kSeriesTooLong));
+    }
+}
 
 std::string serie_select(const SerieKind& kind) {
     return concat(
@@ -68,6 +77,7 @@ std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64
 
 Serie create_serie(AppState& state, const SerieKind& kind, std::int64_t firma_id, const std::string& serie,
                    OptInt numar_start) {
+    check_series_length(serie);
     const std::string sql =
         concat({"INSERT INTO ", kind.series_table, " (firma_id, serie, numar_start) VALUES (?1, ?2, ?3)"});
     auto db = state.db->lock();

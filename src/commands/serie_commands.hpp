@@ -16,6 +16,15 @@ inline constexpr SerieKind kInvoiceSeries{"serii_facturi", "facturi", "seria"};
 inline constexpr SerieKind kProformaSeries{"serii_proforme", "proforme", "seria"};
 inline constexpr SerieKind kReceiptSeries{"serii_chitante", "chitante", "serie"};
 
+// The longest series text stored, in characters: a series is part of every file name made for its documents,
+// and those names must stay within what a file system takes.
+inline constexpr std::size_t kMaxSeriesChars = 50;
+inline constexpr std::string_view kSeriesTooLong = "Seria poate avea cel mult 50 de caractere.";
+
+// Custom kSeriesTooLong when the text has more than kMaxSeriesChars characters (UTF-8 code points; a stray
+// byte counts as one). Every command that stores a series text given to it checks it first.
+void check_series_length(std::string_view serie);
+
 // "SELECT id, firma_id, serie, numar_curent, numar_start, implicita, created_at FROM <series table>":
 // the seven columns of a Serie in record order; users append " WHERE ...".
 std::string serie_select(const SerieKind& kind);

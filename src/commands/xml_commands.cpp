@@ -7,6 +7,7 @@
 #include "commands/partner_commands.hpp"
 #include "db/database.hpp"
 #include "services/atomic_write.hpp"
+#include "services/file_names.hpp"
 #include "services/ubl_generator.hpp"
 #include "services/unicode_text.hpp"
 
@@ -37,14 +38,31 @@ void create_folder(const std::filesystem::path& dir) {
     if (ec) throw AppError::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
 }
 
-}  // namespace
-
-std::string invoice_xml_file_name(std::string_view seria, std::int64_t numar) {
+// The series text made safe for one name inside the folder.
+std::string series_in_file_name(std::string_view seria) {
     std::string name(seria);
     for (char& c : name) {
         if (c == '\\' || c == '/' || c == ':') c = '_';
     }
-    return name + "_" + std::to_string(numar) + ".xml";
+    return name;
+}
+
+// Whether an invoice other than `id` has this file as its stored path. Caller holds the lock.
+bool owned_by_another_invoice(db::Connection& conn, const std::string& path, std::int64_t id) {
+    auto stmt = conn.prepare("SELECT COUNT(*) > 0 FROM facturi WHERE xml_path = ?1 AND id != ?2");
+    stmt.bind_all(path, id);
+    return db::query_row(stmt, [](const db::Statement& row) { return row.get_bool(0); });
+}
+
+}  // namespace
+
+std::string invoice_xml_file_name(std::string_view seria, std::int64_t numar) {
+    // A long series is what gets cut: the number and the extension always stay.
+    return fit_with_tail(series_in_file_name(seria), "_" + std::to_string(numar) + ".xml");
+}
+
+std::string invoice_xml_own_file_name(std::string_view seria, std::int64_t numar, std::int64_t id) {
+    return fit_with_tail(series_in_file_name(seria), "_" + std::to_string(numar) + "-id" + std::to_string(id) + ".xml");
 }
 
 std::filesystem::path invoice_xml_dir(std::int64_t firma_id) { return app_dir() / "xml" / std::to_string(firma_id); }
@@ -63,10 +81,18 @@ std::string generate_xml(AppState& state, std::int64_t id) {
 
     std::filesystem::path dir = invoice_xml_dir(invoice.firma_id);
     create_folder(dir);
+    // The plain name unless another invoice's stored path is that file (series that differ only in "/", "_"
+    // or ":", or long ones cut to the same name): writing it would replace the other invoice's document. Once
+    // an invoice has its own name it keeps it.
     std::filesystem::path path = dir / invoice_xml_file_name(invoice.seria, invoice.numar);
+    const std::filesystem::path own = dir / invoice_xml_own_file_name(invoice.seria, invoice.numar, id);
+    std::string stored = path_text(path);
+    if ((invoice.xml_path && *invoice.xml_path == path_text(own)) || owned_by_another_invoice(*db, stored, id)) {
+        path = own;
+        stored = path_text(path);
+    }
     write_file_atomically(path, xml);
 
-    std::string stored = path_text(path);
     db->prepare("UPDATE facturi SET xml_path = ?1 WHERE id = ?2").bind_all(stored, id).execute();
     return stored;
 }

@@ -6,6 +6,7 @@
 
 #include "core/app_error.hpp"
 #include "services/atomic_write.hpp"
+#include "services/file_names.hpp"
 #include "services/http.hpp"
 #include "services/relay_client.hpp"
 #include "services/service_hosts.hpp"
@@ -313,7 +314,7 @@ DownloadResponse download_response_zip(const std::string& id, const std::string&
                       "): " + http::utf8_lossy(std::string_view(body).substr(0, kNotZipExcerptBytes));
         return out;
     }
-    const std::filesystem::path archive = folder / (id + ".zip");
+    const std::filesystem::path archive = folder / fit_file_name(id + ".zip");
     write_file_atomically(archive, body);
     const ExtractedFiles files = extract_zip_to_folder(archive, folder);
     out.success = true;

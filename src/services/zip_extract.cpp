@@ -12,6 +12,7 @@
 
 #include "core/app_error.hpp"
 #include "services/atomic_write.hpp"
+#include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/http.hpp"
 
@@ -115,7 +116,7 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
         if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxZipEntryBytes) continue;
 
         std::filesystem::path target = folder;
-        for (const auto& part : *components) target /= part;
+        for (const auto& part : *components) target /= fit_file_name(part);
 
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);

@@ -31,8 +31,15 @@ protected:
 
     std::string q(const std::string& sql) { return app.scalar(sql); }
 
-    // An invoice with a written XML file.
-    std::int64_t invoice(std::int64_t firma_id, int numar, const std::string& xml = "<Invoice>factura</Invoice>") {
+    // The e-invoice of series F, number `numar`, issued on 2024-01-10, as the program writes them.
+    static std::string own_xml(int numar, const std::string& note = "factura") {
+        return "<Invoice xmlns:cbc=\"urn:cbc\"><cbc:ID>F" + std::to_string(numar) +
+               "</cbc:ID><cbc:IssueDate>2024-01-10</cbc:IssueDate><cbc:Note>" + note + "</cbc:Note></Invoice>";
+    }
+
+    // An invoice of series F issued on 2024-01-10, with a written XML file (its own unless given).
+    std::int64_t invoice(std::int64_t firma_id, int numar, std::optional<std::string> given_xml = std::nullopt) {
+        const std::string xml = given_xml.value_or(own_xml(numar));
         const fs::path file =
             world.data.path() / ("inv" + std::to_string(firma_id) + "_" + std::to_string(numar) + ".xml");
         std::ofstream(file, std::ios::binary) << xml;
@@ -62,8 +69,8 @@ protected:
 // ---- upload ----
 
 TEST_F(AnafCommands, UploadSendsTheFileToTheCompanysEnvironmentAndStoresTheIndex) {
-    const auto test_invoice = invoice(1, 1, "<Invoice>unu</Invoice>");
-    const auto prod_invoice = invoice(2, 1, "<Invoice>doi</Invoice>");
+    const auto test_invoice = invoice(1, 1, own_xml(1, "unu"));
+    const auto prod_invoice = invoice(2, 1, own_xml(1, "doi"));
     EXPECT_EQ(app.ok("upload_xml", args({{"invoiceId", test_invoice}})),
               Json::parse(R"({"success":true,"index_incarcare":"5001","message":"Încărcat cu succes în SPV"})"));
     EXPECT_EQ(app.ok("upload_xml", args({{"invoiceId", prod_invoice}}))["index_incarcare"], "5002");
@@ -72,7 +79,7 @@ TEST_F(AnafCommands, UploadSendsTheFileToTheCompanysEnvironmentAndStoresTheIndex
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[0].env, "test");
     EXPECT_EQ(uploads[0].cif, "RO100");
-    EXPECT_EQ(uploads[0].body, "<Invoice>unu</Invoice>");
+    EXPECT_EQ(uploads[0].body, own_xml(1, "unu"));
     EXPECT_EQ(uploads[1].env, "prod");
     EXPECT_EQ(uploads[1].cif, "200");
     const auto sent = api.requests_to(FakeAnafApi::path("test", "upload"));
@@ -164,6 +171,29 @@ TEST_F(AnafCommands, UploadErrorsBeforeAnythingIsSent) {
     EXPECT_EQ(app.err("upload_xml", args({{"invoiceId", other}})),
               "Auth error: No auth token found. Please authenticate first.");
     EXPECT_EQ(api.requests().size(), 0u);
+}
+
+// The file a stored path names must be the invoice's own: one written for another invoice (series "FA/26" and
+// "FA:26" once shared a file), for another date, or no e-invoice at all is refused before anything is sent.
+TEST_F(AnafCommands, UploadRefusesAFileThatIsNotTheInvoices) {
+    const std::string refusal =
+        "Fișierul XML nu este al acestei facturi; generați din nou XML-ul înainte de trimitere (fișierul are factura ";
+    const std::pair<std::string, std::string> cases[] = {
+        {own_xml(2), "F2 din 2024-01-10, nu F1 din 2024-01-10)"},
+        {R"(<Invoice xmlns:cbc="urn:cbc"><cbc:ID>F1</cbc:ID><cbc:IssueDate>2024-01-11</cbc:IssueDate></Invoice>)",
+         "F1 din 2024-01-11, nu F1 din 2024-01-10)"},
+        {"<Invoice>factura</Invoice>", "- din -, nu F1 din 2024-01-10)"},
+        {"not xml at all", "- din -, nu F1 din 2024-01-10)"},
+    };
+    for (const auto& [xml, detail] : cases) {
+        const auto id = invoice(1, 1, xml);
+        EXPECT_EQ(app.err("upload_xml", args({{"invoiceId", id}})), refusal + detail);
+        EXPECT_EQ(invoice_state(id), "-/-");
+        app.exec("DELETE FROM facturi WHERE id = " + std::to_string(id));
+    }
+    EXPECT_EQ(api.requests().size(), 0u);
+
+    EXPECT_TRUE(app.ok("upload_xml", args({{"invoiceId", invoice(1, 1)}}))["success"].get<bool>());
 }
 
 // ---- validation ----

@@ -1,5 +1,6 @@
 // The twelve series commands: one suite run for each document kind.
 
+#include "commands/serie_commands.hpp"
 #include "invoice_fixture.hpp"
 
 namespace quorvane::test {
@@ -93,7 +94,13 @@ TEST_P(SerieTest, CreateRefusals) {
     EXPECT_NE(err(k().create, {{"firmaId", 1}, {"serie", "X"}, {"numarStart", 1.5}}).find(k().create),
               std::string::npos);
     EXPECT_NE(err(k().create, {{"firmaId", 1}}).find("serie"), std::string::npos);
+    // Past 50 characters (counted as characters, not bytes) a series could not name its documents' files.
+    std::string wide;
+    for (int i = 0; i < 51; ++i) wide += "ș";
+    EXPECT_EQ(err(k().create, {{"firmaId", 1}, {"serie", std::string(51, 'A')}}), std::string(kSeriesTooLong));
+    EXPECT_EQ(err(k().create, {{"firmaId", 1}, {"serie", wide}}), std::string(kSeriesTooLong));
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + k().table), 0);
+    EXPECT_EQ(make(wide.substr(2))["serie"], wide.substr(2));
 }
 
 TEST_P(SerieTest, ListOrdersByTextBytesAndShowsTheEffectiveCounter) {
@@ -196,6 +203,27 @@ TEST_F(InvoiceTest, InvoiceNumberingMovesTheSeriesCounter) {
     auto s = ok("set_serie_factura_implicita", {{"firmaId", 1}, {"serieId", id}});
     EXPECT_EQ(s["numar_curent"], 2);
     EXPECT_EQ(ok("list_serii_facturi", {{"firmaId", 1}})[0]["numar_curent"], 3);
+}
+
+// Every command that stores a series text it is given refuses one past 50 characters, before anything is written.
+TEST_F(InvoiceTest, DocumentCommandsRefuseASeriesTooLongToNameAFile) {
+    app.exec(
+        "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere) VALUES (5, 1, 'F', 1, '2025-01-01');"
+        "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere) VALUES (7, 1, 'P', 1, '2025-01-01');");
+    const std::string long_series(51, 'S');
+    Json proforma = invoice_json(1, long_series, 2);
+    const std::pair<const char*, Json> calls[] = {
+        {"create_invoice", {{"data", invoice_json(1, long_series, 2)}}},
+        {"update_invoice", {{"id", 5}, {"data", {{"seria", long_series}}}}},
+        {"create_proforma", {{"data", proforma}}},
+        {"update_proforma", {{"id", 7}, {"data", {{"seria", long_series}}}}},
+        {"create_factura_din_proforma", {{"proformaId", 7}, {"seriaFactura", long_series}, {"numarFactura", 3}}},
+    };
+    for (const auto& [name, args] : calls) EXPECT_EQ(err(name, args), std::string(kSeriesTooLong)) << name;
+    EXPECT_EQ(app.scalar("SELECT group_concat(seria) FROM (SELECT seria FROM facturi UNION ALL "
+                         "SELECT seria FROM proforme)"),
+              "F,P");
+    EXPECT_EQ(create(invoice_json(1, std::string(50, 'S'), 2))["seria"], std::string(50, 'S'));
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ TEST(PdfName, FromTheStoredXmlPath) {
         {"rel.xml", "rel.pdf"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdf_name_for_xml(c.xml), c.pdf) << c.xml;
+    // A stem that fills a whole file name leaves room for ".pdf".
+    EXPECT_EQ(pdf_name_for_xml("/a/" + std::string(251, 'x') + ".xml"), std::string(251, 'x') + ".pdf");
+    EXPECT_EQ(pdf_name_for_xml("/a/" + std::string(255, 'x')), std::string(251, 'x') + ".pdf");
 }
 
 }  // namespace

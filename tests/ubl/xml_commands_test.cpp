@@ -10,6 +10,7 @@
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
+#include "services/text_rules.hpp"
 #include "services/ubl_generator.hpp"
 #include "support/test_db.hpp"
 
@@ -117,6 +118,27 @@ TEST(XmlFileName, SeriesTextAndNumber) {
     for (const auto& [seria, numar, name] : cases) EXPECT_EQ(invoice_xml_file_name(seria, numar), name) << seria;
 }
 
+// Series stored before their length was limited: the name is cut inside the series, on a character boundary,
+// and keeps the number, the own-name suffix and the extension.
+TEST(XmlFileName, LongSeriesAreCutToAFileNameTheSystemTakes) {
+    const std::string ascii(300, 'A');
+    std::string wide;
+    for (int i = 0; i < 200; ++i) wide += "ă";
+    const std::tuple<std::string, std::string> cases[] = {
+        {invoice_xml_file_name(ascii, 1), "_1.xml"},
+        {invoice_xml_file_name(wide, 7), "_7.xml"},
+        {invoice_xml_own_file_name(wide, 7, 42), "_7-id42.xml"},
+        {invoice_xml_file_name(std::string(300, '/'), 9), "_9.xml"},
+    };
+    for (const auto& [name, tail] : cases) {
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_GE(name.size(), 250u) << name;
+        EXPECT_TRUE(name.ends_with(tail)) << name;
+        EXPECT_TRUE(is_valid_utf8(name)) << "cut inside a character: " << name;
+    }
+    EXPECT_EQ(invoice_xml_file_name("FCT", 12), "FCT_12.xml");
+}
+
 TEST_F(GenerateXml, ADueDateEmptiedByAnUpdateIsNoDueDate) {
     // The editor sends "" for a due date the user emptied; the stored text is then empty, and the e-invoice must
     // carry no DueDate (an empty one is refused) but the payment terms that stand for it.
@@ -164,6 +186,34 @@ TEST_F(GenerateXml, CompaniesWithTheSameSeriesAndNumberKeepSeparateFiles) {
     EXPECT_EQ(read_file(stored_path(inv_b)), expected_document(inv_b));
     EXPECT_NE(read_file(path_a).find("Produs A"), std::string::npos);
     EXPECT_NE(read_file(path_b).find("Produs B"), std::string::npos);
+}
+
+// "FA/26", "FA_26" and "FA:26" all make the name FA_26_1.xml: the first invoice keeps it, the others get names
+// of their own, and every stored path names a file holding that invoice's document, also after each is
+// written again in any order.
+TEST_F(GenerateXml, SeriesThatMakeTheSameNameKeepSeparateFiles) {
+    auto firma = company();
+    auto p = partner(firma);
+    const std::int64_t ids[] = {invoice(firma, p, "FA/26", 1, {line("Produs unu", 1, 100)}),
+                                invoice(firma, p, "FA_26", 1, {line("Produs doi", 1, 200)}),
+                                invoice(firma, p, "FA:26", 1, {line("Produs trei", 1, 300)})};
+    std::vector<std::string> first;
+    for (auto id : ids) first.push_back(generate(id));
+    EXPECT_EQ(first[0], (xml_dir(firma) / "FA_26_1.xml").string());
+    EXPECT_EQ(first[1], (xml_dir(firma) / ("FA_26_1-id" + std::to_string(ids[1]) + ".xml")).string());
+    EXPECT_EQ(first[2], (xml_dir(firma) / ("FA_26_1-id" + std::to_string(ids[2]) + ".xml")).string());
+    EXPECT_EQ(names_in(xml_dir(firma)).size(), 3u);
+
+    for (auto id : {ids[2], ids[0], ids[1], ids[2]}) generate(id);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored_path(ids[i]), first[i]) << "the name stays the invoice's own";
+        EXPECT_EQ(read_file(stored_path(ids[i])), expected_document(ids[i])) << ids[i];
+    }
+
+    // Freed by the first invoice, the plain name goes to the next invoice written that has it; an invoice that
+    // has its own name keeps that one.
+    app.ok("delete_invoice", Json{{"id", ids[0]}}.dump());
+    EXPECT_EQ(generate(ids[1]), first[1]);
 }
 
 TEST_F(GenerateXml, SeriesTextsNeverLeaveTheFolder) {

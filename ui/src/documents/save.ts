@@ -9,9 +9,50 @@ export const ZIP_FILTER: FileFilter = { name: 'ZIP', extensions: ['zip'] };
 // text may hold "/", "\" or ":", which would otherwise turn the proposed name into a path.
 const UNSAFE_NAME_CHARACTERS = /[\\/:*?"<>|\u0000-\u001f\u007f]/g;
 
-/** The proposed name with every character a file name cannot hold replaced by "_". */
+/** The longest file name the file systems we write to accept, in UTF-8 bytes. */
+export const MAX_FILE_NAME_BYTES = 255;
+
+const utf8 = new TextEncoder();
+const byteLength = (text: string) => utf8.encode(text).length;
+
+/** The first characters of `text` that fit in `maxBytes` UTF-8 bytes; never half a character. */
+function cutToBytes(text: string, maxBytes: number): string {
+  let out = '';
+  let used = 0;
+  for (const ch of text) {
+    const size = byteLength(ch);
+    if (used + size > maxBytes) break;
+    out += ch;
+    used += size;
+  }
+  return out;
+}
+
+/** `stem` shortened on a character boundary so that `stem + tail` fits; the tail (an extension, a "_2.pdf") stays. */
+export function fitWithTail(stem: string, tail: string, maxBytes = MAX_FILE_NAME_BYTES): string {
+  const room = maxBytes - byteLength(tail);
+  if (room <= 0) return cutToBytes(tail, maxBytes);
+  return cutToBytes(stem, room) + tail;
+}
+
+/**
+ * The name cut to fit a file name: the extension (from the last "." after the first character) is kept and the part
+ * before it is shortened, never inside a character. A name that fits is returned as it is.
+ */
+export function fitFileName(name: string, maxBytes = MAX_FILE_NAME_BYTES): string {
+  if (byteLength(name) <= maxBytes) return name;
+  const dot = name.lastIndexOf('.');
+  const extension = dot > 0 ? name.slice(dot) : '';
+  if (extension === '' || byteLength(extension) >= maxBytes) return cutToBytes(name, maxBytes);
+  return fitWithTail(name.slice(0, dot), extension, maxBytes);
+}
+
+/**
+ * The proposed name with every character a file name cannot hold replaced by "_", cut to what a file system takes
+ * (a long series would otherwise make a name the save fails on).
+ */
 export function safeFileName(name: string): string {
-  const safe = name.replace(UNSAFE_NAME_CHARACTERS, '_').trim();
+  const safe = fitFileName(name.replace(UNSAFE_NAME_CHARACTERS, '_').trim()).trim();
   // "." and ".." name folders, not files.
   return safe === '' || /^\.+$/.test(safe) ? '_' : safe;
 }

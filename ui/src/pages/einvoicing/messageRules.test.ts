@@ -119,4 +119,13 @@ describe('export names', () => {
       'F2.pdf',
     ]);
   });
+
+  it('long entry names are cut to a file name the system takes, the repeat counter kept', () => {
+    const used = new Set<string>();
+    const base = zipEntryBaseName({ ...row, numar_factura: 'F'.repeat(300), beneficiar: 'Ț'.repeat(300) });
+    const [first, second] = [uniqueEntryName(base, used), uniqueEntryName(base, used)];
+    for (const name of [first, second]) expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
+    expect(first).toBe('F'.repeat(251) + '.pdf');
+    expect(second).toBe('F'.repeat(249) + '_1.pdf');
+  });
 });

@@ -1,5 +1,5 @@
 import type { AnafMessage } from '../../api/types';
-import { safeFileName as safeSavedName } from '../../documents/save';
+import { fitWithTail, safeFileName as safeSavedName } from '../../documents/save';
 
 // The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
 // field, and the names of the exported files and archive entries.
@@ -78,10 +78,13 @@ export function zipEntryBaseName(
   return safeFileName(parts.join('_'));
 }
 
-/** "{b}.pdf", or "{b}_{k}.pdf" with the smallest k not yet used; the name is added to `used`. */
+/**
+ * "{b}.pdf", or "{b}_{k}.pdf" with the smallest k not yet used; the name is added to `used`. A long base is cut so
+ * that the entry still unpacks to a file name the system takes.
+ */
 export function uniqueEntryName(base: string, used: Set<string>): string {
-  let name = `${base}.pdf`;
-  for (let k = 1; used.has(name); k++) name = `${base}_${k}.pdf`;
+  let name = fitWithTail(base, '.pdf');
+  for (let k = 1; used.has(name); k++) name = fitWithTail(base, `_${k}.pdf`);
   used.add(name);
   return name;
 }
