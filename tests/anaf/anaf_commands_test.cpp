@@ -97,7 +97,7 @@ TEST_F(AnafCommands, UploadSendsTheFileToTheCompanysEnvironmentAndStoresTheIndex
 }
 
 TEST_F(AnafCommands, ATestSubmissionNeverCountsAsSubmittedInProduction) {
-    const auto id = invoice(1, 1, "<Invoice>unu</Invoice>");
+    const auto id = invoice(1, 1);
     const std::string get = args({{"id", id}});
     auto submission = [&](const Json& inv) {
         return inv["status_depunere"].dump() + "/" + inv["execution_status"].dump() + "/" +
