@@ -1,6 +1,8 @@
 #include "services/amounts.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace quorvane {
 
@@ -17,10 +19,17 @@ double vat_rate_of_code(const std::optional<std::string>& code) {
 }
 
 double round_money(double x) {
-    // std::round rounds halves away from zero, which is the rule for money here.
-    const double product = x * 100.0;
-    const double rounded = std::round(product) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded;
+    // The hundredths are read at 15 significant digits, the most a double carries faithfully, so the rounding sees
+    // the decimal an amount stands for: 1.005 x 100 is 100.49999999999999 as a double but 100.500000000000 here.
+    // std::round then takes a half away from zero, which is the rule for money.
+    const double product = std::fabs(x) * 100.0;
+    double decimal = product;
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, product, std::chars_format::scientific, 14);
+    if (written.ec == std::errc()) std::from_chars(buf, written.ptr, decimal);
+    const double whole = std::round(decimal);
+    if (whole == 0.0) return 0.0;
+    return std::copysign(whole / 100.0, x);
 }
 
 LineAmounts invoice_line_amounts(double cantitate, double pret_unitar, const std::optional<std::string>& code) {

@@ -5,7 +5,7 @@
 // update, storno and the imports store the same figures for the same lines.
 //
 // The build uses -ffp-contract=off and no fast-math: each product below is rounded to a double before the
-// next operation, which is what makes 1 x 1.005 come out as 1.00 on every compiler.
+// next operation, so that every compiler computes the same product before round_money reads its decimal.
 
 #include <optional>
 #include <string>
@@ -21,9 +21,10 @@ inline constexpr std::string_view kDefaultVatCode = "21";
 // exactly (case and blanks count); an absent code and any other text count as "21".
 double vat_rate_of_code(const std::optional<std::string>& code);
 
-// x x 100 in double arithmetic, rounded to the nearest integer with halves away from zero, divided by
-// 100. No decimal correction: 1.005 gives 1.00 (its double times 100 lies under the half), 0.125 gives
-// 0.13, -2.675 gives -2.68. A zero result is always +0, so that no amount is shown as "-0.00".
+// x rounded to hundredths with halves away from zero, on the decimal value x stands for: x x 100 is read at
+// 15 significant digits before rounding, so 1.005 gives 1.01 (its double times 100 is 100.49999999999999),
+// 1.015 gives 1.02, 0.125 gives 0.13 and -2.675 gives -2.68. A zero result is always +0, so that no amount is
+// shown as "-0.00".
 double round_money(double x);
 
 struct LineAmounts {

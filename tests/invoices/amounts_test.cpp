@@ -10,17 +10,24 @@
 namespace quorvane::test {
 namespace {
 
-TEST(RoundMoney, HalvesGoAwayFromZeroOnTheDoubleTimesHundred) {
+TEST(RoundMoney, HalvesGoAwayFromZeroOnTheDecimalValue) {
     struct Case {
         double in, out;
     };
     const Case cases[] = {
-        {1.005, 1.00},    // 1.005 x 100 is 100.49999999999999 as a double: rounds down
+        {1.005, 1.01},    // 1.005 x 100 is 100.49999999999999 as a double, but the decimal is a half
+        {1.015, 1.02},    // and 101.49999999999999 for 1.015
+        {-1.005, -1.01},  // away from zero when negative too
+        {1.0049999, 1.00},
         {0.125, 0.13},    // an exact half goes up
         {-0.125, -0.13},  // and away from zero when negative
         {2.675, 2.68},    // 2.675 x 100 lands exactly on 267.5
-        {-2.675, -2.68}, {804.9999999999999 / 100, 8.05}, {0.30000000000000004, 0.3},
-        {12.344, 12.34}, {-12.345000001, -12.35},         {0.0, 0.0},
+        {-2.675, -2.68},
+        {804.9999999999999 / 100, 8.05},
+        {0.30000000000000004, 0.3},
+        {12.344, 12.34},
+        {-12.345000001, -12.35},
+        {0.0, 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(round_money(c.in), c.out) << c.in;
 }
@@ -70,14 +77,15 @@ TEST_F(InvoiceTest, CreateStoresLineAmountsByTheMoneyRules) {
         std::string stored_code;
     };
     const Case cases[] = {
-        {1, 0.125, "21", 0.13, 0.03, "21"},     {1, 1.005, "21", 1.00, 0.21, "21"},
+        {1, 0.125, "21", 0.13, 0.03, "21"},     {1, 1.005, "21", 1.01, 0.21, "21"},
         {3, 33.333, "19", 100.00, 19.00, "19"}, {7, 1.15, "5", 8.05, 0.40, "5"},
         {1, 10.05, "19", 10.05, 1.91, "19"},    {1, 100, "E", 100, 0, "E"},
         {1, 100, "AE", 100, 0, "AE"},           {1, 100, "0", 100, 0, "0"},
         {1, 100, "24", 100, 21.00, "24"},       {1, 100, "e", 100, 21.00, "e"},
         {1, 100, "", 100, 21.00, ""},           {1, 100, std::nullopt, 100, 21.00, "21"},
         {0, 99.99, "21", 0, 0, "21"},           {1, 100, "11", 100, 11.00, "11"},
-        {3, 12.5, "11", 37.50, 4.13, "11"},
+        {3, 12.5, "11", 37.50, 4.13, "11"},     {2.5, 99.99, "21", 249.98, 52.50, "21"},
+        {1, 2.675, "21", 2.68, 0.56, "21"},
     };
     int n = 0;
     for (const auto& c : cases) {

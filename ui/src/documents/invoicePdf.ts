@@ -1,6 +1,6 @@
 import type { Company, Invoice, InvoiceLine, Partner } from '../api/types';
 import { MAKER } from '../config';
-import { formatDateRo } from '../lib/dates';
+import { formatDateRo, yearOfIso } from '../lib/dates';
 import { computeVatBreakdown } from '../lib/vat';
 import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { renderPdfBlob, type PdfDocument } from './pdf';
@@ -328,13 +328,14 @@ export function buildInvoicePdf(
   };
 }
 
-function yearOf(invoice: Pick<Invoice, 'data_emitere'>): string {
-  return invoice.data_emitere.slice(0, 4);
+function yearSuffix(invoice: Pick<Invoice, 'data_emitere'>): string {
+  const year = yearOfIso(invoice.data_emitere);
+  return year === null ? '' : `_${year}`;
 }
 
 /** "Factura_FCT-12_2025.pdf"; the save flow makes the name safe for the file system. */
 export function invoicePdfFileName(invoice: Pick<Invoice, 'seria' | 'numar' | 'data_emitere'>): string {
-  return `Factura_${invoice.seria}-${invoice.numar}_${yearOf(invoice)}.pdf`;
+  return `Factura_${invoice.seria}-${invoice.numar}${yearSuffix(invoice)}.pdf`;
 }
 
 /** Resolves true when written, false when the dialog was cancelled; a failure rejects. */

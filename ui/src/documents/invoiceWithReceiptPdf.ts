@@ -1,4 +1,5 @@
 import type { Invoice } from '../api/types';
+import { yearOfIso } from '../lib/dates';
 import {
   buildInvoicePdf,
   INVOICE_TEXT_WIDTH,
@@ -50,7 +51,8 @@ export function buildInvoiceWithReceiptPdf(
 }
 
 export function invoiceWithReceiptPdfFileName(invoice: Pick<Invoice, 'seria' | 'numar' | 'data_emitere'>): string {
-  return `Factura+Chitanta_${invoice.seria}-${invoice.numar}_${invoice.data_emitere.slice(0, 4)}.pdf`;
+  const year = yearOfIso(invoice.data_emitere);
+  return `Factura+Chitanta_${invoice.seria}-${invoice.numar}${year === null ? '' : `_${year}`}.pdf`;
 }
 
 export function saveInvoiceWithReceiptPdf(

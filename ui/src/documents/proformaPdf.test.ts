@@ -120,5 +120,6 @@ describe('the proforma document', () => {
 
   it('is offered under the issue date’s year', () => {
     expect(proformaFileName(proforma())).toBe('Proforma_PF-12_2024.pdf');
+    expect(proformaFileName(proforma({ data_emitere: '' }))).toBe('Proforma_PF-12.pdf');
   });
 });

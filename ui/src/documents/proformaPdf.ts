@@ -1,7 +1,7 @@
 import type { Content, TableCell, TableLayout } from 'pdfmake/interfaces';
 import type { Company, Partner, Proforma, ProformaLine } from '../api/types';
 import { MAKER } from '../config';
-import { formatDateRo, parseIsoDate } from '../lib/dates';
+import { formatDateRo, yearOfIso } from '../lib/dates';
 import { numberToWordsRo } from './amountInWords';
 import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { PDF_FONT, type PdfDocument } from './pdf';
@@ -225,7 +225,8 @@ export function buildProformaPdf(
 
 /** "Proforma_PF-12_2024.pdf": the year is the issue date's, not the day of saving. */
 export function proformaFileName(proforma: Pick<Proforma, 'seria' | 'numar' | 'data_emitere'>): string {
-  return `Proforma_${proforma.seria}-${proforma.numar}_${parseIsoDate(proforma.data_emitere).getFullYear()}.pdf`;
+  const year = yearOfIso(proforma.data_emitere);
+  return `Proforma_${proforma.seria}-${proforma.numar}${year === null ? '' : `_${year}`}.pdf`;
 }
 
 export function saveProformaPdf(

@@ -23,4 +23,8 @@ describe('the receipt page', () => {
   it('is offered under the issue date’s year, after a hyphen', () => {
     expect(receiptFileName(receipt)).toBe('Chitanta_CH-15-2024.pdf');
   });
+
+  it.each(['', 'x'])('never takes a year from a missing or unreadable date (%j)', (data_emitere) => {
+    expect(receiptFileName({ ...receipt, data_emitere })).toBe('Chitanta_CH-15.pdf');
+  });
 });

@@ -1,5 +1,5 @@
 import type { Chitanta, Company } from '../api/types';
-import { parseIsoDate } from '../lib/dates';
+import { yearOfIso } from '../lib/dates';
 import { PDF_FONT, type PdfDocument } from './pdf';
 import { buildReceiptBlock } from './receiptBlock';
 import { savePdf } from './save';
@@ -38,7 +38,8 @@ export function buildReceiptPdf(receipt: Chitanta, company: Company): PdfDocumen
 
 /** "Chitanta_CH-12-2024.pdf": the year is the issue date's, not the day of saving. */
 export function receiptFileName(receipt: Pick<Chitanta, 'serie' | 'numar' | 'data_emitere'>): string {
-  return `Chitanta_${receipt.serie}-${receipt.numar}-${parseIsoDate(receipt.data_emitere).getFullYear()}.pdf`;
+  const year = yearOfIso(receipt.data_emitere);
+  return `Chitanta_${receipt.serie}-${receipt.numar}${year === null ? '' : `-${year}`}.pdf`;
 }
 
 export function saveReceiptPdf(receipt: Chitanta, company: Company): Promise<boolean> {

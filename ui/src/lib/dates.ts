@@ -34,6 +34,11 @@ export function daysBetween(a: string, b: string): number {
   return Math.round((parseIsoDate(b).getTime() - parseIsoDate(a).getTime()) / MS_PER_DAY);
 }
 
+/** The year of a stored date, or null when the date is missing or unreadable (a file name is then made without). */
+export function yearOfIso(text: string | null | undefined): string | null {
+  return text && isValidIsoDate(text) ? text.slice(0, 4) : null;
+}
+
 /** Month names as the calendar shows them, January first. */
 export const ROMANIAN_MONTHS: readonly string[] = [
   'ianuarie',

@@ -90,6 +90,8 @@ describe('numbers written for the user', () => {
     [-3.5, 2, 2, '-3,50', '-3,50'],
     [-0.0000001, 2, 2, '0,00', '0,00'],
     [1234567.891, 2, 2, '1234567,89', '1.234.567,89'],
+    [1.005, 2, 2, '1,01', '1,01'],
+    [-2.675, 2, 2, '-2,68', '-2,68'],
   ])('%s with %s to %s decimals: field %j, list %j', (value, min, max, field, list) => {
     expect(formatNumberInput(value, min, max)).toBe(field);
     expect(formatNumberRo(value, min, max)).toBe(list);

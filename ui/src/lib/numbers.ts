@@ -143,11 +143,13 @@ export function typedNumber(text: string): number {
  */
 export function formatNumberInput(value: number, minDecimals = 0, maxDecimals = 6): string {
   if (!Number.isFinite(value)) return '';
-  const fixed = Math.abs(value).toFixed(maxDecimals);
-  let [whole, fraction = ''] = fixed.split('.') as [string, string?];
+  // Rounded on the decimal the value stands for (1.005 to two decimals is 1,01), as amounts are everywhere.
+  const units = Math.round(Number((Math.abs(value) * 10 ** maxDecimals).toPrecision(15)));
+  const digits = String(units).padStart(maxDecimals + 1, '0');
+  const whole = digits.slice(0, digits.length - maxDecimals);
+  let fraction = digits.slice(digits.length - maxDecimals);
   while (fraction.length > minDecimals && fraction.endsWith('0')) fraction = fraction.slice(0, -1);
-  const sign = value < 0 && (Number(whole) !== 0 || /[1-9]/.test(fraction)) ? '-' : '';
-  whole = whole ?? '0';
+  const sign = value < 0 && units > 0 ? '-' : '';
   return fraction === '' ? `${sign}${whole}` : `${sign}${whole},${fraction}`;
 }
 

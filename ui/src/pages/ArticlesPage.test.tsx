@@ -65,6 +65,10 @@ describe('saving', () => {
     ['0', 0],
     ['-5', -5],
     ['12.5', 12.5],
+    ['12,5', 12.5],
+    ['1.250,50', 1250.5],
+    ['1 250,50', 1250.5],
+    ['2,675', 2.675],
   ])('a price typed as %s is sent as %s', async (text, pret) => {
     const { invoke } = await openArticles();
     fireEvent.click(screen.getByRole('button', { name: '+ Adaugă articol' }));
@@ -75,6 +79,21 @@ describe('saving', () => {
     expect(callsOf(invoke, 'create_articol')[0]!.data).toMatchObject({ pret });
   });
 
+  it.each([
+    ['12,5 lei', '„Preț unitar”: „12,5 lei” nu este un număr. Scrieți de exemplu 1.250,50.'],
+    ['1.250', expect.stringContaining('se poate citi în două feluri')],
+    ['1,23456', '„Preț unitar” acceptă cel mult 4 zecimale.'],
+  ])('a price typed as %j is refused with its message and nothing is sent', async (text, message) => {
+    const { invoke } = await openArticles();
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă articol' }));
+    type('Denumire *', 'A');
+    type('Preț unitar', text);
+    fireEvent.click(within(form()).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(errorBox()?.textContent).toEqual(message));
+    expect(callsOf(invoke, 'create_articol')).toEqual([]);
+    expect(successBox()).toBeFalsy();
+  });
+
   it('while editing, sends emptied code, price and description so the change is stored', async () => {
     const { invoke, state } = await openArticles({ articole: [articol({ id: 4, um: 'H87', cota_tva: 12.5 })] });
     const row = (await screen.findByText('Consultanță')).closest('tr') as HTMLElement;
@@ -83,7 +102,7 @@ describe('saving', () => {
     // Values outside the choices stay as they are and go back unchanged.
     expect((screen.getByLabelText('Unitate de măsură') as HTMLSelectElement).value).toBe('H87');
     expect((screen.getByLabelText('Cotă TVA') as HTMLSelectElement).value).toBe('12.5');
-    expect(field('Preț unitar').value).toBe('150');
+    expect(field('Preț unitar').value).toBe('150,00');
     type('Cod', '');
     type('Preț unitar', '');
     type('Descriere', '');
@@ -130,7 +149,7 @@ describe('the list', () => {
     articol({ id: 3, cod: 'X1', denumire: 'Consultanță', tip: 'serviciu' }),
   ];
 
-  it('shows the columns with prices to two decimals and the badges', async () => {
+  it('shows the columns with prices in decimal commas and the badges', async () => {
     await openArticles({ articole });
     await waitFor(() => expect(bodyRows()).toHaveLength(3));
     expect(screen.getByText('Alfa Construct SRL — 3 articole')).toBeTruthy();
@@ -143,8 +162,8 @@ describe('the list', () => {
       within(bodyRows()[i]!)
         .getAllByRole('cell')
         .map((c) => c.textContent);
-    expect(cells(0).slice(0, 7)).toEqual(['art001', 'Cablu', 'ore', '12.50', '19%', 'Produs', 'Activ']);
-    expect(cells(1).slice(0, 7)).toEqual(['-', 'Cartuș', 'ore', '150.00', '21%', 'Produs', 'Inactiv']);
+    expect(cells(0).slice(0, 7)).toEqual(['art001', 'Cablu', 'ore', '12,50', '19%', 'Produs', 'Activ']);
+    expect(cells(1).slice(0, 7)).toEqual(['-', 'Cartuș', 'ore', '150,00', '21%', 'Produs', 'Inactiv']);
     expect(cells(2)[5]).toBe('Serviciu');
     expect(cells(1)[7]).toContain('Activează');
     expect(cells(0)[7]).toContain('Dezactivează');
@@ -169,7 +188,7 @@ describe('the list', () => {
   it('says when the filters leave nothing, and when there is nothing at all', async () => {
     await openArticles({ articole: [articol({ id: 1 })] });
     await waitFor(() => expect(bodyRows()).toHaveLength(1));
-    expect(screen.getByText('Alfa Construct SRL — 1 articole')).toBeTruthy();
+    expect(screen.getByText('Alfa Construct SRL — 1 articol')).toBeTruthy();
     fireEvent.change(screen.getByRole('combobox', { name: 'Status' }), { target: { value: 'inactiv' } });
     const row = bodyRows()[0]!;
     expect(row.textContent).toBe('Niciun articol găsit pentru filtrele selectate.');

@@ -17,6 +17,9 @@ import {
   textAreaClass,
   wrapAnywhere,
 } from '../lib/controls';
+import { NumberField } from '../lib/NumberField';
+import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from '../lib/numbers';
+import { plural } from '../lib/plural';
 import { articleVatRateOptions } from '../lib/vat';
 import { NoActiveCompany } from '../shell/NoActiveCompany';
 
@@ -36,6 +39,19 @@ export const ARTICLE_UNITS = [
   'set',
   'pac',
 ] as const;
+
+/** A price keeps as many decimals as the e-invoice writes for it. */
+export const PRICE_DECIMALS = 4;
+
+/** The price as typed, checked before a save: the message that stops it, or null. */
+export function articlePriceRefusal(form: ArticleForm): string | null {
+  const price = readNumberField(form.pret, {
+    label: 'Preț unitar',
+    maxDecimals: PRICE_DECIMALS,
+    optional: true,
+  });
+  return price.ok ? null : price.message;
+}
 
 /** Every field held as text, as the inputs give it. */
 export interface ArticleForm {
@@ -64,7 +80,7 @@ export function formFromArticle(a: Articol): ArticleForm {
     cod: a.cod ?? '',
     denumire: a.denumire,
     um: a.um,
-    pret: String(a.pret),
+    pret: formatNumberInput(a.pret, 2, PRICE_DECIMALS),
     cota_tva: String(a.cota_tva),
     tip: a.tip,
     descriere: a.descriere ?? '',
@@ -84,7 +100,7 @@ export function articleData(form: ArticleForm, original: ArticleForm | null): Up
   if (form.cod !== '') data.cod = form.cod;
   else if (emptied('cod')) data.cod = '';
   data.um = form.um;
-  if (form.pret !== '') data.pret = parseFloat(form.pret);
+  if (form.pret.trim() !== '') data.pret = typedNumber(form.pret);
   else if (emptied('pret')) data.pret = 0;
   data.cota_tva = parseFloat(form.cota_tva);
   data.tip = form.tip;
@@ -178,6 +194,11 @@ export function ArticlesPage() {
       setError('Denumirea este obligatorie.');
       return;
     }
+    const refused = articlePriceRefusal(form);
+    if (refused) {
+      setError(refused);
+      return;
+    }
     setError('');
     try {
       if (editingId !== null) {
@@ -218,7 +239,7 @@ export function ArticlesPage() {
           <h1 className="text-2xl font-bold">Articole</h1>
           <p
             className={`text-sm text-gray-600 ${wrapAnywhere}`}
-          >{`${company.denumire} — ${articles.data?.length ?? 0} articole`}</p>
+          >{`${company.denumire} — ${plural(articles.data?.length ?? 0, 'articol', 'articole')}`}</p>
         </div>
         <button type="button" onClick={onAdd} className={primaryButton}>
           + Adaugă articol
@@ -280,14 +301,14 @@ export function ArticlesPage() {
               <label htmlFor="articol-pret" className={labelClass}>
                 Preț unitar
               </label>
-              <input
+              <NumberField
                 id="articol-pret"
-                type="number"
-                step="0.01"
-                min="0"
-                placeholder="0.00"
+                label="Preț unitar"
+                maxDecimals={PRICE_DECIMALS}
+                allowNegative
+                placeholder="0,00"
                 value={form.pret}
-                onChange={(e) => set('pret', e.target.value)}
+                onChange={(text) => set('pret', text)}
                 className={inputClass}
               />
             </div>
@@ -422,7 +443,9 @@ export function ArticlesPage() {
                     {a.denumire}
                   </td>
                   <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
-                  <td className="whitespace-nowrap px-2 py-2 text-right">{a.pret.toFixed(2)}</td>
+                  <td className="whitespace-nowrap px-2 py-2 text-right">
+                    {formatNumberRo(a.pret, 2, PRICE_DECIMALS)}
+                  </td>
                   {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
                   <td className="px-2 py-2 text-center">
                     {a.tip === 'produs' ? (

@@ -330,6 +330,30 @@ describe('VAT rates', () => {
     });
   });
 
+  it('reads a percentage typed with a decimal comma, and refuses one that is not a number', async () => {
+    const { invoke } = await openSettings({ cote: [cota({ id: 1, cod: '21', procent: 21 })] });
+    const section = region('Cote TVA (Alfa Construct SRL)');
+    await within(section).findAllByRole('row');
+    typeIn(section, 'Cod', 'R');
+    typeIn(section, 'Denumire', 'Redusă');
+    typeIn(section, 'Procent (%)', '11,5 %');
+    fireEvent.click(within(section).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() =>
+      expect(message()?.textContent).toContain(
+        '„Procent (%)”: „11,5 %” nu este un număr. Scrieți de exemplu 1.250,50.',
+      ),
+    );
+    expect(callsOf(invoke, 'create_cota_tva')).toEqual([]);
+    typeIn(section, 'Procent (%)', '11,5');
+    fireEvent.click(within(section).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(message()?.textContent).toContain('Cotă TVA adăugată.'));
+    expect(callsOf(invoke, 'create_cota_tva')).toEqual([
+      { data: { firma_id: 7, cod: 'R', denumire: 'Redusă', procent: 11.5, cod_ubl: 'S' } },
+    ]);
+    expect((within(section).getByLabelText('Procent (%)') as HTMLInputElement).value).toBe('');
+    expect(await within(section).findByText('11,5%')).toBeTruthy();
+  });
+
   it('shows a refused addition after "Eroare: " and keeps the inputs; an empty list reads as loading', async () => {
     const { state } = await openSettings();
     const section = region('Cote TVA (Alfa Construct SRL)');

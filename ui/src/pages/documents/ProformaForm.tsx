@@ -1,11 +1,17 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { Articol, Partner, Serie, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, UnitAutocomplete, articleVatCode } from '../../lib/Autocomplete';
+import { DateField } from '../../lib/DateField';
+import { formatMoney } from '../../lib/money';
+import { NumberField } from '../../lib/NumberField';
+import { formatNumberInput, formatNumberRo } from '../../lib/numbers';
 import { CodeSelect, Field, InputField, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
 import {
+  PRICE_DECIMALS,
   PROFORMA_CURRENCIES,
   PROFORMA_VAT_CHOICES,
+  QUANTITY_DECIMALS,
   emptyProformaLine,
   formLineAmounts,
   formTotals,
@@ -56,7 +62,7 @@ export function ProformaForm({
   };
 
   const totals = formTotals(form.lines, vatPayer);
-  const money = (n: number) => `${n.toFixed(2)} ${form.moneda}`;
+  const money = (n: number) => formatMoney(n, form.moneda);
 
   return (
     <div data-testid="proforma-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
@@ -101,20 +107,22 @@ export function ProformaForm({
           value={form.numar}
           onChange={(v) => set('numar', v)}
         />
-        <InputField
-          id="proforma-data"
-          label="Data emiterii *"
-          type="date"
-          value={form.dataEmitere}
-          onChange={(v) => set('dataEmitere', v)}
-        />
-        <InputField
-          id="proforma-scadenta"
-          label="Data scadenței"
-          type="date"
-          value={form.dataScadenta}
-          onChange={(v) => set('dataScadenta', v)}
-        />
+        <Field id="proforma-data" label="Data emiterii *">
+          <DateField
+            id="proforma-data"
+            value={form.dataEmitere}
+            onChange={(v) => set('dataEmitere', v)}
+            className={inputClass}
+          />
+        </Field>
+        <Field id="proforma-scadenta" label="Data scadenței">
+          <DateField
+            id="proforma-scadenta"
+            value={form.dataScadenta}
+            onChange={(v) => set('dataScadenta', v)}
+            className={inputClass}
+          />
+        </Field>
         <CodeSelect
           id="proforma-moneda"
           label="Monedă"
@@ -164,7 +172,7 @@ export function ProformaForm({
                           setLine(index, {
                             denumire: a.denumire,
                             um: a.um,
-                            pret_unitar: String(a.pret),
+                            pret_unitar: formatNumberInput(a.pret, 2, PRICE_DECIMALS),
                             ...(articleVatCode(a) !== null ? { cota_tva: articleVatCode(a) as string } : {}),
                           })
                         }
@@ -200,25 +208,25 @@ export function ProformaForm({
                     )}
                   </td>
                   <td className="px-2 py-1">
-                    <input
-                      type="number"
-                      min={0}
-                      step={0.001}
-                      aria-label={`Cantitate linia ${index + 1}`}
+                    <NumberField
+                      label={`Cantitate linia ${index + 1}`}
+                      ariaLabel={`Cantitate linia ${index + 1}`}
+                      maxDecimals={QUANTITY_DECIMALS}
+                      allowNegative
                       value={line.cantitate}
-                      onChange={(e) => setLine(index, { cantitate: e.target.value })}
+                      onChange={(text) => setLine(index, { cantitate: text })}
                       className={cellInput}
                     />
                   </td>
                   <td className="px-2 py-1">
-                    <input
-                      type="number"
-                      min={0}
-                      step={0.01}
-                      placeholder="0.00"
-                      aria-label={`Preț unitar linia ${index + 1}`}
+                    <NumberField
+                      label={`Preț unitar linia ${index + 1}`}
+                      ariaLabel={`Preț unitar linia ${index + 1}`}
+                      maxDecimals={PRICE_DECIMALS}
+                      allowNegative
+                      placeholder="0,00"
                       value={line.pret_unitar}
-                      onChange={(e) => setLine(index, { pret_unitar: e.target.value })}
+                      onChange={(text) => setLine(index, { pret_unitar: text })}
                       className={cellInput}
                     />
                   </td>
@@ -238,8 +246,10 @@ export function ProformaForm({
                       </select>
                     </td>
                   )}
-                  <td className="px-2 py-1 text-right tabular-nums">{amounts.value.toFixed(2)}</td>
-                  {vatPayer && <td className="px-2 py-1 text-right tabular-nums">{amounts.vat.toFixed(2)}</td>}
+                  <td className="px-2 py-1 text-right tabular-nums">{formatNumberRo(amounts.value, 2, 2)}</td>
+                  {vatPayer && (
+                    <td className="px-2 py-1 text-right tabular-nums">{formatNumberRo(amounts.vat, 2, 2)}</td>
+                  )}
                   <td className="px-2 py-1">
                     <button
                       type="button"

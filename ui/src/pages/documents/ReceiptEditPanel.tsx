@@ -1,4 +1,6 @@
-import { CodeSelect, InputField, PaymentModeSelect, primaryButton, secondaryButton } from './parts';
+import { DateField } from '../../lib/DateField';
+import { NumberField } from '../../lib/NumberField';
+import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { RECEIPT_CURRENCIES, type ReceiptForm } from './receiptRules';
 
 /** The receipt detail's edit panel: the descriptive fields only; series, number and allocations stay as issued. */
@@ -33,23 +35,27 @@ export function ReceiptEditPanel({
         </button>
       </div>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-        <InputField
-          id="detaliu-data"
-          label="Data emitere"
-          type="date"
-          value={form.dataEmitere}
-          onChange={(v) => set('dataEmitere', v)}
-        />
+        <Field id="detaliu-data" label="Data emitere">
+          <DateField
+            id="detaliu-data"
+            value={form.dataEmitere}
+            onChange={(v) => set('dataEmitere', v)}
+            className={inputClass}
+          />
+        </Field>
         {text('detaliu-platitor', 'Plătitor *', 'platitor')}
         {text('detaliu-cui', 'CUI plătitor', 'cuiPlatitor')}
-        <InputField
-          id="detaliu-suma"
-          label="Suma *"
-          type="number"
-          step={0.01}
-          value={form.suma}
-          onChange={(v) => set('suma', v)}
-        />
+        <Field id="detaliu-suma" label="Suma *">
+          <NumberField
+            id="detaliu-suma"
+            label="Suma"
+            maxDecimals={2}
+            allowNegative
+            value={form.suma}
+            onChange={(v) => set('suma', v)}
+            className={inputClass}
+          />
+        </Field>
         <PaymentModeSelect id="detaliu-mod" value={form.modPlata} onChange={(mode) => set('modPlata', mode)} />
         <CodeSelect
           id="detaliu-moneda"

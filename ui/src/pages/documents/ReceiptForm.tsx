@@ -1,6 +1,8 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { Partner, Serie } from '../../api/types';
+import { DateField } from '../../lib/DateField';
 import { formatMoney } from '../../lib/money';
+import { NumberField } from '../../lib/NumberField';
 import {
   afterManualChange,
   allocatedTotal,
@@ -89,13 +91,14 @@ export function ReceiptForm({
             )}
           </Field>
         )}
-        <InputField
-          id="incasare-data"
-          label="Data emitere *"
-          type="date"
-          value={form.dataEmitere}
-          onChange={(v) => set('dataEmitere', v)}
-        />
+        <Field id="incasare-data" label="Data emitere *">
+          <DateField
+            id="incasare-data"
+            value={form.dataEmitere}
+            onChange={(v) => set('dataEmitere', v)}
+            className={inputClass}
+          />
+        </Field>
         <Field id="incasare-platitor" label="Plătitor *">
           <PartnerSearch
             id="incasare-platitor"
@@ -115,16 +118,17 @@ export function ReceiptForm({
           value={form.cuiPlatitor}
           onChange={(v) => set('cuiPlatitor', v)}
         />
-        <InputField
-          id="incasare-suma"
-          label="Sumă *"
-          type="number"
-          step={0.01}
-          min={0}
-          placeholder="0.00"
-          value={form.suma}
-          onChange={onAmount}
-        />
+        <Field id="incasare-suma" label="Sumă *">
+          <NumberField
+            id="incasare-suma"
+            label="Sumă"
+            maxDecimals={2}
+            placeholder="0,00"
+            value={form.suma}
+            onChange={onAmount}
+            className={inputClass}
+          />
+        </Field>
         <CodeSelect
           id="incasare-moneda"
           label="Monedă"
@@ -142,13 +146,14 @@ export function ReceiptForm({
               value={form.numarDocument}
               onChange={(v) => set('numarDocument', v)}
             />
-            <InputField
-              id="incasare-datadoc"
-              label="Data document *"
-              type="date"
-              value={form.dataDocument}
-              onChange={(v) => set('dataDocument', v)}
-            />
+            <Field id="incasare-datadoc" label="Data document *">
+              <DateField
+                id="incasare-datadoc"
+                value={form.dataDocument}
+                onChange={(v) => set('dataDocument', v)}
+                className={inputClass}
+              />
+            </Field>
           </>
         )}
         <InputField
@@ -194,14 +199,13 @@ export function ReceiptForm({
                       {formatMoney(r.rest, r.moneda)}
                     </td>
                     <td className="px-2 py-1">
-                      <input
-                        type="number"
-                        step={0.01}
-                        min={0}
-                        placeholder="0.00"
-                        aria-label={`Sumă alocată ${label}`}
+                      <NumberField
+                        label={`Sumă alocată ${label}`}
+                        ariaLabel={`Sumă alocată ${label}`}
+                        maxDecimals={2}
+                        placeholder="0,00"
                         value={r.suma}
-                        onChange={(e) => manual(typeRowAmount(rows, r.facturaId, e.target.value))}
+                        onChange={(text) => manual(typeRowAmount(rows, r.facturaId, text))}
                         className="w-full rounded border border-gray-300 px-2 py-1 text-sm"
                       />
                     </td>

@@ -15,7 +15,7 @@ import { buildReceiptPdf, saveReceiptPdf } from '../../documents/receiptPdf';
 import { confirmAction } from '../../lib/confirm';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
-import { allocationRows, allocationsToSend, type AllocationRow } from './allocation';
+import { allocationRefusal, allocationRows, allocationsToSend, type AllocationRow } from './allocation';
 import { Notice, primaryButton } from './parts';
 import { ReceiptForm } from './ReceiptForm';
 import { ReceiptsTable } from './ReceiptsTable';
@@ -109,7 +109,9 @@ export function ReceiptsPage() {
   };
 
   const onSave = async () => {
-    const problem = checkReceiptForm(form, isNew, 'Suma trebuie să fie un număr pozitiv.');
+    const problem =
+      checkReceiptForm(form, isNew, 'Suma trebuie să fie un număr pozitiv.') ??
+      (isNew ? allocationRefusal(rows, form.platitor, form.cuiPlatitor) : null);
     if (problem !== null) {
       setError(problem);
       return;

@@ -39,12 +39,12 @@ const amounts = (list: ReturnType<typeof rows>) => list.map((r) => r.suma);
 
 describe('spreading a payment', () => {
   it.each([
-    ['a partial last row', 'Xenon', '', '250', ['100.00', '', '150.00', '']],
-    ['an exact fit', 'Xenon', '', '300', ['100.00', '', '200.00', '']],
-    ['more than all remainders: the rest stays unallocated', 'Xenon', '', '1000', ['100.00', '', '200.00', '']],
-    ['less than the oldest remainder', 'xenon', '', '40.5', ['40.50', '', '', '']],
-    ['a typed CUI decides, whatever the name', 'anything', 'RO222', '70', ['', '50.00', '', '']],
-    ['the other customer', 'Yarrow', '', '30', ['', '30.00', '', '']],
+    ['a partial last row', 'Xenon', '', '250', ['100,00', '', '150,00', '']],
+    ['an exact fit', 'Xenon', '', '300', ['100,00', '', '200,00', '']],
+    ['more than all remainders: the rest stays unallocated', 'Xenon', '', '1000', ['100,00', '', '200,00', '']],
+    ['less than the oldest remainder', 'xenon', '', '40.5', ['40,50', '', '', '']],
+    ['a typed CUI decides, whatever the name', 'anything', 'RO222', '70', ['', '50,00', '', '']],
+    ['the other customer', 'Yarrow', '', '30', ['', '30,00', '', '']],
   ])('oldest first over the shown rows only: %s', (_, payer, cui, amount, expected) => {
     const spread = spreadAmount(rows(), amount, payer, cui);
     expect(amounts(spread.rows)).toEqual(expected);
@@ -65,7 +65,7 @@ describe('spreading a payment', () => {
     const spread = spreadAmount(rows(), '120', '', '');
     expect(spread.payer).toBe('Xenon SRL');
     expect(spread.payerCui).toBe('RO111');
-    expect(amounts(spread.rows)).toEqual(['100.00', '', '20.00', '']);
+    expect(amounts(spread.rows)).toEqual(['100,00', '', '20,00', '']);
   });
 
   it('a customer without CUI leaves the typed CUI field as it was', () => {
@@ -80,7 +80,7 @@ describe('spreading a payment', () => {
 
   it('a smaller amount after a larger one clears the rows it no longer reaches', () => {
     const first = spreadAmount(rows(), '250', 'Xenon', '').rows;
-    expect(amounts(spreadAmount(first, '60', 'Xenon', '').rows)).toEqual(['60.00', '', '', '']);
+    expect(amounts(spreadAmount(first, '60', 'Xenon', '').rows)).toEqual(['60,00', '', '', '']);
   });
 
   it('rows without a partner and every row while the payer is blank are never shown', () => {
@@ -92,7 +92,7 @@ describe('spreading a payment', () => {
   it('adds cents exactly: 0.1 + 0.2 spread and summed is 0.30', () => {
     const list = allocationRows([unpaid(1, X, 0.1), unpaid(2, X, 0.2)]);
     const spread = spreadAmount(list, '0.3', 'Xenon', '');
-    expect(amounts(spread.rows)).toEqual(['0.10', '0.20']);
+    expect(amounts(spread.rows)).toEqual(['0,10', '0,20']);
     expect(allocatedTotal(spread.rows, 'Xenon', '')).toBe(0.3);
   });
 });
@@ -101,14 +101,14 @@ describe('changing the allocation by hand', () => {
   it('ticking allocates the whole remainder and names the invoice; the amount follows the sum', () => {
     const list = allocationRows([unpaid(1, X, 119.99), unpaid(2, X, 20)]);
     const ticked = checkRow(list, 1, true);
-    expect(ticked[0]).toMatchObject({ suma: '119.99', checked: true });
+    expect(ticked[0]).toMatchObject({ suma: '119,99', checked: true });
     expect(afterManualChange(ticked, 'Xenon', '', '5')).toEqual({
-      amount: '119.99',
+      amount: '119,99',
       reprezentand: 'Contravaloare fact. FCT-1',
     });
     const both = typeRowAmount(ticked, 2, '7.5');
     expect(afterManualChange(both, 'Xenon', '', '5')).toEqual({
-      amount: '127.49',
+      amount: '127,49',
       reprezentand: 'Contravaloare fact. FCT-1, fact. FCT-2',
     });
   });

@@ -1,4 +1,5 @@
 import type { AlocareFactura, FacturaNeplatita, Partner } from '../../api/types';
+import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
 
 // How a new payment is spread over the company's unpaid invoices. The list holds every unpaid invoice, oldest first;
 // the table shows only the rows of the payer typed in the form, and only those rows ever receive or send an
@@ -54,15 +55,16 @@ export function rowShown(row: AllocationRow, payer: string, payerCui: string): b
 export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string) =>
   rows.filter((r) => rowShown(r, payer, payerCui));
 
-/** Reads "12.5" or "12,5"; NaN when the text is no number. */
+/** Reads "12,5", "12.5" or "1.250,50"; NaN when the text is no number. */
 export function readAmount(text: string): number {
-  const trimmed = text.trim().replace(',', '.');
-  if (!/^-?(\d+\.?\d*|\.\d+)$/.test(trimmed)) return NaN;
-  return Number(trimmed);
+  const reading = parseRomanianNumber(text);
+  return reading.ok ? reading.value : Number.NaN;
 }
 
-const cents = (amount: number) => Math.round(amount * 100);
-const fixed2 = (amount: number) => (Math.round(amount * 100) / 100).toFixed(2);
+// Whole bani of an amount, rounded on its decimal value (see round2).
+const cents = (amount: number) => Math.sign(amount) * Math.round(Number((Math.abs(amount) * 100).toPrecision(15)));
+/** An amount written back into a field: two decimals after a comma. */
+const fixed2 = (amount: number) => formatNumberInput(amount, 2, 2);
 
 export interface SpreadResult {
   rows: AllocationRow[];
@@ -100,7 +102,7 @@ export function spreadAmount(
     if (left <= 0) return { ...row, suma: '', checked: false };
     const given = Math.min(left, cents(row.rest));
     left -= given;
-    return given > 0 ? { ...row, suma: (given / 100).toFixed(2), checked: true } : { ...row, suma: '', checked: false };
+    return given > 0 ? { ...row, suma: fixed2(given / 100), checked: true } : { ...row, suma: '', checked: false };
   });
   return { rows: next, payer: name, payerCui: cui };
 }
@@ -138,7 +140,24 @@ export function afterManualChange(
   const sum = allocatedTotal(rows, payer, payerCui);
   const reprezentand =
     counted.length === 0 ? '' : `Contravaloare ${counted.map((r) => `fact. ${r.seria}-${r.numar}`).join(', ')}`;
-  return { amount: sum > 0 ? sum.toFixed(2) : amount, reprezentand };
+  return { amount: sum > 0 ? fixed2(sum) : amount, reprezentand };
+}
+
+/**
+ * A shown row whose amount was typed but does not read as an amount of at most two decimals: its message, or null.
+ * Such a row would otherwise be left out of the receipt without a word.
+ */
+export function allocationRefusal(rows: readonly AllocationRow[], payer: string, payerCui: string): string | null {
+  for (const row of shownRows(rows, payer, payerCui)) {
+    if (row.suma.trim() === '') continue;
+    const reading = readNumberField(row.suma, {
+      label: `Sumă alocată ${row.seria}-${row.numar}`,
+      maxDecimals: 2,
+      allowNegative: false,
+    });
+    if (!reading.ok) return reading.message;
+  }
+  return null;
 }
 
 /** The allocations a new receipt sends; none (absent) when no shown row qualifies. */

@@ -96,6 +96,38 @@ describe('saving a proforma', () => {
       'Adaugă cel puțin o linie cu denumire.',
     ],
     ['a complete form', {}, [pf], null],
+    ['no client, on purpose', { partnerSearch: '', partenerId: null }, [pf], null],
+    [
+      'a client typed and never picked',
+      { partnerSearch: 'Beta', partenerId: null },
+      [pf],
+      'Clientul „Beta” nu a fost ales din listă. Alegeți clientul din lista de sugestii sau „Fără client”.',
+    ],
+    ['a client picked', { partnerSearch: 'Beta SRL', partenerId: 4 }, [pf], null],
+    [
+      'an issue date half typed',
+      { dataEmitere: '17.12' },
+      [pf],
+      '„Data emiterii”: „17.12” nu este o dată. Scrieți ziua ca zz.ll.aaaa.',
+    ],
+    [
+      'a price that is not a number',
+      { lines: [{ ...emptyProformaLine(), denumire: 'A', cantitate: '2,5', pret_unitar: '99,99 lei' }] },
+      [pf],
+      '„Preț unitar linia 1”: „99,99 lei” nu este un număr. Scrieți de exemplu 1.250,50.',
+    ],
+    [
+      'a quantity with four decimals',
+      { lines: [{ ...emptyProformaLine(), denumire: 'A', cantitate: '1,0005' }] },
+      [pf],
+      '„Cantitate linia 1” acceptă cel mult 3 zecimale.',
+    ],
+    [
+      'Romanian numbers',
+      { lines: [{ ...emptyProformaLine(), denumire: 'A', cantitate: '2,5', pret_unitar: '1.250,50' }] },
+      [pf],
+      null,
+    ],
   ])('%s', (_, change, series, message) => {
     expect(checkProformaForm(filled(change), series)).toBe(message);
   });
@@ -109,7 +141,7 @@ describe('saving a proforma', () => {
     const lines = [
       { denumire: '  Consultanță ', um: '', cantitate: '', pret_unitar: '150', cota_tva: '19' },
       { denumire: '', um: 'ore', cantitate: '3', pret_unitar: '10', cota_tva: '21' },
-      { denumire: 'Cablu', um: 'm', cantitate: '2.125', pret_unitar: '', cota_tva: 'E' },
+      { denumire: 'Cablu', um: 'm', cantitate: '2,125', pret_unitar: '', cota_tva: 'E' },
       { denumire: 'Transport', um: 'km', cantitate: '0', pret_unitar: '1,5', cota_tva: '9' },
     ];
     expect(linesToSend(lines, true)).toEqual([

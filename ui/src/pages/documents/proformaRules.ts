@@ -1,5 +1,6 @@
 import type { CreateProformaLine, Proforma, ProformaLine, Serie } from '../../api/types';
-import { todayIso } from '../../lib/dates';
+import { readDateField, todayIso } from '../../lib/dates';
+import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
 import { vatCodeOptions, type VatCodeOption } from '../../lib/vat';
 
 // The proformas screen's rules, apart from the screen: the form's values, the lines sent to the core, the checks
@@ -66,9 +67,14 @@ export function proposeNumber(serie: Pick<Serie, 'numar_curent' | 'numar_start'>
   return Math.max(serie.numar_start ?? 1, 1);
 }
 
-/** A decimal as typed ("2,5" or "2.5"); NaN when it reads as nothing. */
+/** Quantities keep three decimals; prices the four the e-invoice of a converted proforma writes. */
+export const QUANTITY_DECIMALS = 3;
+export const PRICE_DECIMALS = 4;
+
+/** A decimal as typed ("2,5", "2.5", "1.250,50"); NaN when it reads as nothing or is not a number. */
 export function readDecimal(text: string): number {
-  return Number.parseFloat(text.trim().replace(',', '.'));
+  const reading = parseRomanianNumber(text);
+  return reading.ok ? reading.value : Number.NaN;
 }
 
 /** The line's value and VAT as the form shows them: unrounded, an unreadable field counting as 0. */
@@ -118,13 +124,47 @@ export function readPositiveNumber(text: string): number | null {
   return n > 0 && Number.isSafeInteger(n) ? n : null;
 }
 
+/**
+ * A named line's quantity or price that does not read as a number: its message, or null. An empty quantity still
+ * counts as 1 and an empty price as 0, as the form always allowed; a text typed there must be a number.
+ */
+export function proformaLineRefusal(lines: readonly ProformaFormLine[]): string | null {
+  for (const [index, line] of lines.entries()) {
+    if (line.denumire.trim() === '') continue;
+    const position = index + 1;
+    const checks = [
+      readNumberField(line.cantitate, {
+        label: `Cantitate linia ${position}`,
+        maxDecimals: QUANTITY_DECIMALS,
+        optional: true,
+      }),
+      readNumberField(line.pret_unitar, {
+        label: `Preț unitar linia ${position}`,
+        maxDecimals: PRICE_DECIMALS,
+        optional: true,
+      }),
+    ];
+    for (const reading of checks) if (!reading.ok) return reading.message;
+  }
+  return null;
+}
+
 /** The first failing check of a save, or null when the form may be sent. */
 export function checkProformaForm(form: ProformaForm, series: readonly Serie[]): string | null {
   if (!series.some((s) => s.id === form.serieId)) return 'Selectează o serie de proformă.';
   if (readPositiveNumber(form.numar) === null) return 'Numărul proformei trebuie să fie un număr pozitiv.';
   if (form.dataEmitere === '') return 'Data emiterii este obligatorie.';
+  const issued = readDateField(form.dataEmitere, { label: 'Data emiterii' });
+  if (!issued.ok) return issued.message;
+  const due = readDateField(form.dataScadenta, { label: 'Data scadenței', optional: true });
+  if (!due.ok) return due.message;
+  // A proforma may go without a client ("— Fără client —" or an empty field), but not with a name typed and never
+  // picked: it would be saved as "Fără client" while the name stays on screen.
+  if (form.partenerId === null && form.partnerSearch.trim() !== '') {
+    return `Clientul „${form.partnerSearch.trim()}” nu a fost ales din listă. Alegeți clientul din lista de sugestii sau „Fără client”.`;
+  }
   if (!form.lines.some((l) => l.denumire.trim() !== '')) return 'Adaugă cel puțin o linie cu denumire.';
-  return null;
+  return proformaLineRefusal(form.lines);
 }
 
 /** The form of a stored proforma; the series is the one whose text matches, none when no series has it. */
@@ -149,8 +189,8 @@ export function formFromProforma(
         : lines.map((l) => ({
             denumire: l.denumire,
             um: l.um === '' ? DEFAULT_UNIT : l.um,
-            cantitate: String(l.cantitate),
-            pret_unitar: String(l.pret_unitar),
+            cantitate: formatNumberInput(l.cantitate, 0, QUANTITY_DECIMALS),
+            pret_unitar: formatNumberInput(l.pret_unitar, 2, PRICE_DECIMALS),
             cota_tva: l.cota_tva === '' ? '21' : l.cota_tva,
           })),
   };

@@ -1,5 +1,6 @@
 import type { Chitanta, CreateChitanta, Serie, UpdateChitanta } from '../../api/types';
-import { todayIso } from '../../lib/dates';
+import { readDateField, todayIso } from '../../lib/dates';
+import { formatNumberInput, readNumberField } from '../../lib/numbers';
 import { receiptPaymentModes } from '../../lib/options';
 import { readAmount } from './allocation';
 import { proposeNumber } from './proformaRules';
@@ -52,7 +53,7 @@ export function formFromReceipt(r: Chitanta): ReceiptForm {
     dataEmitere: r.data_emitere,
     platitor: r.platitor,
     cuiPlatitor: r.cui_platitor ?? '',
-    suma: String(r.suma),
+    suma: formatNumberInput(r.suma, 2, 2),
     moneda: r.moneda,
     modPlata: r.mod_plata,
     reprezentand: r.reprezentand ?? '',
@@ -69,7 +70,17 @@ export function receiptSeriesLabel(s: Serie): string {
 /** The first failing check of a save, or null. */
 export function checkReceiptForm(form: ReceiptForm, isNew: boolean, amountMessage: string): string | null {
   if (form.platitor.trim() === '') return 'Plătitorul este obligatoriu.';
+  const issued = readDateField(form.dataEmitere, { label: 'Data emitere' });
+  if (!issued.ok) return issued.message;
+  if (form.suma.trim() !== '') {
+    const amount = readNumberField(form.suma, { label: 'Sumă', maxDecimals: 2, allowNegative: true });
+    if (!amount.ok) return amount.message;
+  }
   if (!(readAmount(form.suma) > 0)) return amountMessage;
+  if (isBankMode(form.modPlata)) {
+    const document = readDateField(form.dataDocument, { label: 'Data document', optional: true });
+    if (!document.ok) return document.message;
+  }
   if (isNew && !isBankMode(form.modPlata) && form.serieId === null)
     return 'Selectează o serie de chitanțe sau alege plata prin bancă (transfer/OP).';
   return null;

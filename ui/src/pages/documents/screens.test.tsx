@@ -201,6 +201,76 @@ describe('the receipts screen', () => {
   });
 });
 
+describe('amounts and dates typed the Romanian way', () => {
+  const unpaidRow = {
+    id: 2,
+    seria: 'FCT',
+    numar: 2,
+    data_emitere: '2025-01-02',
+    partener_id: 1,
+    partener_denumire: 'Xenon SRL',
+    cui_partener: null,
+    total: 100,
+    moneda: 'RON',
+    suma_incasata: 0,
+    rest_de_plata: 100,
+  };
+
+  async function openNewPayment() {
+    const core = installScreensCore({
+      answers: {
+        list_chitante: () => [],
+        list_serii_chitante: () => [serie(1, 'CH', 0, true)],
+        get_facturi_neplatite: () => [unpaidRow],
+        create_chitanta: (args) => receipt(args.data as Partial<Chitanta>),
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari');
+    await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    type('Plătitor *', 'Xenon');
+    return core;
+  }
+
+  it('spreads "12,5", takes an allocation typed "10,5" and sends both as numbers', async () => {
+    const { invoke } = await openNewPayment();
+    type('Sumă *', '12,5');
+    const row = await screen.findByLabelText('Sumă alocată FCT-2');
+    expect((row as HTMLInputElement).value).toBe('12,50');
+    fireEvent.change(row, { target: { value: '10,5' } });
+    expect((screen.getByLabelText('Sumă *') as HTMLInputElement).value).toBe('10,50');
+    fireEvent.click(screen.getByRole('button', { name: 'Emite' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_chitanta')).toHaveLength(1));
+    expect(callsOf(invoke, 'create_chitanta')[0]).toMatchObject({
+      data: { suma: 10.5, alocari: [{ factura_id: 2, suma_alocata: 10.5 }] },
+    });
+  });
+
+  it.each([
+    [
+      'an amount that is no number',
+      { 'Sumă *': '12,5 lei' },
+      '„Sumă”: „12,5 lei” nu este un număr. Scrieți de exemplu 1.250,50.',
+    ],
+    ['an empty issue date', { 'Sumă *': '12,5', 'Data emitere *': '' }, 'Completați câmpul „Data emitere”.'],
+    [
+      'an allocation that is no number',
+      { 'Sumă *': '12,5', 'Sumă alocată FCT-2': '10,x' },
+      '„Sumă alocată FCT-2”: „10,x” nu este un număr. Scrieți de exemplu 1.250,50.',
+    ],
+  ])('refuses %s with its message and sends nothing', async (_what, fields, message) => {
+    const { invoke } = await openNewPayment();
+    for (const [label, value] of Object.entries(fields)) {
+      fireEvent.change(await screen.findByLabelText(label), { target: { value } });
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Emite' }));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain(message));
+    expect(callsOf(invoke, 'create_chitanta')).toEqual([]);
+  });
+});
+
 describe('changing the active company', () => {
   it.each([
     ['/incasari', '+ Înregistrare încasare', 'receipt-form'],

@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { InvoiceLine, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
-import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
+import { callsOf, installScreensCore, partner } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
@@ -31,14 +31,19 @@ const storedLine: InvoiceLine = {
   valoare_tva: 0.81,
 };
 
-async function openEditor(path: string, series: Serie[]) {
+async function openEditor(path: string, series: Serie[], extra: Parameters<typeof installScreensCore>[0] = {}) {
   const core = installScreensCore({
+    ...extra,
     answers: {
       list_serii_facturi: () => series,
       get_invoice: () => ({
         invoice: invoice({ id: 5, seria: 'VECHE', numar: 4, data_scadenta: '2025-02-01', observatii: 'Nota' }),
         lines: [storedLine],
       }),
+      create_invoice: () => invoice({ id: 77 }),
+      generate_xml: () => '/tmp/f.xml',
+      validate_xml: () => ({ valid: true, message: '' }),
+      ...extra.answers,
     },
   });
   await renderAt(path);
@@ -83,10 +88,10 @@ describe('invoice editor', () => {
     await openEditor('/factura/5/editare', [serie(1, 'FCT', { numar_curent: 9 })]);
     await waitFor(() => expect(field('Număr').value).toBe('4'));
     expect(field('Seria').value).toBe('');
-    expect(field('Data scadenței').value).toBe('2025-02-01');
+    expect(field('Data scadenței').value).toBe('01.02.2025');
     expect(field('Observații').value).toBe('Nota');
-    expect(field('Cantitate linia 1').value).toBe('1.125');
-    expect(field('Cantitate linia 1').step).toBe('0.001');
+    expect(field('Cantitate linia 1').value).toBe('1,125');
+    expect(field('Preț unitar linia 1').value).toBe('8,00');
     fireEvent.change(field('Seria'), { target: { value: '1' } });
     expect(field('Număr').value).toBe('10');
   });
@@ -112,5 +117,77 @@ describe('invoice editor', () => {
     expect(data.linii).toEqual([
       { denumire: 'Piese', um: 'Bucată', um_ubl: 'H87', cantitate: 1.125, pret_unitar: 8, cota_tva: '9' },
     ]);
+  });
+
+  const lineField = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
+  const beta = partner({ id: 3, firma_id: 7, denumire: 'Beta Distribuție SRL', cui: 'RO123' });
+
+  it('reads quantities and prices typed the Romanian way, and refuses a line that does not read', async () => {
+    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })], { partners: [beta] });
+    await waitFor(() => expect(field('Număr').value).toBe('1'));
+    fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.change(lineField('Cantitate linia 1'), { target: { value: '2,5' } });
+    fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '99,x' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      '„Preț unitar linia 1”: „99,x” nu este un număr. Scrieți de exemplu 1.250,50.',
+    );
+    expect(callsOf(invoke, 'create_invoice')).toHaveLength(0);
+    fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '99,99' } });
+    expect(screen.getByTestId('invoice-line-1').textContent).toContain('249,98');
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_invoice')).toHaveLength(1));
+    const { data } = callsOf(invoke, 'create_invoice')[0] as { data: { linii: unknown[] } };
+    expect(data.linii).toEqual([
+      { denumire: 'Servicii', um: 'Bucată', um_ubl: 'H87', cantitate: 2.5, pret_unitar: 99.99, cota_tva: '21' },
+    ]);
+  });
+
+  it('a line worth exactly 1.005 shows 1,01', async () => {
+    await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '1,005' } });
+    expect(screen.getByTestId('invoice-line-1').textContent).toContain('1,01');
+  });
+
+  it('Enter in the client search picks from the list and never saves; a typed client never picked stops the save', async () => {
+    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })], { partners: [beta] });
+    await waitFor(() => expect(field('Număr').value).toBe('1'));
+    fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '10' } });
+    const search = screen.getByRole('combobox', { name: 'Client' });
+    fireEvent.change(search, { target: { value: 'Bet' } });
+    await screen.findByRole('option', { name: /Beta Distribuție SRL/ });
+    expect(fireEvent.keyDown(search, { key: 'Enter' })).toBe(false);
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      'Clientul „Bet” nu a fost ales din listă. Alegeți clientul din lista de sugestii.',
+    );
+    expect(callsOf(invoke, 'create_invoice')).toHaveLength(0);
+    fireEvent.keyDown(search, { key: 'ArrowDown' });
+    fireEvent.keyDown(search, { key: 'ArrowDown' });
+    fireEvent.keyDown(search, { key: 'Enter' });
+    expect((search as HTMLInputElement).value).toBe('Beta Distribuție SRL');
+    expect(callsOf(invoke, 'create_invoice')).toHaveLength(0);
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_invoice')).toHaveLength(1));
+    expect((callsOf(invoke, 'create_invoice')[0] as { data: { partener_id: number } }).data.partener_id).toBe(3);
+  });
+
+  it('an issue date is typed dd.mm.yyyy and is never saved empty', async () => {
+    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    await waitFor(() => expect(field('Număr').value).toBe('1'));
+    fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.change(field('Data emitere'), { target: { value: '' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'Completați câmpul „Data emitere”.');
+    fireEvent.change(field('Data emitere'), { target: { value: '5.3.2026' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_invoice')).toHaveLength(1));
+    expect((callsOf(invoke, 'create_invoice')[0] as { data: { data_emitere: string } }).data.data_emitere).toBe(
+      '2026-03-05',
+    );
   });
 });

@@ -4,10 +4,12 @@ import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
 import { useArticole, useInvoice, usePartners, useInvoiceSeries, useUnitatiMasura } from '../../api/queries';
 import type { Company, Partner } from '../../api/types';
+import { DateField } from '../../lib/DateField';
 import { todayIso } from '../../lib/dates';
 import { useSuggestionKeys } from '../../lib/suggestionKeys';
 import { useAppStore } from '../../shell/store';
 import {
+  clientRefusal,
   createRequest,
   currencyOptions,
   ibanHint,
@@ -268,7 +270,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setError('');
-    const refused = saveCheck(header, lines);
+    const refused = saveCheck(header, lines) ?? clientRefusal(partnerSearch, header.partener_id);
     if (refused) {
       setError(refused);
       return;
@@ -331,7 +333,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
         </div>
       )}
 
-      <form onSubmit={submit} className="space-y-4" aria-label="Factura">
+      <form onSubmit={submit} noValidate className="space-y-4" aria-label="Factura">
         <div className="grid grid-cols-1 gap-3 rounded-lg bg-white p-4 shadow md:grid-cols-4">
           <div>
             <label htmlFor="factura-seria" className={labelClass}>
@@ -371,13 +373,14 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
             </label>
             <input
               id="factura-numar"
-              type="number"
-              required
-              value={String(header.numar)}
+              type="text"
+              inputMode="numeric"
+              autoComplete="off"
+              value={header.numar === 0 ? '' : String(header.numar)}
               className={inputClass}
               onChange={(e) => {
-                const n = Number.parseInt(e.target.value, 10);
-                set('numar', Number.isNaN(n) ? 0 : n);
+                const digits = e.target.value.replace(/[^0-9]/g, '');
+                set('numar', digits === '' ? 0 : Number.parseInt(digits, 10));
               }}
             />
           </div>
@@ -385,25 +388,22 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
             <label htmlFor="factura-data-emitere" className={labelClass}>
               Data emitere
             </label>
-            <input
+            <DateField
               id="factura-data-emitere"
-              type="date"
-              required
               value={header.data_emitere}
               className={inputClass}
-              onChange={(e) => set('data_emitere', e.target.value)}
+              onChange={(value) => set('data_emitere', value)}
             />
           </div>
           <div>
             <label htmlFor="factura-data-scadenta" className={labelClass}>
               Data scadenței
             </label>
-            <input
+            <DateField
               id="factura-data-scadenta"
-              type="date"
               value={header.data_scadenta}
               className={inputClass}
-              onChange={(e) => set('data_scadenta', e.target.value)}
+              onChange={(value) => set('data_scadenta', value)}
             />
           </div>
 
@@ -412,8 +412,9 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
             partnerId={header.partener_id}
             search={partnerSearch}
             onSearch={(text) => {
+              // A changed name is no longer the client picked: the save asks for a pick again.
               setPartnerSearch(text);
-              if (text === '') set('partener_id', null);
+              set('partener_id', null);
             }}
             onPick={(p) => {
               set('partener_id', p.id);

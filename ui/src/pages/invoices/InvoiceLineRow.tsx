@@ -1,8 +1,10 @@
 import type { Articol, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, articleVatCode, UnitAutocomplete } from '../../lib/Autocomplete';
 import { formatMoney } from '../../lib/money';
+import { NumberField } from '../../lib/NumberField';
+import { formatNumberInput } from '../../lib/numbers';
 import { lineValue, lineVat, vatCodeOptions } from '../../lib/vat';
-import { numberOf, type EditorLine } from './editorRules';
+import { numberOf, PRICE_DECIMALS, priceRules, quantityRules, type EditorLine } from './editorRules';
 
 const cellInput = 'w-full rounded border border-gray-300 px-2 py-1 text-sm';
 
@@ -48,7 +50,7 @@ export function InvoiceLineRow({
             onSelect={(article) => {
               onChange(index, 'denumire', article.denumire);
               onChange(index, 'um', article.um);
-              onChange(index, 'pret_unitar', String(article.pret));
+              onChange(index, 'pret_unitar', formatNumberInput(article.pret, 2, PRICE_DECIMALS));
               const code = articleVatCode(article);
               if (code !== null) onChange(index, 'cota_tva', code);
             }}
@@ -88,26 +90,21 @@ export function InvoiceLineRow({
         )}
       </td>
       <td className="w-28 px-2 py-1">
-        {/* Three decimals: an invoice made from a proforma may carry them. */}
-        <input
-          type="number"
-          step="0.001"
-          min="0"
+        <NumberField
+          {...quantityRules(position)}
           value={line.cantitate}
-          aria-label={`Cantitate linia ${position}`}
+          ariaLabel={`Cantitate linia ${position}`}
           className={`${cellInput} text-right`}
-          onChange={(e) => set('cantitate')(e.target.value)}
+          onChange={set('cantitate')}
         />
       </td>
       <td className="w-32 px-2 py-1">
-        <input
-          type="number"
-          step="0.01"
-          min="0"
+        <NumberField
+          {...priceRules(position)}
           value={line.pret_unitar}
-          aria-label={`Preț unitar linia ${position}`}
+          ariaLabel={`Preț unitar linia ${position}`}
           className={`${cellInput} text-right`}
-          onChange={(e) => set('pret_unitar')(e.target.value)}
+          onChange={set('pret_unitar')}
         />
       </td>
       {vatShown && (

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Serie } from '../../api/types';
 import {
+  clientRefusal,
   createRequest,
   ibanHint,
   newInvoiceLine,
@@ -71,7 +72,38 @@ describe('local checks', () => {
     [{ seria: 'FCT', numar: 5 }, [], 'Adaugă cel puțin o linie pe factură.'],
     [{ seria: 'FCT', numar: 5 }, [line({ denumire: '   ' })], 'Adaugă cel puțin o linie pe factură.'],
     [{ seria: 'FCT', numar: 5 }, [line({ denumire: '   ' }), line({ denumire: 'A' })], null],
+    [
+      { seria: 'FCT', numar: 5 },
+      [line({ denumire: 'A', cantitate: '2,5', pret_unitar: '99,99' }), line({ denumire: 'B', cantitate: 'doi' })],
+      '„Cantitate linia 2”: „doi” nu este un număr. Scrieți de exemplu 1.250,50.',
+    ],
+    [
+      { seria: 'FCT', numar: 5 },
+      [line({ denumire: 'A', pret_unitar: '' })],
+      'Completați câmpul „Preț unitar linia 1”.',
+    ],
+    [
+      { seria: 'FCT', numar: 5 },
+      [line({ denumire: 'A', cantitate: '1,2345' })],
+      '„Cantitate linia 1” acceptă cel mult 3 zecimale.',
+    ],
+    [{ seria: 'FCT', numar: 5 }, [line({ denumire: 'A', pret_unitar: '2,675' })], null],
+    [{ seria: 'FCT', numar: 5, data_emitere: '' }, [line({ denumire: 'A' })], 'Completați câmpul „Data emitere”.'],
+    [
+      { seria: 'FCT', numar: 5, data_emitere: '2026-12-17', data_scadenta: '31.02.2027' },
+      [line({ denumire: 'A' })],
+      '„Data scadenței”: „31.02.2027” nu este o dată. Scrieți ziua ca zz.ll.aaaa.',
+    ],
+    [{ seria: 'FCT', numar: 5, data_emitere: '2026-12-17', data_scadenta: '' }, [line({ denumire: 'A' })], null],
   ])('%j with %j', (h, lines, expected) => expect(saveCheck(h, lines)).toBe(expected));
+
+  it.each([
+    ['', null, null],
+    ['Beta', 3, null],
+    ['Bet', null, 'Clientul „Bet” nu a fost ales din listă. Alegeți clientul din lista de sugestii.'],
+  ])('a client search of %j with partner %j: %j', (search, id, expected) =>
+    expect(clientRefusal(search, id)).toBe(expected),
+  );
 });
 
 describe('request records', () => {
@@ -80,7 +112,7 @@ describe('request records', () => {
       denumire: ' Consultanță ',
       um: 'ore',
       um_ubl: 'HUR',
-      cantitate: '1.125',
+      cantitate: '1,125',
       pret_unitar: '200',
       cota_tva: '9',
     }),
@@ -132,8 +164,10 @@ describe('request records', () => {
 describe('small rules', () => {
   it.each([
     ['2', 2],
-    ['1.005', 1.005],
+    ['1,005', 1.005],
     ['2,5', 2.5],
+    ['1.250,50', 1250.5],
+    ['1.005', 0],
     ['', 0],
     ['x', 0],
   ])('numberOf(%j) = %s', (text, n) => expect(numberOf(text)).toBe(n));

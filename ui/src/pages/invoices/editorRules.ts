@@ -1,4 +1,6 @@
 import type { CreateInvoice, CreateInvoiceLine, InvoiceLine, Serie, UpdateInvoice } from '../../api/types';
+import { readDateField } from '../../lib/dates';
+import { formatNumberInput, readNumberField, typedNumber } from '../../lib/numbers';
 import { nextSeriesNumber } from './series';
 
 // The invoice editor's rules, apart from the screen: the series it starts from, the number it proposes, and the
@@ -23,16 +25,46 @@ export function lineFromStored(line: InvoiceLine): EditorLine {
     denumire: line.denumire,
     um: line.um,
     um_ubl: line.um_ubl,
-    cantitate: String(line.cantitate),
-    pret_unitar: String(line.pret_unitar),
+    cantitate: formatNumberInput(line.cantitate, 0, QUANTITY_DECIMALS),
+    pret_unitar: formatNumberInput(line.pret_unitar, 2, PRICE_DECIMALS),
     cota_tva: line.cota_tva,
   };
 }
 
-/** A field that does not read as a number counts as 0. */
-export function numberOf(text: string): number {
-  const value = Number(text.trim().replace(',', '.'));
-  return text.trim() === '' || !Number.isFinite(value) ? 0 : value;
+/** Quantities keep three decimals (an invoice made from a proforma may carry them). */
+export const QUANTITY_DECIMALS = 3;
+/** Prices keep the four decimals the e-invoice writes for them (2.675 from an article stays 2.675). */
+export const PRICE_DECIMALS = 4;
+
+/** The live value of a field while it is typed ("2,5", "1.250,50"); a text that does not read counts as 0. */
+export const numberOf = typedNumber;
+
+/** The rules a line's quantity and price are read by, named as the line's fields are. */
+export function quantityRules(position: number) {
+  return { label: `Cantitate linia ${position}`, maxDecimals: QUANTITY_DECIMALS, allowNegative: true };
+}
+
+export function priceRules(position: number) {
+  return { label: `Preț unitar linia ${position}`, maxDecimals: PRICE_DECIMALS, allowNegative: true };
+}
+
+/**
+ * The first named line whose quantity or price does not read as a number: its message, or null. A line is never
+ * saved with a 0 the user did not type.
+ */
+export function lineRefusal(lines: readonly EditorLine[]): string | null {
+  for (const [index, line] of lines.entries()) {
+    if (line.denumire.trim() === '') continue;
+    const position = index + 1;
+    for (const [text, rules] of [
+      [line.cantitate, quantityRules(position)],
+      [line.pret_unitar, priceRules(position)],
+    ] as const) {
+      const reading = readNumberField(text, rules);
+      if (!reading.ok) return reading.message;
+    }
+  }
+  return null;
 }
 
 export const paymentModeOptions: readonly { value: string; label: string }[] = [
@@ -96,10 +128,27 @@ export function requestLines(lines: readonly EditorLine[], vatShown: boolean): C
 }
 
 /** The local checks of a save, in order; the error text, or null when the save may go on. */
-export function saveCheck(header: Pick<EditorHeader, 'seria' | 'numar'>, lines: readonly EditorLine[]): string | null {
+export function saveCheck(
+  header: Pick<EditorHeader, 'seria' | 'numar'> & Partial<Pick<EditorHeader, 'data_emitere' | 'data_scadenta'>>,
+  lines: readonly EditorLine[],
+): string | null {
   if (header.seria === '' || !header.numar) return 'Serie și număr sunt obligatorii.';
+  if (header.data_emitere !== undefined) {
+    const issued = readDateField(header.data_emitere, { label: 'Data emitere' });
+    if (!issued.ok) return issued.message;
+  }
+  if (header.data_scadenta !== undefined) {
+    const due = readDateField(header.data_scadenta, { label: 'Data scadenței', optional: true });
+    if (!due.ok) return due.message;
+  }
   if (namedLines(lines).length === 0) return 'Adaugă cel puțin o linie pe factură.';
-  return null;
+  return lineRefusal(lines);
+}
+
+/** A client name typed in the search but never picked from the list stops the save. */
+export function clientRefusal(search: string, partnerId: number | null): string | null {
+  if (partnerId !== null || search.trim() === '') return null;
+  return `Clientul „${search.trim()}” nu a fost ales din listă. Alegeți clientul din lista de sugestii.`;
 }
 
 export function createRequest(

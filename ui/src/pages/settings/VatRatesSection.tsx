@@ -7,14 +7,15 @@ import { confirmAction } from '../../lib/confirm';
 import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
 import { useOutcome } from '../../lib/MessageArea';
 import { ActivePill, SettingsCard, inputClass, labelClass, primaryButton } from './parts';
+import { NumberField } from '../../lib/NumberField';
+import { formatNumberRo, readNumberField } from '../../lib/numbers';
 
 const UBL_CODES = ['S', 'Z', 'E', 'AE'] as const;
 
-/** The typed percentage; an empty input or one that is not a number counts as 0. */
-export function percentOf(text: string): number {
-  if (text.trim() === '') return 0;
-  const value = Number(text);
-  return Number.isNaN(value) ? 0 : value;
+/** The typed percentage ("11,5" or "11.5"); an empty input counts as 0, a text that is not a number is refused. */
+export function percentOf(text: string): { ok: true; value: number } | { ok: false; message: string } {
+  const reading = readNumberField(text, { label: 'Procent (%)', maxDecimals: 2, optional: true });
+  return reading.ok ? { ok: true, value: reading.value ?? 0 } : reading;
 }
 
 /** The active company's VAT rates. Its first listing creates the company's default rates in the core. */
@@ -33,12 +34,17 @@ export function VatRatesSection({ company }: { company: Company }) {
     const code = cod.trim();
     const name = denumire.trim();
     if (code === '' || name === '') return;
+    const percent = percentOf(procent);
+    if (!percent.ok) {
+      message.fail(percent.message);
+      return;
+    }
     try {
       await createRate.mutateAsync({
         firma_id: company.id,
         cod: code,
         denumire: name,
-        procent: percentOf(procent),
+        procent: percent.value,
         cod_ubl: codUbl,
       });
       setCod('');
@@ -107,13 +113,13 @@ export function VatRatesSection({ company }: { company: Company }) {
           <label htmlFor="cota-procent" className={labelClass}>
             Procent (%)
           </label>
-          <input
+          <NumberField
             id="cota-procent"
-            type="number"
-            step="0.01"
+            label="Procent (%)"
+            maxDecimals={2}
             placeholder="21"
             value={procent}
-            onChange={(e) => setProcent(e.target.value)}
+            onChange={setProcent}
             className={inputClass}
           />
         </div>
@@ -150,7 +156,7 @@ export function VatRatesSection({ company }: { company: Company }) {
               <tr key={rate.id} className="border-b border-gray-100">
                 <td className={`py-2 font-medium ${wrapAnywhere}`}>{rate.cod}</td>
                 <td className={`py-2 ${wrapAnywhere}`}>{rate.denumire}</td>
-                <td className="py-2">{`${rate.procent}%`}</td>
+                <td className="py-2">{`${formatNumberRo(rate.procent, 0, 2)}%`}</td>
                 <td className="py-2">{rate.cod_ubl}</td>
                 <td className="py-2">
                   <ActivePill active={rate.activa} onClick={() => onToggle(rate)} />
