@@ -666,7 +666,14 @@ TEST(SheetImport, WorkbooksWrittenBySheetJs) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const char* name : {"sheetjs.xlsx", "sheetjs.xls"}) {
         SCOPED_TRACE(name);
-        auto invoices = read_invoices_from_sheet((dir.path() / name).string());
+        // The workbooks keep their texts in a shared-string table: each is read once, also across the XLS
+        // reading process ("FCT" in rows 2 and 3).
+        const auto path = (dir.path() / name).string();
+        auto area = std::string_view(name).ends_with(".xls") ? read_xls_sheet(path) : read_xlsx_sheet(path);
+        ASSERT_GE(area.rows.size(), 3u);
+        EXPECT_EQ(area.rows[1].cells[0].text_view(), "FCT");
+        EXPECT_EQ(area.rows[1].cells[0].text.get(), area.rows[2].cells[0].text.get());
+        auto invoices = read_invoices_from_sheet(path);
         ASSERT_EQ(invoices.size(), 5u);
         EXPECT_EQ(invoices[0].seria, "FCT");
         EXPECT_EQ(invoices[0].numar, 12);
