@@ -1,8 +1,9 @@
 // The amount in Romanian words printed on receipts and proformas: the words of the whole lei, " lei" (or " de lei",
 // or "un leu"), then, when there are bani, " și " + the bani in digits + " bani". The bani are rounded before the
-// amount is split, so 2.999 reads "trei lei", never "doi lei și 100 bani".
+// amount is split, so 2.999 reads "trei lei", never "doi lei și 100 bani". One ban is "1 ban".
 
-type Gender = 'm' | 'f';
+// Counting a feminine noun (mii) says "una" and "două"; a neuter plural (milioane, miliarde) says "unu" and "două".
+type Gender = 'm' | 'f' | 'n';
 
 const UNITS_M = ['', 'unu', 'doi', 'trei', 'patru', 'cinci', 'șase', 'șapte', 'opt', 'nouă'];
 const TEENS_M = [
@@ -19,13 +20,14 @@ const TEENS_M = [
 ];
 const TENS = ['', '', 'douăzeci', 'treizeci', 'patruzeci', 'cincizeci', 'șaizeci', 'șaptezeci', 'optzeci', 'nouăzeci'];
 
-// Before a feminine count (mii) and before the plural of a neuter one (milioane, miliarde), two is "două".
 function unitWord(digit: number, gender: Gender): string {
-  return digit === 2 && gender === 'f' ? 'două' : (UNITS_M[digit] as string);
+  if (digit === 2 && gender !== 'm') return 'două';
+  if (digit === 1 && gender === 'f') return 'una';
+  return UNITS_M[digit] as string;
 }
 
 function teenWord(n: number, gender: Gender): string {
-  return n === 12 && gender === 'f' ? 'douăsprezece' : (TEENS_M[n - 10] as string);
+  return n === 12 && gender !== 'm' ? 'douăsprezece' : (TEENS_M[n - 10] as string);
 }
 
 /** 1 to 999. */
@@ -54,10 +56,10 @@ function needsDe(count: number): boolean {
   return count >= 20 && (lastTwo === 0 || lastTwo >= 20);
 }
 
-const SCALES: readonly { size: number; one: string; many: string }[] = [
-  { size: 1e9, one: 'un miliard', many: 'miliarde' },
-  { size: 1e6, one: 'un milion', many: 'milioane' },
-  { size: 1e3, one: 'o mie', many: 'mii' },
+const SCALES: readonly { size: number; one: string; many: string; gender: Gender }[] = [
+  { size: 1e9, one: 'un miliard', many: 'miliarde', gender: 'n' },
+  { size: 1e6, one: 'un milion', many: 'milioane', gender: 'n' },
+  { size: 1e3, one: 'o mie', many: 'mii', gender: 'f' },
 ];
 
 /** A whole number above 0, counted for a noun of the given gender. */
@@ -69,7 +71,7 @@ function wholeWords(n: number, gender: Gender): string {
     rest -= count * scale.size;
     if (count === 0) continue;
     if (count === 1) parts.push(scale.one);
-    else parts.push(`${wholeWords(count, 'f')}${needsDe(count) ? ' de ' : ' '}${scale.many}`);
+    else parts.push(`${wholeWords(count, scale.gender)}${needsDe(count) ? ' de ' : ' '}${scale.many}`);
   }
   if (rest > 0) parts.push(belowThousand(rest, gender));
   return parts.join(' ');
@@ -89,6 +91,6 @@ export function numberToWordsRo(amount: number): string {
   if (lei === 0) words = 'zero lei';
   else if (lei === 1) words = 'un leu';
   else words = `${wholeWords(lei, 'm')}${needsDe(lei) ? ' de lei' : ' lei'}`;
-  if (bani > 0) words += ` și ${bani} bani`;
+  if (bani > 0) words += ` și ${bani} ${bani === 1 ? 'ban' : 'bani'}`;
   return cents > 0 && amount < 0 ? `minus ${words}` : words;
 }

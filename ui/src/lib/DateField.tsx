@@ -44,14 +44,17 @@ export function DateField({
   className?: string;
   disabled?: boolean;
 }) {
-  const [text, setText] = useState(() => textOfValue(value));
+  // The text shown and the value it was shown for. A value set from outside (a stored record arriving, a reset)
+  // replaces the text during the same render, so the field never shows an older day than the screen holds.
+  const [shown, setShown] = useState(() => ({ value, text: textOfValue(value) }));
+  let text = shown.text;
+  if (shown.value !== value) {
+    text = valueOfText(shown.text) === value ? shown.text : textOfValue(value);
+    setShown({ value, text });
+  }
+  const setText = (next: string) => setShown({ value: valueOfText(next), text: next });
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-
-  // A value set from outside (a stored record arriving, a reset) replaces what is shown.
-  useEffect(() => {
-    setText((current) => (valueOfText(current) === value ? current : textOfValue(value)));
-  }, [value]);
 
   useEffect(() => {
     if (!open) return;
@@ -69,7 +72,7 @@ export function DateField({
     setOpen((o) => !o);
   };
   const pick = (iso: string) => {
-    setText(formatDateRo(iso));
+    setShown({ value: iso, text: formatDateRo(iso) });
     onChange(iso);
     setOpen(false);
   };
@@ -106,7 +109,7 @@ export function DateField({
           onChange(valueOfText(e.target.value));
         }}
         onBlur={() => {
-          if (isValidIsoDate(value)) setText(formatDateRo(value));
+          if (isValidIsoDate(value)) setShown({ value, text: formatDateRo(value) });
         }}
         onKeyDown={(e) => {
           if (e.key === 'Escape' && open) {

@@ -20,6 +20,7 @@ import {
   wrapAnywhere,
 } from '../lib/controls';
 import { NoActiveCompany } from '../shell/NoActiveCompany';
+import { plural } from '../lib/plural';
 
 export interface PartnerForm {
   cui: string;
@@ -253,7 +254,7 @@ export function ClientsPage() {
           <h1 className="text-2xl font-bold">Clienți</h1>
           <p
             className={`text-sm text-gray-600 ${wrapAnywhere}`}
-          >{`${company.denumire} — ${partners.data?.length ?? 0} clienți`}</p>
+          >{`${company.denumire} — ${plural(partners.data?.length ?? 0, 'client', 'clienți')}`}</p>
         </div>
         <button type="button" onClick={onAdd} className={primaryButton}>
           + Adaugă client

@@ -39,6 +39,7 @@ import {
   type ConversionChoice,
 } from './proformaRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
 
 export function ProformasPage() {
   const company = useAppStore((s) => s.activeCompany);
@@ -247,7 +248,7 @@ export function ProformasPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi proforme</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${all.length} proforme`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(all.length, 'proformă', 'proforme')}`}</p>
         </div>
         {!formOpen && (
           <button type="button" onClick={onNew} className={primaryButton}>

@@ -32,6 +32,7 @@ import {
   type ReceiptFilters,
 } from './receiptRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
 
 export function ReceiptsPage() {
   const company = useAppStore((s) => s.activeCompany);
@@ -188,7 +189,7 @@ export function ReceiptsPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Încasări</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${all.length} chitanțe`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(all.length, 'chitanță', 'chitanțe')}`}</p>
         </div>
         <button type="button" onClick={onNew} className={primaryButton}>
           + Înregistrare încasare

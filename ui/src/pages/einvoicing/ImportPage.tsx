@@ -6,6 +6,7 @@ import { openDialog } from '../../shell/facilities';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
 
 const CSV_FILTER = { name: 'CSV/Excel', extensions: ['csv', 'xlsx', 'xls'] };
 const XML_FILTER = { name: 'XML UBL', extensions: ['xml'] };
@@ -54,7 +55,7 @@ export function ImportPage() {
       CSV_FILTER,
       async (filePath) => {
         const imported = await importCsv.mutateAsync({ filePath, firmaId });
-        return `Importate ${imported.length} facturi cu succes.`;
+        return `Importate ${plural(imported.length, 'factură', 'facturi')} cu succes.`;
       },
       'Eroare import: ',
     );

@@ -151,7 +151,7 @@ describe('received and submitted screens', () => {
     expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
     fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-02' } });
     expect(screen.queryByRole('row', { name: /S-1/ })).toBeNull();
-    expect(screen.getByTestId('shown-count').textContent).toBe('1 afișate (0 cu PDF)');
+    expect(screen.getByTestId('shown-count').textContent).toBe('1 afișată (0 cu PDF)');
     fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-03' } });
     expect(screen.getByText('Nicio factură în intervalul selectat.')).toBeTruthy();
   });

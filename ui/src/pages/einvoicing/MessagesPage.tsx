@@ -12,6 +12,7 @@ import { bulkResultText, DEFAULT_DAYS, filterByDate, invoiceLabel, isUndownloade
 import { MessagesTable, type PartyColumns } from './MessagesTable';
 import { SubmittedToolbar } from './SubmittedToolbar';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
 
 // The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
 
@@ -30,7 +31,7 @@ const RECEIVED: Kind = {
   screen: 'ReceivedPage',
   tip: 'FACTURA PRIMITA',
   heading: 'Facturi primite',
-  found: (n) => `${n} facturi primite gasite.`,
+  found: (n) => (n === 1 ? '1 factură primită găsită.' : `${plural(n, 'factură', 'facturi')} primite gasite.`),
   party: { name: ['Emitent', (m) => m.emitent], cui: ['CUI Emitent', (m) => m.cui_emitent] },
   empty: 'Apasă "Actualizează" pentru a prelua facturile primite de la ANAF.',
   submitted: false,
@@ -40,7 +41,7 @@ const SUBMITTED: Kind = {
   screen: 'SubmittedPage',
   tip: 'FACTURA TRIMISA',
   heading: 'Facturi depuse',
-  found: (n) => `${n} facturi depuse găsite.`,
+  found: (n) => (n === 1 ? '1 factură depusă găsită.' : `${plural(n, 'factură', 'facturi')} depuse găsite.`),
   party: { name: ['Client', (m) => m.beneficiar], cui: ['CUI Client', (m) => m.cui_beneficiar] },
   empty: 'Apasă "Actualizează" pentru a prelua facturile depuse la ANAF.',
   submitted: true,

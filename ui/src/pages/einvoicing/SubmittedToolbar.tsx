@@ -3,6 +3,7 @@ import { errorText } from '../../api/invoke';
 import type { AnafMessage } from '../../api/types';
 import { exportSubmittedExcel, mergeSubmittedPdfs, zipSubmittedPdfs } from './exports';
 import { exportBaseName } from './messageRules';
+import { plural } from '../../lib/plural';
 
 type ExportKind = 'excel' | 'pdf' | 'zip';
 
@@ -41,7 +42,7 @@ export function SubmittedToolbar({
     if (shown.length === 0) return report('Nu există facturi pentru export.');
     setRunning('excel');
     try {
-      if (await exportSubmittedExcel(shown)) report(`Excel salvat (${shown.length} facturi).`);
+      if (await exportSubmittedExcel(shown)) report(`Excel salvat (${plural(shown.length, 'factură', 'facturi')}).`);
     } catch (e) {
       report('Eroare export Excel: ' + errorText(e));
     } finally {
@@ -107,7 +108,8 @@ export function SubmittedToolbar({
           </button>
         )}
         <span data-testid="shown-count" className="text-gray-600">
-          {shown.length} afișate{withPdf !== shown.length ? ` (${withPdf} cu PDF)` : ''}
+          {plural(shown.length, 'afișată', 'afișate')}
+          {withPdf !== shown.length ? ` (${withPdf} cu PDF)` : ''}
         </span>
         <span className="ml-auto flex gap-2">
           <button

@@ -38,11 +38,19 @@ describe('dashboard', () => {
       [
         ['yellow', 'Nu ești autorizat la ANAF. Apasă pentru a te autentifica.', '/autorizare'],
         ['blue', '3 facturi primite nedescărcate. Apasă pentru a le descărca.', '/primite'],
-        ['green', '1 facturi noi primite in ultimele 7 zile.', '/primite'],
+        ['green', '1 factură nouă primită in ultimele 7 zile.', '/primite'],
         ['red', '2 facturi cu erori de depunere.', '/erori'],
       ],
     ],
-    [stats({ total_erori: 1 }), [['red', '1 facturi cu erori de depunere.', '/erori']]],
+    [stats({ total_erori: 1 }), [['red', '1 factură cu erori de depunere.', '/erori']]],
+    [
+      stats({ nedescarcate: 1, recente: 20, total_erori: 101 }),
+      [
+        ['blue', '1 factură primită nedescărcată. Apasă pentru a o descărca.', '/primite'],
+        ['green', '20 de facturi noi primite in ultimele 7 zile.', '/primite'],
+        ['red', '101 facturi cu erori de depunere.', '/erori'],
+      ],
+    ],
   ])('banners of %j', (s, expected) => {
     expect(dashboardBanners(s).map((b) => [b.tone, b.text, b.to])).toEqual(expected);
   });

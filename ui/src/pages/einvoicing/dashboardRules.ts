@@ -1,5 +1,6 @@
 import type { DashboardStats } from '../../api/types';
 import { formatMoney } from '../../lib/money';
+import { plural } from '../../lib/plural';
 
 // What the dashboard shows: which of its screens, the alert banners and the "Valoare primite" figures.
 
@@ -40,15 +41,29 @@ export function dashboardBanners(s: DashboardStats): Banner[] {
   if (s.nedescarcate > 0) {
     banners.push({
       tone: 'blue',
-      text: `${s.nedescarcate} facturi primite nedescărcate. Apasă pentru a le descărca.`,
+      text:
+        s.nedescarcate === 1
+          ? '1 factură primită nedescărcată. Apasă pentru a o descărca.'
+          : `${plural(s.nedescarcate, 'factură', 'facturi')} primite nedescărcate. Apasă pentru a le descărca.`,
       to: '/primite',
     });
   }
   if (s.recente > 0) {
-    banners.push({ tone: 'green', text: `${s.recente} facturi noi primite in ultimele 7 zile.`, to: '/primite' });
+    banners.push({
+      tone: 'green',
+      text:
+        s.recente === 1
+          ? '1 factură nouă primită in ultimele 7 zile.'
+          : `${plural(s.recente, 'factură', 'facturi')} noi primite in ultimele 7 zile.`,
+      to: '/primite',
+    });
   }
   if (s.total_erori > 0) {
-    banners.push({ tone: 'red', text: `${s.total_erori} facturi cu erori de depunere.`, to: '/erori' });
+    banners.push({
+      tone: 'red',
+      text: `${plural(s.total_erori, 'factură', 'facturi')} cu erori de depunere.`,
+      to: '/erori',
+    });
   }
   return banners;
 }

@@ -233,7 +233,7 @@ describe('invoice detail', () => {
     await openDetail({ total: 100, suma_incasata: 40 });
     expect(screen.getByText('Rest de plată').nextSibling?.textContent?.replace(/\u00a0/g, ' ')).toBe('60,00 RON');
     fireEvent.click(screen.getByRole('button', { name: 'Emite chitanță' }));
-    expect((screen.getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('60');
+    expect((screen.getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('60,00');
   });
 
   it('a storno stays on the reversed invoice and names the new one', async () => {

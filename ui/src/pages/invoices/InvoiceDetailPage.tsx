@@ -1,3 +1,5 @@
+import { DateField } from '../../lib/DateField';
+import { NumberField } from '../../lib/NumberField';
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
@@ -625,14 +627,13 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               <label htmlFor="chitanta-suma" className={labelClass}>
                 Sumă ({invoice.moneda}) *
               </label>
-              <input
+              <NumberField
                 id="chitanta-suma"
-                type="number"
-                step="0.01"
-                min="0"
+                label="Sumă"
+                maxDecimals={2}
                 className={inputClass}
                 value={receiptForm.suma}
-                onChange={(e) => setReceiptForm({ ...receiptForm, suma: e.target.value })}
+                onChange={(text) => setReceiptForm({ ...receiptForm, suma: text })}
               />
             </div>
             <div>
@@ -681,12 +682,11 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               <label htmlFor="chitanta-data" className={labelClass}>
                 Data
               </label>
-              <input
+              <DateField
                 id="chitanta-data"
-                type="date"
                 className={inputClass}
                 value={receiptForm.data_emitere}
-                onChange={(e) => setReceiptForm({ ...receiptForm, data_emitere: e.target.value })}
+                onChange={(value) => setReceiptForm({ ...receiptForm, data_emitere: value })}
               />
             </div>
             <div className="md:col-span-2">

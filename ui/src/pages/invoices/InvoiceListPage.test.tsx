@@ -179,7 +179,7 @@ describe('invoice list', () => {
     choose(1, 'Emite chitanță');
     const form = await screen.findByTestId('receipt-form');
     expect(within(form).getByText('Emitere chitanță pentru FCT12')).toBeTruthy();
-    expect((within(form).getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('1000');
+    expect((within(form).getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('1000,00');
     expect((within(form).getByLabelText('Serie chitanță *') as HTMLSelectElement).value).toBe('6');
     expect(within(openMenu(1)).getByRole('menuitem', { name: 'Anulează chitanță' })).toBeTruthy();
     fireEvent.keyDown(document.body, { key: 'Escape' });

@@ -37,6 +37,7 @@ import {
   type StatusFilter,
 } from './listRules';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
 
 interface Message {
   kind: 'info' | 'error';
@@ -230,7 +231,7 @@ export function InvoiceListPage() {
           <p
             className="text-sm text-gray-600"
             data-testid="invoice-count"
-          >{`${company.denumire} — ${pages.countAll ?? 0} facturi`}</p>
+          >{`${company.denumire} — ${plural(pages.countAll ?? 0, 'factură', 'facturi')}`}</p>
         </div>
         <Link
           to="/factura/noua"

@@ -1,3 +1,5 @@
+import { DateField } from '../../lib/DateField';
+import { NumberField } from '../../lib/NumberField';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Invoice, Serie } from '../../api/types';
@@ -200,13 +202,12 @@ function ReceiptFormPanel({
           <label htmlFor={id('suma')} className={labelClass}>
             {`Sumă (${invoice.moneda}) *`}
           </label>
-          <input
+          <NumberField
             id={id('suma')}
-            type="number"
-            step="0.01"
-            min={0}
+            label="Sumă"
+            maxDecimals={2}
             value={form.suma}
-            onChange={(e) => set('suma', e.target.value)}
+            onChange={(text) => set('suma', text)}
             className={inputClass}
           />
         </div>
@@ -254,11 +255,10 @@ function ReceiptFormPanel({
           <label htmlFor={id('data')} className={labelClass}>
             Data
           </label>
-          <input
+          <DateField
             id={id('data')}
-            type="date"
             value={form.data_emitere}
-            onChange={(e) => set('data_emitere', e.target.value)}
+            onChange={(value) => set('data_emitere', value)}
             className={inputClass}
           />
         </div>

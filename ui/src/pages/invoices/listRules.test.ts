@@ -226,7 +226,7 @@ describe('receipt from the list', () => {
     const inv = invoice({ id: 9, seria: 'FCT', numar: 12, total: 121, suma_incasata: 21.5, partener_denumire: 'Beta' });
     expect(receiptFormFor(inv, series, '2025-03-10')).toEqual({
       serie_id: 6,
-      suma: '99.5',
+      suma: '99,50',
       platitor: 'Beta',
       cui_platitor: '',
       mod_plata: 'numerar',
@@ -235,7 +235,7 @@ describe('receipt from the list', () => {
     });
     expect(receiptFormFor(invoice({ total: 121, partener_denumire: null }), [], '2025-03-10')).toMatchObject({
       serie_id: null,
-      suma: '121',
+      suma: '121,00',
       platitor: '',
     });
     expect(series.map(receiptSeriesLabel)).toEqual(['CH (următorul: 5)', 'CHT (următorul: 42) - Implicită']);
@@ -246,7 +246,9 @@ describe('receipt from the list', () => {
     [{ suma: '' }, 'Suma trebuie să fie un număr pozitiv.'],
     [{ suma: '0' }, 'Suma trebuie să fie un număr pozitiv.'],
     [{ suma: '-5' }, 'Suma trebuie să fie un număr pozitiv.'],
-    [{ suma: 'abc' }, 'Suma trebuie să fie un număr pozitiv.'],
+    [{ suma: 'abc' }, '„Sumă”: „abc” nu este un număr. Scrieți de exemplu 1.250,50.'],
+    [{ suma: '1,5 lei' }, '„Sumă”: „1,5 lei” nu este un număr. Scrieți de exemplu 1.250,50.'],
+    [{ suma: '12,5', data_emitere: '' }, 'Completați câmpul „Data emitere”.'],
     [{ serie_id: null }, 'Selectează o serie de chitanțe. Configurează una în Setări.'],
     [{ platitor: '', suma: '0', serie_id: null }, 'Plătitorul este obligatoriu.'],
     [{ suma: '5000' }, null],

@@ -1,5 +1,6 @@
 import type { CreateChitanta, Invoice, InvoiceListQuery, Serie } from '../../api/types';
-import { todayIso } from '../../lib/dates';
+import { readDateField, todayIso } from '../../lib/dates';
+import { formatNumberInput, readNumberField, typedNumber } from '../../lib/numbers';
 import { round2 } from '../../lib/vat';
 import { nextSeriesNumber } from './series';
 
@@ -211,7 +212,7 @@ export function receiptFormFor(inv: Invoice, series: readonly Serie[], today: st
   return {
     ...emptyReceiptForm(today),
     serie_id: series.find((s) => s.implicita)?.id ?? null,
-    suma: String(remaining > 0 ? remaining : inv.total),
+    suma: formatNumberInput(remaining > 0 ? remaining : inv.total, 2, 2),
     platitor: inv.partener_denumire ?? '',
     reprezentand: `Plată factură ${inv.seria}${inv.numar}`,
   };
@@ -225,15 +226,18 @@ export function receiptSeriesLabel(s: Serie): string {
 /** The form's checks in order: the first failure's text, or null. The amount is not held against the total. */
 export function receiptCheck(form: ReceiptForm): string | null {
   if (form.platitor.trim() === '') return 'Plătitorul este obligatoriu.';
-  const amount = Number(form.suma);
-  if (form.suma.trim() === '' || Number.isNaN(amount) || !(amount > 0)) return 'Suma trebuie să fie un număr pozitiv.';
+  const reading = readNumberField(form.suma, { label: 'Sumă', maxDecimals: 2, allowNegative: true, optional: true });
+  if (!reading.ok) return reading.message;
+  if (!(reading.value !== null && reading.value > 0)) return 'Suma trebuie să fie un număr pozitiv.';
+  const issued = readDateField(form.data_emitere, { label: 'Data emitere' });
+  if (!issued.ok) return issued.message;
   if (form.serie_id === null) return 'Selectează o serie de chitanțe. Configurează una în Setări.';
   return null;
 }
 
 /** The receipt for one invoice, its whole amount allocated to it; empty optional texts are left out. */
 export function receiptRequest(firmaId: number, inv: Invoice, form: ReceiptForm): CreateChitanta {
-  const suma = Number(form.suma);
+  const suma = typedNumber(form.suma);
   const data: CreateChitanta = {
     firma_id: firmaId,
     factura_id: inv.id,
