@@ -1,4 +1,4 @@
-import { Fragment, useEffect, useState } from 'react';
+import { Fragment, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useCreateFacturaDinProforma,
@@ -21,6 +21,7 @@ import { issuerOf } from '../../documents/issuer';
 import { buildProformaPdf, saveProformaPdf } from '../../documents/proformaPdf';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
+import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
 import { useAppStore } from '../../shell/store';
 import { ConversionPanel } from './ConversionPanel';
 import { Notice, dangerSmallButton, primaryButton, smallButton, type NoticeState } from './parts';
@@ -89,6 +90,12 @@ export function ProformasPage() {
     setChoice((c) => (c.serieId === null && c.numar === '' ? openConversion(invoiceSeriesList) : c));
   }, [invoiceSeriesList, panelId]);
 
+  // The field shows each key at once; the years of proformas are searched behind it.
+  const deferredSearch = useDeferredValue(search);
+  const all = useMemo(() => proformas.data ?? [], [proformas.data]);
+  const shown = useMemo(() => filterProformas(all, deferredSearch), [all, deferredSearch]);
+  const box = useRef<HTMLDivElement>(null);
+
   if (!company) {
     return (
       <section data-screen="ProformasPage" className="py-16 text-center text-gray-600">
@@ -98,8 +105,6 @@ export function ProformasPage() {
   }
 
   const vatPayer = company.tip_tva !== 'fara_tva';
-  const all = proformas.data ?? [];
-  const shown = filterProformas(all, search);
   const error = (text: string) => setNotice({ kind: 'error', text });
   const info = (text: string) => setNotice({ kind: 'info', text });
 
@@ -286,9 +291,13 @@ export function ProformasPage() {
         />
       )}
 
-      <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
+      <div
+        ref={box}
+        style={LIST_BOX_STYLE}
+        className="overflow-auto rounded-lg border border-gray-200 bg-white shadow-sm"
+      >
         <table className="w-full text-left text-sm" data-testid="proforme-table">
-          <thead className="border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
+          <thead className="sticky top-0 z-10 border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
             <tr>
               <th className="px-3 py-2">Serie/Nr</th>
               <th className="px-3 py-2">Dată</th>
@@ -319,81 +328,86 @@ export function ProformasPage() {
                 </td>
               </tr>
             ) : (
-              shown.map((p) => (
-                <Fragment key={p.id}>
-                  <tr
-                    data-proforma={proformaLabel(p)}
-                    className={`border-b border-gray-100 ${editingId === p.id ? 'bg-blue-50' : ''}`}
-                  >
-                    <td className="px-3 py-2 font-medium">{proformaLabel(p)}</td>
-                    <td className="px-3 py-2">{formatDateRo(p.data_emitere)}</td>
-                    <td className="px-3 py-2">
-                      {p.partener_denumire ?? <span className="italic text-gray-400">Fără client</span>}
-                    </td>
-                    <td className="px-3 py-2 text-right tabular-nums">{`${p.total.toFixed(2)} ${p.moneda}`}</td>
-                    <td className="px-3 py-2">
-                      {p.factura_id !== null ? (
-                        <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                          Facturată
-                        </span>
-                      ) : (
-                        <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">
-                          Activă
-                        </span>
-                      )}
-                    </td>
-                    <td className="px-3 py-2">
-                      <div className="flex flex-wrap gap-1">
-                        <button
-                          type="button"
-                          disabled={pdfBusyId === p.id}
-                          onClick={() => onPreview(p)}
-                          className={smallButton}
-                        >
-                          {pdfBusyId === p.id ? '...' : 'PDF'}
-                        </button>
-                        <button type="button" onClick={() => onDownload(p)} className={smallButton}>
-                          Descarcă
-                        </button>
-                        <button type="button" onClick={() => onEdit(p)} className={smallButton}>
-                          Editare
-                        </button>
-                        <button type="button" onClick={() => onDelete(p)} className={dangerSmallButton}>
-                          Șterge
-                        </button>
-                        {p.factura_id === null && (
+              <VirtualBody
+                box={box}
+                items={shown}
+                render={(p, _index, measure) => (
+                  <Fragment key={p.id}>
+                    <tr
+                      ref={measure}
+                      data-proforma={proformaLabel(p)}
+                      className={`border-b border-gray-100 ${editingId === p.id ? 'bg-blue-50' : ''}`}
+                    >
+                      <td className="px-3 py-2 font-medium">{proformaLabel(p)}</td>
+                      <td className="px-3 py-2">{formatDateRo(p.data_emitere)}</td>
+                      <td className="px-3 py-2">
+                        {p.partener_denumire ?? <span className="italic text-gray-400">Fără client</span>}
+                      </td>
+                      <td className="px-3 py-2 text-right tabular-nums">{`${p.total.toFixed(2)} ${p.moneda}`}</td>
+                      <td className="px-3 py-2">
+                        {p.factura_id !== null ? (
+                          <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                            Facturată
+                          </span>
+                        ) : (
+                          <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">
+                            Activă
+                          </span>
+                        )}
+                      </td>
+                      <td className="px-3 py-2">
+                        <div className="flex flex-wrap gap-1">
                           <button
                             type="button"
-                            onClick={() => togglePanel(p)}
-                            className={
-                              panelId === p.id
-                                ? 'rounded bg-green-600 px-2 py-1 text-xs text-white'
-                                : 'rounded border border-green-600 px-2 py-1 text-xs text-green-700 hover:bg-green-50'
-                            }
+                            disabled={pdfBusyId === p.id}
+                            onClick={() => onPreview(p)}
+                            className={smallButton}
                           >
-                            Creare factură
+                            {pdfBusyId === p.id ? '...' : 'PDF'}
                           </button>
-                        )}
-                      </div>
-                    </td>
-                  </tr>
-                  {panelId === p.id && (
-                    <tr>
-                      <td colSpan={6} className="p-0">
-                        <ConversionPanel
-                          label={proformaLabel(p)}
-                          series={invoiceSeries.data ?? []}
-                          choice={choice}
-                          onChoice={setChoice}
-                          busy={convert.isPending}
-                          onCreate={() => onConvert(p)}
-                          onClose={() => setPanelId(null)}
-                        />
+                          <button type="button" onClick={() => onDownload(p)} className={smallButton}>
+                            Descarcă
+                          </button>
+                          <button type="button" onClick={() => onEdit(p)} className={smallButton}>
+                            Editare
+                          </button>
+                          <button type="button" onClick={() => onDelete(p)} className={dangerSmallButton}>
+                            Șterge
+                          </button>
+                          {p.factura_id === null && (
+                            <button
+                              type="button"
+                              onClick={() => togglePanel(p)}
+                              className={
+                                panelId === p.id
+                                  ? 'rounded bg-green-600 px-2 py-1 text-xs text-white'
+                                  : 'rounded border border-green-600 px-2 py-1 text-xs text-green-700 hover:bg-green-50'
+                              }
+                            >
+                              Creare factură
+                            </button>
+                          )}
+                        </div>
                       </td>
                     </tr>
-                  )}
-                </Fragment>
-              ))
+                    {panelId === p.id && (
+                      <tr>
+                        <td colSpan={6} className="p-0">
+                          <ConversionPanel
+                            label={proformaLabel(p)}
+                            series={invoiceSeries.data ?? []}
+                            choice={choice}
+                            onChoice={setChoice}
+                            busy={convert.isPending}
+                            onCreate={() => onConvert(p)}
+                            onClose={() => setPanelId(null)}
+                          />
+                        </td>
+                      </tr>
+                    )}
+                  </Fragment>
+                )}
+              />
             )}
           </tbody>
         </table>

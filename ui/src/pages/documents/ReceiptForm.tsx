@@ -1,8 +1,9 @@
-import type { Dispatch, SetStateAction } from 'react';
+import { useRef, type Dispatch, type SetStateAction } from 'react';
 import type { Partner, Serie } from '../../api/types';
 import { DateField } from '../../lib/DateField';
 import { formatMoney } from '../../lib/money';
 import { NumberField } from '../../lib/NumberField';
+import { VirtualBody } from '../../lib/VirtualBody';
 import {
   afterManualChange,
   allocatedTotal,
@@ -62,6 +63,7 @@ export function ReceiptForm({
   };
 
   const visible = isNew ? shownRows(rows, form.platitor, form.cuiPlatitor) : [];
+  const allocationBox = useRef<HTMLDivElement>(null);
   const totalCurrency = allocationCurrency(visible, form.moneda);
 
   return (
@@ -170,60 +172,66 @@ export function ReceiptForm({
       {visible.length > 0 && (
         <div className="mt-4">
           <h3 className="mb-2 text-sm font-semibold">{`Facturi neplătite — ${form.platitor}`}</h3>
-          <table className="w-full text-left text-sm" data-testid="allocation-table">
-            <thead className="border-b border-gray-200 bg-gray-50 text-xs text-gray-500">
-              <tr>
-                <th className="w-8 px-2 py-1" />
-                <th className="px-2 py-1">Serie-Nr</th>
-                <th className="px-2 py-1 text-right">Total</th>
-                <th className="px-2 py-1 text-right">Rest de plată</th>
-                <th className="w-40 px-2 py-1">Sumă alocată</th>
-              </tr>
-            </thead>
-            <tbody>
-              {visible.map((r) => {
-                const label = `${r.seria}-${r.numar}`;
-                return (
-                  <tr key={r.facturaId} data-invoice={label} className="border-b border-gray-100">
-                    <td className="px-2 py-1">
-                      <input
-                        type="checkbox"
-                        aria-label={`Alocă ${label}`}
-                        checked={r.checked}
-                        onChange={(e) => manual(checkRow(rows, r.facturaId, e.target.checked))}
-                      />
-                    </td>
-                    <td className="px-2 py-1">{label}</td>
-                    <td className="px-2 py-1 text-right tabular-nums">{formatMoney(r.total, r.moneda)}</td>
-                    <td className="px-2 py-1 text-right tabular-nums text-orange-600">
-                      {formatMoney(r.rest, r.moneda)}
-                    </td>
-                    <td className="px-2 py-1">
-                      <NumberField
-                        label={`Sumă alocată ${label}`}
-                        ariaLabel={`Sumă alocată ${label}`}
-                        maxDecimals={2}
-                        placeholder="0,00"
-                        value={r.suma}
-                        onChange={(text) => manual(typeRowAmount(rows, r.facturaId, text))}
-                        className="w-full rounded border border-gray-300 px-2 py-1 text-sm"
-                      />
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-            <tfoot>
-              <tr className="font-semibold">
-                <td colSpan={4} className="px-2 py-1 text-right">
-                  Total alocat:
-                </td>
-                <td className="px-2 py-1 tabular-nums" data-testid="allocated-total">
-                  {formatMoney(allocatedTotal(rows, form.platitor, form.cuiPlatitor), totalCurrency)}
-                </td>
-              </tr>
-            </tfoot>
-          </table>
+          <div ref={allocationBox} className="max-h-80 overflow-auto">
+            <table className="w-full text-left text-sm" data-testid="allocation-table">
+              <thead className="sticky top-0 z-10 border-b border-gray-200 bg-gray-50 text-xs text-gray-500">
+                <tr>
+                  <th className="w-8 px-2 py-1" />
+                  <th className="px-2 py-1">Serie-Nr</th>
+                  <th className="px-2 py-1 text-right">Total</th>
+                  <th className="px-2 py-1 text-right">Rest de plată</th>
+                  <th className="w-40 px-2 py-1">Sumă alocată</th>
+                </tr>
+              </thead>
+              <tbody>
+                <VirtualBody
+                  box={allocationBox}
+                  items={visible}
+                  render={(r, _index, measure) => {
+                    const label = `${r.seria}-${r.numar}`;
+                    return (
+                      <tr key={r.facturaId} ref={measure} data-invoice={label} className="border-b border-gray-100">
+                        <td className="px-2 py-1">
+                          <input
+                            type="checkbox"
+                            aria-label={`Alocă ${label}`}
+                            checked={r.checked}
+                            onChange={(e) => manual(checkRow(rows, r.facturaId, e.target.checked))}
+                          />
+                        </td>
+                        <td className="px-2 py-1">{label}</td>
+                        <td className="px-2 py-1 text-right tabular-nums">{formatMoney(r.total, r.moneda)}</td>
+                        <td className="px-2 py-1 text-right tabular-nums text-orange-600">
+                          {formatMoney(r.rest, r.moneda)}
+                        </td>
+                        <td className="px-2 py-1">
+                          <NumberField
+                            label={`Sumă alocată ${label}`}
+                            ariaLabel={`Sumă alocată ${label}`}
+                            maxDecimals={2}
+                            placeholder="0,00"
+                            value={r.suma}
+                            onChange={(text) => manual(typeRowAmount(rows, r.facturaId, text))}
+                            className="w-full rounded border border-gray-300 px-2 py-1 text-sm"
+                          />
+                        </td>
+                      </tr>
+                    );
+                  }}
+                />
+              </tbody>
+              <tfoot>
+                <tr className="font-semibold">
+                  <td colSpan={4} className="px-2 py-1 text-right">
+                    Total alocat:
+                  </td>
+                  <td className="px-2 py-1 tabular-nums" data-testid="allocated-total">
+                    {formatMoney(allocatedTotal(rows, form.platitor, form.cuiPlatitor), totalCurrency)}
+                  </td>
+                </tr>
+              </tfoot>
+            </table>
+          </div>
         </div>
       )}
 

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useAnuleazaChitanta,
@@ -56,15 +56,18 @@ export function ReceiptsPage() {
   const [filters, setFilters] = useState<ReceiptFilters>(noReceiptFilters);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
-  const [menuId, setMenuId] = useState<number | null>(null);
 
   // Another company's payment form must not go on: its invoices and series belong to the company left.
   useEffect(() => {
     setFormOpen(false);
     setEditingId(null);
     setRows([]);
-    setMenuId(null);
   }, [firmaId]);
+
+  // The field shows each key at once; the years of receipts are filtered behind it.
+  const deferredFilters = useDeferredValue(filters);
+  const all = useMemo(() => receipts.data ?? [], [receipts.data]);
+  const shown = useMemo(() => filterReceipts(all, deferredFilters), [all, deferredFilters]);
 
   if (!company) {
     return (
@@ -74,8 +77,6 @@ export function ReceiptsPage() {
     );
   }
 
-  const all = receipts.data ?? [];
-  const shown = filterReceipts(all, filters);
   const isNew = editingId === null;
 
   const reset = () => {
@@ -254,8 +255,6 @@ export function ReceiptsPage() {
         loading={receipts.isLoading}
         receipts={shown}
         filtered={anyReceiptFilter(filters)}
-        menuId={menuId}
-        setMenuId={setMenuId}
         actions={{ onPreview, onDownload, onEdit, onCancel, onReactivate, onDelete }}
       />
 

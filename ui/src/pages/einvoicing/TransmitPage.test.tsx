@@ -5,6 +5,7 @@ import { useAppStore } from '../../shell/store';
 import { resetStore } from '../../test/fakeCore';
 import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
 import { company, invoice } from '../../test/fixtures';
+import { answerInvoiceList } from '../../test/invoicePages';
 import { renderAt } from '../../test/renderApp';
 
 beforeEach(() => {
@@ -14,7 +15,7 @@ beforeEach(() => {
 /** A core with one company whose invoice list is `list`, or fails with `listError`; uploads wait for `release`. */
 function installCore(list: Invoice[], listError?: string) {
   let release: () => void = () => {};
-  const invoke = installFakeIpc((name) => {
+  const invoke = installFakeIpc((name, args) => {
     switch (name) {
       case 'get_active_company':
         return company({ id: 7 });
@@ -22,7 +23,7 @@ function installCore(list: Invoice[], listError?: string) {
         return [company({ id: 7 })];
       case 'list_invoices':
         if (listError) throw new Error(listError);
-        return list;
+        return answerInvoiceList(list, args);
       case 'upload_xml':
         return new Promise((ok) => {
           release = () => ok({ success: true, index_incarcare: '5001', message: '' });

@@ -2,16 +2,22 @@ import { useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCheckStatus, useDeleteInvoice, useGenerateXml, useUploadXml, useValidateXml } from '../../api/mutations';
-import { useInvoices } from '../../api/queries';
+import { useInvoicePages } from '../../api/queries';
 import type { Invoice } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
+import { RowMenu } from '../../lib/RowMenu';
 import { StatusBadge } from '../../lib/StatusBadge';
+import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
+import { useVirtualRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
-import { invoicesToTransmit, offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
+import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
+
+/** What the screen lists: neither cancelled nor accepted, the oldest first (the core keeps the list's order within a day). */
+const TO_TRANSMIT = { status: 'de_transmis', sort: 'data_emitere', direction: 'asc' } as const;
 
 type Action = (invoice: Invoice) => Promise<string | null>;
 
@@ -19,7 +25,12 @@ type Action = (invoice: Invoice) => Promise<string | null>;
 export function TransmitPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
-  const invoices = useInvoices(firmaId);
+  const box = useRef<HTMLDivElement>(null);
+  const [count, setCount] = useState(0);
+  const view = useVirtualRows(box, { count, estimate: 41 });
+  const invoices = useInvoicePages(firmaId, TO_TRANSMIT, view.start, view.end);
+  const matching = invoices.countMatching ?? 0;
+  useEffect(() => setCount(matching), [matching]);
   const [message, setMessage] = useState('');
   // Rows whose action runs: their buttons wait, so one click never becomes two uploads of the same invoice.
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
@@ -112,8 +123,6 @@ export function TransmitPage() {
       }),
   };
 
-  const rows = invoices.data ? invoicesToTransmit(invoices.data) : [];
-
   return (
     <section data-screen="TransmitPage" className="space-y-4">
       <div className="flex items-center justify-between">
@@ -126,17 +135,23 @@ export function TransmitPage() {
         </Link>
       </div>
       <InfoBanner text={message} onClose={() => setMessage('')} />
-      {invoices.isPending ? (
+      {invoices.isLoading ? (
         <p>Se încarcă...</p>
-      ) : invoices.isError ? (
+      ) : invoices.error ? (
         <p role="alert" className="text-red-700">
           Nu s-au putut încărca facturile: {errorText(invoices.error)}
         </p>
-      ) : rows.length === 0 ? (
+      ) : matching === 0 ? (
         <p>Nu există facturi de transmis. Toate facturile au fost depuse.</p>
-      ) : (
-        <table className="w-full text-sm">
-          <thead>
+      ) : null}
+      <div
+        ref={box}
+        hidden={invoices.isLoading || Boolean(invoices.error) || matching === 0}
+        style={LIST_BOX_STYLE}
+        className="overflow-auto"
+      >
+        <table className="w-full text-sm" aria-rowcount={matching}>
+          <thead className="sticky top-0 z-10 bg-gray-50">
             <tr className="border-b text-left">
               <th className="py-2">Serie/Nr</th>
               <th>Data</th>
@@ -147,17 +162,33 @@ export function TransmitPage() {
             </tr>
           </thead>
           <tbody>
-            {rows.map((inv) => (
-              <TransmitRow
-                key={inv.id}
-                invoice={inv}
-                busy={busy.has(inv.id)}
-                onAction={(entry) => void run(inv, actions[entry])}
-              />
-            ))}
+            {view.before > 0 && <tr aria-hidden="true" style={{ height: view.before }} />}
+            {Array.from({ length: view.end - view.start }, (_, k) => {
+              const index = view.start + k;
+              const inv = invoices.rowAt(index);
+              if (!inv) {
+                return (
+                  <tr key={`loading-${index}`} style={{ height: view.rowHeight }} className="border-b">
+                    <td colSpan={6} className="text-gray-300">
+                      …
+                    </td>
+                  </tr>
+                );
+              }
+              return (
+                <TransmitRow
+                  key={inv.id}
+                  invoice={inv}
+                  rowRef={k === 0 ? view.measure : undefined}
+                  busy={busy.has(inv.id)}
+                  onAction={(entry) => void run(inv, actions[entry])}
+                />
+              );
+            })}
+            {view.after > 0 && <tr aria-hidden="true" style={{ height: view.after }} />}
           </tbody>
         </table>
-      )}
+      </div>
     </section>
   );
 }
@@ -173,39 +204,18 @@ function TransmitRow({
   invoice,
   busy,
   onAction,
+  rowRef,
 }: {
   invoice: Invoice;
   busy: boolean;
   onAction: (entry: TransmitMenuEntry | 'transmit') => void;
+  rowRef?: (row: HTMLElement | null) => void;
 }) {
-  const [menuAt, setMenuAt] = useState<{ top: number; left: number } | null>(null);
-  const dots = useRef<HTMLButtonElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!menuAt) return;
-    const close = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (!menu.current?.contains(target) && !dots.current?.contains(target)) setMenuAt(null);
-    };
-    document.addEventListener('mousedown', close);
-    return () => document.removeEventListener('mousedown', close);
-  }, [menuAt]);
-
-  const toggleMenu = () => {
-    if (menuAt) return setMenuAt(null);
-    const box = dots.current?.getBoundingClientRect();
-    if (box) setMenuAt({ top: box.bottom + 4, left: box.right - 180 });
-  };
-  const choose = (entry: TransmitMenuEntry) => {
-    setMenuAt(null);
-    onAction(entry);
-  };
   const entries = transmitMenuEntries(invoice);
   const item = 'block w-full px-4 py-2 text-left text-sm hover:bg-gray-100 disabled:text-gray-400';
 
   return (
-    <tr className="border-b" data-invoice-id={invoice.id}>
+    <tr ref={rowRef} className="border-b" data-invoice-id={invoice.id}>
       <td className="py-2">
         <Link to={`/factura/${invoice.id}`} className="text-blue-600 hover:underline">
           {invoice.seria}
@@ -213,7 +223,9 @@ function TransmitRow({
         </Link>
       </td>
       <td>{formatDateRo(invoice.data_emitere)}</td>
-      <td>{invoice.partener_denumire ?? '-'}</td>
+      <td className="max-w-[16rem] truncate" title={invoice.partener_denumire ?? undefined}>
+        {invoice.partener_denumire ?? '-'}
+      </td>
       <td className="text-right">{formatMoney(invoice.total, invoice.moneda)}</td>
       <td className="text-center">
         <StatusBadge status={invoice.status_depunere} />
@@ -227,27 +239,23 @@ function TransmitRow({
         >
           {invoice.index_incarcare ? 'Re-transmite' : 'Transmite'}
         </button>
-        <button
-          ref={dots}
-          type="button"
-          aria-label="Acțiuni"
-          aria-expanded={menuAt !== null}
+        <RowMenu
+          label="Acțiuni"
+          button="⋮"
           disabled={busy}
-          onClick={toggleMenu}
-          className="ml-1 rounded px-2 py-1 text-gray-600 hover:bg-gray-100 disabled:opacity-50"
+          widthClass="w-[180px]"
+          buttonClassName="ml-1 rounded px-2 py-1 text-gray-600 hover:bg-gray-100 disabled:opacity-50"
         >
-          ⋮
-        </button>
-        {menuAt && (
-          <div
-            ref={menu}
-            role="menu"
-            style={{ position: 'fixed', top: menuAt.top, left: menuAt.left, width: 180 }}
-            className="z-50 rounded border bg-white py-1 text-left shadow-lg"
-          >
-            {entries.map((entry) =>
+          {(close) =>
+            entries.map((entry) =>
               entry === 'edit' ? (
-                <Link key={entry} role="menuitem" to={`/factura/${invoice.id}/editare`} className={item}>
+                <Link
+                  key={entry}
+                  role="menuitem"
+                  to={`/factura/${invoice.id}/editare`}
+                  onClick={close}
+                  className={item}
+                >
                   Editare
                 </Link>
               ) : entry === 'delete' ? (
@@ -257,19 +265,31 @@ function TransmitRow({
                     type="button"
                     role="menuitem"
                     className={`${item} text-red-600`}
-                    onClick={() => choose(entry)}
+                    onClick={() => {
+                      close();
+                      onAction(entry);
+                    }}
                   >
                     Șterge
                   </button>
                 </div>
               ) : (
-                <button key={entry} type="button" role="menuitem" className={item} onClick={() => choose(entry)}>
+                <button
+                  key={entry}
+                  type="button"
+                  role="menuitem"
+                  className={item}
+                  onClick={() => {
+                    close();
+                    onAction(entry);
+                  }}
+                >
                   {MENU_LABELS[entry](invoice)}
                 </button>
               ),
-            )}
-          </div>
-        )}
+            )
+          }
+        </RowMenu>
       </td>
     </tr>
   );
