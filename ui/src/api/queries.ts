@@ -1,4 +1,5 @@
 import { skipToken, useQueries, useQuery } from '@tanstack/react-query';
+import { useRef } from 'react';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
 import { authApi } from './auth';
@@ -111,17 +112,22 @@ export function useInvoicePages(
       gcTime: 20_000,
     })),
   });
-  // Rows and counts of the previous order or filter stay together until the new answer replaces both.
+  // Rows and counts of the previous order or filter stay together until the new answer replaces both. While a page
+  // not read before is on the way, the counts stay those last known: the list keeps its length, and so its place.
   const answered = results.find((r) => r.data !== undefined);
+  const known = useRef<{ firmaId: Id; page?: InvoicePage }>({ firmaId });
+  if (known.current.firmaId !== firmaId) known.current = { firmaId };
+  if (answered?.data) known.current.page = answered.data;
+  const counts = known.current.page;
   return {
     rowAt: (index) => {
       const page = Math.floor(index / INVOICE_PAGE_ROWS);
       const result = results[page - first];
       return result?.data?.rows[index - page * INVOICE_PAGE_ROWS];
     },
-    countAll: answered?.data?.count_all,
-    countMatching: answered?.data?.count_matching,
-    isLoading: isSet(firmaId) && answered === undefined && results.every((r) => r.isPending),
+    countAll: counts?.count_all,
+    countMatching: counts?.count_matching,
+    isLoading: isSet(firmaId) && counts === undefined && results.every((r) => r.isPending),
     error: results.find((r) => r.error)?.error ?? null,
   };
 }

@@ -87,10 +87,18 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     };
   }, [box]);
 
+  // Measured once per text size: rows of slightly different heights must not move the window back and forth, each
+  // new first row measuring differently from the last.
+  const measuredAt = useRef('');
   const measure = useCallback((row: HTMLElement | null) => {
     if (!row) return;
+    const textSize = getComputedStyle(document.documentElement).fontSize;
+    if (measuredAt.current === textSize) return;
     const h = row.getBoundingClientRect().height;
-    if (h > 0) setRowHeight((old) => (Math.abs(old - h) > 0.5 ? h : old));
+    if (h > 0) {
+      measuredAt.current = textSize;
+      setRowHeight(h);
+    }
   }, []);
 
   const scrollToTop = useCallback(() => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
@@ -85,6 +85,9 @@ export function InvoiceListPage() {
     estimate: 41,
     extra: receiptFor !== null && receiptIndex !== null ? { index: receiptIndex, height: formHeight } : null,
   });
+  const formRowRef = useCallback((el: HTMLTableRowElement | null) => {
+    if (el) setFormHeight(el.getBoundingClientRect().height);
+  }, []);
   const pages = useInvoicePages(company?.id, query, rows.start, rows.end);
   const matching = pages.countMatching ?? 0;
   useEffect(() => setCount(matching), [matching]);
@@ -382,9 +385,7 @@ export function InvoiceListPage() {
                   key={inv.id}
                   invoice={inv}
                   rowRef={k === 0 ? rows.measure : undefined}
-                  formRowRef={(el) => {
-                    if (el) setFormHeight(el.getBoundingClientRect().height);
-                  }}
+                  formRowRef={formRowRef}
                   receiptFormOpen={receiptFor === inv.id}
                   form={form}
                   receiptSeries={receiptSeries.data ?? []}
