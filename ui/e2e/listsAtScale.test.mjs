@@ -95,7 +95,7 @@ describe('lists at scale and row menus', () => {
     await screen.reload();
     const list = new InvoiceList(screen);
     await list.open();
-    await screen.waitForText(`ALFA SOFTWARE SRL — ${INVOICES} facturi`, 'p');
+    await screen.waitForText(`ALFA SOFTWARE SRL — ${INVOICES} de facturi`, 'p');
 
     // Newest first; only what the box shows (and a few rows around it) is in the page.
     const first = await list.waitFor('first rows', (rows) => rows[0] === 'FCT3000');
