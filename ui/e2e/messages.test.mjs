@@ -114,7 +114,7 @@ describe('received invoices (test mode)', () => {
     const cells = await (await screen.visible(page.row('PRIM-2'))).findElements(By.css('td'));
     assert.deepEqual(
       (await Promise.all(cells.slice(0, 5).map((c) => c.getText()))).map((t) => t.replace(/\s/g, ' ')),
-      ['PRIM-2', '2026-02-02', 'FURNIZOR 2 SRL', 'RO10002', '200,00 RON'],
+      ['PRIM-2', '02.02.2026', 'FURNIZOR 2 SRL', 'RO10002', '200,00 RON'],
     );
   });
 

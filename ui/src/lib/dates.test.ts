@@ -3,7 +3,16 @@
 process.env.TZ = 'Europe/Bucharest';
 
 import { describe, expect, it } from 'vitest';
-import { daysBetween, formatDateRo, longDateRo, parseIsoDate, parseTypedDate, readDateField, todayIso } from './dates';
+import {
+  daysBetween,
+  formatDateRo,
+  formatStampRo,
+  longDateRo,
+  parseIsoDate,
+  parseTypedDate,
+  readDateField,
+  todayIso,
+} from './dates';
 
 describe('dates as local calendar days', () => {
   it('runs in a zone whose clocks change at the end of March', () => {
@@ -90,5 +99,25 @@ describe('dates as typed', () => {
   it('names days and months in Romanian, whatever the locale', () => {
     expect(longDateRo('2026-12-17')).toBe('joi, 17 decembrie 2026');
     expect(longDateRo('2027-03-01')).toBe('luni, 1 martie 2027');
+  });
+});
+
+describe('formatStampRo', () => {
+  it.each([
+    ['202612171250', '17.12.2026 12:50'],
+    ['20261217', '17.12.2026'],
+    ['2026-12-17', '17.12.2026'],
+    ['2026-12-17 09:05:33', '17.12.2026 09:05'],
+    ['2026-12-17T09:05:33Z', '17.12.2026 09:05'],
+    ['17.12.2026', '17.12.2026'],
+    ['17/12/2026 08:00', '17.12.2026 08:00'],
+    ['', '-'],
+    [null, '-'],
+    ['  ', '-'],
+    // Not a day that exists, or not a date at all: shown as stored rather than guessed at.
+    ['202613011200', '202613011200'],
+    ['ieri', 'ieri'],
+  ])('%j reads %j', (stored, shown) => {
+    expect(formatStampRo(stored)).toBe(shown);
   });
 });

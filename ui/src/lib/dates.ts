@@ -108,3 +108,28 @@ export function readDateField(value: string, rules: { label: string; optional?: 
   }
   return { ok: true, value };
 }
+
+/**
+ * A stored date or time stamp in the one way the interface writes dates: "dd.mm.yyyy", followed by " HH:MM" when the
+ * stamp holds a time. Reads the forms the program keeps: the tax authority's compact "YYYYMMDDHHmm" (or "YYYYMMDD"),
+ * "YYYY-MM-DD" with or without a time ("YYYY-MM-DD HH:MM:SS", "YYYY-MM-DDTHH:MM..."), and "dd.mm.yyyy" or
+ * "dd/mm/yyyy" with or without one. "-" for an empty or absent text; a text in none of these forms is shown as it is.
+ */
+export function formatStampRo(text: string | null | undefined): string {
+  const t = (text ?? '').trim();
+  if (t === '') return '-';
+  const forms: [RegExp, (m: RegExpExecArray) => [string, string, string, string?, string?]][] = [
+    [/^(\d{4})(\d{2})(\d{2})(?:(\d{2})(\d{2})(?:\d{2})?)?$/, (m) => [m[1]!, m[2]!, m[3]!, m[4], m[5]]],
+    [/^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}))?/, (m) => [m[1]!, m[2]!, m[3]!, m[4], m[5]]],
+    [/^(\d{2})[./](\d{2})[./](\d{4})(?:[ T](\d{2}):(\d{2}))?/, (m) => [m[3]!, m[2]!, m[1]!, m[4], m[5]]],
+  ];
+  for (const [pattern, parts] of forms) {
+    const match = pattern.exec(t);
+    if (!match) continue;
+    const [year, month, day, hour, minute] = parts(match);
+    if (!isValidIsoDate(`${year}-${month}-${day}`)) return t;
+    const date = `${day}.${month}.${year}`;
+    return hour !== undefined && minute !== undefined ? `${date} ${hour}:${minute}` : date;
+  }
+  return t;
+}

@@ -33,6 +33,11 @@ export function vatRateOf(code: string): number {
   return Object.prototype.hasOwnProperty.call(RATES, code) ? (RATES[code] as number) : STANDARD_RATE;
 }
 
+/** A line's VAT category as a Romanian reader names it ("21%", "Scutit (E)", "Taxare inversă (AE)"). */
+export function vatCategoryLabel(code: string): string {
+  return vatCodeOptions.find((o) => o.value === code)?.label ?? `${code}%`;
+}
+
 export function vatLabel(code: string): string {
   if (code === 'E') return 'Scutit TVA';
   if (code === 'AE') return 'Taxare inversă';

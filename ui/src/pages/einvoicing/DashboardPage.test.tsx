@@ -72,6 +72,7 @@ describe('dashboard page', () => {
     });
     await renderAt('/');
     fireEvent.click(await screen.findByRole('link', { name: 'Adaugă firma' }));
-    expect(await screen.findByTestId('company-form')).toBeTruthy();
+    // The settings screen's chunk loads on demand first.
+    expect(await screen.findByTestId('company-form', undefined, { timeout: 5000 })).toBeTruthy();
   });
 });

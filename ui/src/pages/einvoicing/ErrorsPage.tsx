@@ -11,6 +11,7 @@ import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { DEFAULT_DAYS, parseDays } from './messageRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { formatStampRo } from '../../lib/dates';
 
 /** The tax authority's error reports on the company's submissions, each tied to its invoice where possible. */
 export function ErrorsPage() {
@@ -187,7 +188,7 @@ function ErrorCard({
         ) : (
           <span className="font-medium">{reportName(m)}</span>
         )}
-        <span className="text-gray-600">{m.data_creare || '-'}</span>
+        <span className="text-gray-600">{formatStampRo(m.data_creare)}</span>
         <span className="flex-1 truncate text-gray-600">{m.detalii || '-'}</span>
         {downloading && <span className="text-xs text-gray-500">Se descarcă...</span>}
       </div>

@@ -2,6 +2,7 @@ import { useRef } from 'react';
 import type { AnafMessage } from '../../api/types';
 import { formatMoney } from '../../lib/money';
 import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
+import { formatStampRo } from '../../lib/dates';
 import { isUndownloaded } from './messageRules';
 
 export interface PartyColumns {
@@ -59,7 +60,7 @@ export function MessagesTable({
                 className={`border-b ${busyRow === m.id ? 'bg-yellow-50' : ''}`}
               >
                 <td className="py-2">{m.numar_factura ?? m.id_factura ?? '-'}</td>
-                <td>{m.data_factura ?? m.data_creare ?? '-'}</td>
+                <td className="whitespace-nowrap">{formatStampRo(m.data_factura ?? m.data_creare)}</td>
                 <td>{party.name[1](m) ?? '-'}</td>
                 <td>{party.cui[1](m) ?? '-'}</td>
                 <td className="text-right">{m.valoare != null ? formatMoney(m.valoare) : '-'}</td>

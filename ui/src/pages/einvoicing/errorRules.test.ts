@@ -46,7 +46,7 @@ describe('error reports', () => {
       ['ID solicitare', '5001'],
       ['Valoare', '1210.5'],
       ['Tip', 'ERORI FACTURA'],
-      ['Data creare', '202603011200'],
+      ['Data creare', '01.03.2026 12:00'],
     ]);
   });
 });

@@ -1,4 +1,5 @@
 import type { AnafMessage, Invoice } from '../../api/types';
+import { formatStampRo } from '../../lib/dates';
 
 // The errors screen's rules: which messages it lists, in what order, and which invoice each report answers.
 
@@ -37,12 +38,12 @@ export function reportFields(m: AnafMessage): [string, string][] {
     ['CUI emitent', m.cui_emitent],
     ['CUI beneficiar', m.cui_beneficiar],
     ['Număr factură', m.numar_factura],
-    ['Dată factură', m.data_factura],
+    ['Dată factură', m.data_factura ? formatStampRo(m.data_factura) : null],
     ['Emitent', m.emitent],
     ['Beneficiar', m.beneficiar],
     ['Valoare', m.valoare],
     ['Tip', m.tip],
-    ['Data creare', m.data_creare],
+    ['Data creare', m.data_creare ? formatStampRo(m.data_creare) : null],
   ];
   return fields.filter(([, v]) => v != null && v !== '').map(([label, v]) => [label, String(v)]);
 }

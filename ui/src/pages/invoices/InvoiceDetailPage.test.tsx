@@ -243,4 +243,50 @@ describe('invoice detail', () => {
     });
     await waitFor(() => expect(message()).toBe('Factură stornată. Storno: FCT13'));
   });
+
+  it('reads in Romanian: VAT categories by name, decimal commas, one date format, a Romanian label', async () => {
+    const lines: InvoiceLine[] = [
+      { ...line, id: 1, cantitate: 0.5, cota_tva: 'E', valoare_linie: 50, valoare_tva: 0 },
+      { ...line, id: 2, cantitate: 1250.5, cota_tva: 'AE', valoare_linie: 125050, valoare_tva: 0 },
+      { ...line, id: 3, cantitate: 2, cota_tva: '21' },
+    ];
+    await openDetail(
+      { index_incarcare: '4521', status_depunere: 'incarcata', execution_status: 'ok' },
+      {
+        answers: {
+          get_invoice: () => ({
+            invoice: invoice({
+              id: 5,
+              firma_id: 9,
+              seria: 'FCT',
+              numar: 12,
+              index_incarcare: '4521',
+              execution_status: 'ok',
+            }),
+            lines,
+          }),
+          get_invoice_messages: () => [
+            { id: 1, tip: 'FACTURA TRIMISA', data_creare: '202612171250', detalii: null, mesaj_eroare: null },
+          ],
+        },
+      },
+    );
+    const table = await screen.findByTestId('invoice-lines');
+    const cells = within(table)
+      .getAllByRole('row')
+      .slice(1)
+      .map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((c) => c.textContent),
+      );
+    expect(cells.map((row) => [row[2], row[5]])).toEqual([
+      ['0,5', 'Scutit (E)'],
+      ['1.250,5', 'Taxare inversă (AE)'],
+      ['2', '21%'],
+    ]);
+    expect(screen.getByText('Stare execuție')).toBeTruthy();
+    expect(screen.queryByText('Execution status')).toBeNull();
+    expect(await screen.findByText('17.12.2026 12:50')).toBeTruthy();
+  });
 });

@@ -33,12 +33,13 @@ import { PdfPreviewModal } from '../../documents/PdfPreview';
 import { previewPdfAddress } from '../../documents/invoicePdf';
 import { savePdf } from '../../documents/save';
 import { confirmAction } from '../../lib/confirm';
-import { formatDateRo } from '../../lib/dates';
+import { formatDateRo, formatStampRo } from '../../lib/dates';
+import { formatNumberRo } from '../../lib/numbers';
 import { formatMoney } from '../../lib/money';
 import { receiptPaymentModes } from '../../lib/options';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { StatusBadge } from '../../lib/StatusBadge';
-import { computeVatBreakdown } from '../../lib/vat';
+import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
 import { useAppStore } from '../../shell/store';
 import {
   invoiceFlags,
@@ -492,10 +493,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               </Row>
             )}
             {invoice.execution_status && (
-              <Row
-                label="Execution status"
-                tone={invoice.execution_status === 'ok' ? 'text-green-700' : 'text-red-700'}
-              >
+              <Row label="Stare execuție" tone={invoice.execution_status === 'ok' ? 'text-green-700' : 'text-red-700'}>
                 {invoice.execution_status}
               </Row>
             )}
@@ -527,11 +525,11 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               {lines.map((l, i) => (
                 <tr key={l.id} className="border-b border-gray-100">
                   <td className="px-2 py-1">{i + 1}</td>
-                  <td className="px-2 py-1">{l.denumire}</td>
-                  <td className="px-2 py-1 text-right">{l.cantitate}</td>
+                  <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
+                  <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
                   <td className="px-2 py-1">{l.um}</td>
                   <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
-                  {vatShown && <td className="px-2 py-1 text-right">{l.cota_tva}%</td>}
+                  {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
                   <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
                   {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
                 </tr>
@@ -780,7 +778,7 @@ function HistoryEntry({ message }: { message: AnafMessage }) {
           <span className={`inline-block h-2 w-2 rounded-full ${dot}`} />
           {message.tip}
         </span>
-        <span className="text-xs text-gray-500">{message.data_creare || '-'}</span>
+        <span className="text-xs text-gray-500">{formatStampRo(message.data_creare)}</span>
       </div>
       {message.detalii && <p className="mt-1">{message.detalii}</p>}
       {message.mesaj_eroare && <pre className="mt-1 whitespace-pre-wrap text-red-700">{message.mesaj_eroare}</pre>}
