@@ -1,6 +1,7 @@
 import { Suspense } from 'react';
 import { Outlet } from 'react-router-dom';
 import { useActiveCompany, useHasPin } from '../api/queries';
+import { UnsavedChangesGuard } from '../lib/unsavedChanges';
 import { Header } from './Header';
 import { PinGate } from './PinGate';
 import { Sidebar } from './Sidebar';
@@ -20,6 +21,7 @@ export function AppLayout() {
 
   return (
     <div data-testid="app-layout" className="flex h-screen overflow-hidden bg-gray-50 text-gray-900">
+      <UnsavedChangesGuard />
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header />

@@ -19,6 +19,7 @@ import {
   type ProformaForm as Form,
   type ProformaFormLine,
 } from './proformaRules';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 
 const cellInput = 'w-full rounded border border-gray-300 px-2 py-1 text-sm';
 
@@ -47,6 +48,7 @@ export function ProformaForm({
   onSave: () => void;
   onExit: () => void;
 }) {
+  const unsaved = useUnsavedChanges();
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
   const setLine = (index: number, change: Partial<ProformaFormLine>) =>
     setForm((f) => ({ ...f, lines: f.lines.map((l, i) => (i === index ? { ...l, ...change } : l)) }));
@@ -65,7 +67,11 @@ export function ProformaForm({
   const money = (n: number) => formatMoney(n, form.moneda);
 
   return (
-    <div data-testid="proforma-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+    <div
+      data-testid="proforma-form"
+      onInput={unsaved.onInput}
+      className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm"
+    >
       <h2 className="mb-3 text-lg font-semibold">{editing ? 'Editare proformă' : 'Proformă nouă'}</h2>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-4">
         <Field id="proforma-client" label="Client" className="lg:col-span-2">
@@ -304,7 +310,7 @@ export function ProformaForm({
         <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
           {saving ? 'Se salvează...' : editing ? 'Actualizează' : 'Salvează proforma'}
         </button>
-        <button type="button" onClick={onExit} className={secondaryButton}>
+        <button type="button" onClick={() => void unsaved.leave(onExit)} className={secondaryButton}>
           Ieșire
         </button>
       </div>

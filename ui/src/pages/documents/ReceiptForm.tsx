@@ -17,6 +17,7 @@ import {
 import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
 import { RECEIPT_CURRENCIES, isBankMode, receiptSeriesLabel, type ReceiptForm as Form } from './receiptRules';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 
 /** The payment form of the receipts screen: a new payment with its allocation, or the edit of a stored receipt. */
 export function ReceiptForm({
@@ -42,6 +43,7 @@ export function ReceiptForm({
   onSave: () => void;
   onExit: () => void;
 }) {
+  const unsaved = useUnsavedChanges();
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
   const bank = isBankMode(form.modPlata);
 
@@ -67,7 +69,11 @@ export function ReceiptForm({
   const totalCurrency = allocationCurrency(visible, form.moneda);
 
   return (
-    <div data-testid="receipt-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+    <div
+      data-testid="receipt-form"
+      onInput={unsaved.onInput}
+      className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm"
+    >
       <h2 className="mb-3 text-lg font-semibold">{isNew ? 'Înregistrare încasare nouă' : 'Editare încasare'}</h2>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
         <PaymentModeSelect id="incasare-mod" value={form.modPlata} onChange={(mode) => set('modPlata', mode)}>
@@ -239,7 +245,7 @@ export function ReceiptForm({
         <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
           {isNew ? 'Emite' : 'Salvează'}
         </button>
-        <button type="button" onClick={onExit} className={secondaryButton}>
+        <button type="button" onClick={() => void unsaved.leave(onExit)} className={secondaryButton}>
           Ieșire
         </button>
       </div>

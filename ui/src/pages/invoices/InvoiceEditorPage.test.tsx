@@ -1,10 +1,12 @@
-import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { InvoiceLine, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
-import { callsOf, installScreensCore, partner } from '../../test/fakeScreensCore';
+import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
+import { SHELL_OPS } from '../../shell/facilities';
+import { UNSAVED_QUESTION } from '../../lib/unsavedChanges';
 
 const serie = (id: number, text: string, overrides: Partial<Serie> = {}): Serie => ({
   id,
@@ -189,5 +191,31 @@ describe('invoice editor', () => {
     expect((callsOf(invoke, 'create_invoice')[0] as { data: { data_emitere: string } }).data.data_emitere).toBe(
       '2026-03-05',
     );
+  });
+
+  it('asks before typed changes are left, by a link or by "Ieșire"; untouched, it leaves at once', async () => {
+    await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    const shell = installShellFacilities([false, true]);
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).map(([, args]) => args.message);
+    const home = () => screen.getByRole('link', { name: 'Acasă' });
+
+    fireEvent.input(field('Observații'), { target: { value: 'de păstrat' } });
+    await act(async () => {
+      fireEvent.click(home());
+    });
+    expect(asked()).toEqual([UNSAVED_QUESTION]);
+    expect(screen.getByRole('heading', { name: 'Factura noua' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Ieșire' }));
+    await waitFor(() => expect(screen.queryByRole('heading', { name: 'Factura noua' })).toBeNull());
+    expect(asked()).toEqual([UNSAVED_QUESTION, UNSAVED_QUESTION]);
+  });
+
+  it('leaves an untouched form without asking', async () => {
+    await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    const shell = installShellFacilities();
+    fireEvent.click(screen.getByRole('button', { name: 'Ieșire' }));
+    await waitFor(() => expect(screen.queryByRole('heading', { name: 'Factura noua' })).toBeNull());
+    expect(shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask)).toEqual([]);
   });
 });

@@ -28,7 +28,8 @@ import {
 import { InvoiceLineRow, type LineField } from './InvoiceLineRow';
 import { InvoiceTotals } from './InvoiceTotals';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
-import { inputClass, textAreaClass } from '../../lib/controls';
+import { inputClass, primaryButton, secondaryButton, textAreaClass } from '../../lib/controls';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
@@ -152,6 +153,7 @@ function PartnerPicker({
 
 function InvoiceEditor({ routeId, company }: { routeId: number | null; company: Company }) {
   const navigate = useNavigate();
+  const unsaved = useUnsavedChanges();
   const vatShown = company.tip_tva !== 'fara_tva';
 
   const series = useInvoiceSeries(company.id);
@@ -288,6 +290,8 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
       setError(errorText(e));
       return;
     }
+    // What the form holds is stored now, whatever the XML steps below make of it.
+    unsaved.saved();
     setStoredTexts({ data_scadenta: header.data_scadenta || null, observatii: header.observatii || null });
     try {
       setProgress('Se generează XML...');
@@ -333,7 +337,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
         </div>
       )}
 
-      <form onSubmit={submit} noValidate className="space-y-4" aria-label="Factura">
+      <form onSubmit={submit} onInput={unsaved.onInput} noValidate className="space-y-4" aria-label="Factura">
         <div className="grid grid-cols-1 gap-3 rounded-lg bg-white p-4 shadow md:grid-cols-4">
           <div>
             <label htmlFor="factura-seria" className={labelClass}>
@@ -523,16 +527,14 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
         <div className="flex justify-end gap-2">
           <button
             type="button"
-            className="rounded border border-gray-300 px-4 py-2 text-sm hover:bg-gray-50"
-            onClick={() => navigate(invoiceId !== null ? `/factura/${invoiceId}` : '/facturi')}
+            className={secondaryButton}
+            onClick={() =>
+              void unsaved.leave(() => navigate(invoiceId !== null ? `/factura/${invoiceId}` : '/facturi'))
+            }
           >
             Ieșire
           </button>
-          <button
-            type="submit"
-            disabled={saving}
-            className="rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-          >
+          <button type="submit" disabled={saving} className={primaryButton}>
             {isNew ? 'Creează factura' : 'Salvează modificările'}
           </button>
         </div>
