@@ -347,6 +347,25 @@ describe.skipIf(!pdftotext)('rendered invoice', () => {
     }
   });
 
+  it('keeps each unit name whole in its column ("Kilometru", not "Kilomet" and "ru")', async () => {
+    const units = ['Kilometru', 'Bucată', 'Ora'];
+    const lines = units.map((um, i) =>
+      line({ denumire: `Transport ${i + 1}`, um, cantitate: 1, pret_unitar: 1, valoare_linie: 1, valoare_tva: 0.21 }),
+    );
+    const doc = buildInvoicePdf(invoice({ seria: 'FCT', numar: 3 }), lines, company(), partner);
+    const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
+    try {
+      const file = join(dir, 'f.pdf');
+      writeFileSync(file, await renderPdf(doc));
+      const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+      for (const [i, um] of units.entries()) {
+        expect(text).toMatch(new RegExp(`Transport ${i + 1}\\s+${um}\\s+1`));
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   it('never breaks a page inside the totals block or a signature, whatever room the lines leave', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
     try {

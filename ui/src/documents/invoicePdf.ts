@@ -146,13 +146,14 @@ function linesTable(lines: readonly PdfInvoiceLine[], vatShown: boolean): PdfCon
   type Align = 'left' | 'center' | 'right';
   const columns: {
     header: string;
-    width: number | '*';
+    width: number | '*' | 'auto';
     align: Align;
     cell: (l: PdfInvoiceLine, i: number) => string;
   }[] = [
     { header: 'Nr.', width: 22, align: 'center', cell: (_l, i) => String(i + 1) },
     { header: 'Denumire produs/serviciu', width: '*', align: 'left', cell: (l) => l.denumire },
-    { header: 'U.M.', width: 30, align: 'center', cell: (l) => (present(l.um) ? l.um : 'BUC') },
+    // As wide as its longest unit name, so that "Kilometru" is never cut inside the word.
+    { header: 'U.M.', width: 'auto', align: 'center', cell: (l) => (present(l.um) ? l.um : 'BUC') },
     { header: 'Cantitate', width: 50, align: 'right', cell: (l) => formatPdfQuantity(l.cantitate) },
     { header: 'Preț unitar', width: 60, align: 'right', cell: (l) => formatPdfNumber(l.pret_unitar) },
     { header: 'Valoare', width: 60, align: 'right', cell: (l) => formatPdfNumber(l.valoare_linie) },
