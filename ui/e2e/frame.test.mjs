@@ -140,6 +140,11 @@ describe('the frame on the real program', () => {
     let gate = await driver.wait(until.elementLocated(By.css('[data-testid="pin-gate"]')), WAIT);
     await gate.findElement(byText('h2', 'Firmă protejată cu PIN'));
     await gate.findElement(byText('p', 'Beta Trade SRL'));
+    // Nothing of the page shows through: no box under the gate keeps a scrollbar of its own.
+    const scrolling = () =>
+      driver.executeScript(`return [...document.querySelectorAll('main, aside nav')]
+        .filter((e) => ['auto', 'scroll'].includes(getComputedStyle(e).overflowY)).length`);
+    assert.equal(await scrolling(), 0);
 
     gate = await typePin(driver, '1111');
     await driver.wait(until.elementLocated(byText('p', PIN_WRONG)), WAIT);
@@ -150,6 +155,7 @@ describe('the frame on the real program', () => {
     await driver.wait(async () => !(await gateShown(driver)), WAIT);
     // The unlocked frame answers again: the switch of the company is reachable.
     await driver.wait(until.elementLocated(byText('button', 'PROD')), WAIT);
+    assert.equal(await scrolling(), 2);
 
     await reload(driver);
     await layoutShown(driver);

@@ -20,7 +20,12 @@ export function AppLayout() {
   const locked = company !== null && hasPin.data === true && !unlocked;
 
   return (
-    <div data-testid="app-layout" className="flex h-screen overflow-hidden bg-gray-50 text-gray-900">
+    // While the PIN gate is up, no scroll box of the page keeps a scrollbar that could show through or above it.
+    <div
+      data-testid="app-layout"
+      data-locked={locked}
+      className="group flex h-screen overflow-hidden bg-gray-50 text-gray-900"
+    >
       <UnsavedChangesGuard />
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
@@ -31,7 +36,7 @@ export function AppLayout() {
           </div>
         )}
         {company && <SubmissionDeadlineBanner firmaId={company.id} />}
-        <main className="flex-1 overflow-auto p-6">
+        <main className="flex-1 overflow-auto p-6 group-data-[locked=true]:overflow-hidden">
           {/* One width rule for every screen: the whole area up to a readable measure, centred on wide windows. */}
           <div data-testid="page-content" className="mx-auto w-full min-w-0 max-w-6xl">
             {/* A screen whose chunk is still loading leaves the content area empty for that moment, not the frame. */}

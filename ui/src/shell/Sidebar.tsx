@@ -69,7 +69,7 @@ export function Sidebar() {
         <br />
         <span className="text-sm font-normal text-slate-400">Desktop v{APP_VERSION}</span>
       </div>
-      <nav className={`${WIDTH} flex-1 space-y-1 overflow-y-auto px-2`}>
+      <nav className={`${WIDTH} flex-1 space-y-1 overflow-y-auto px-2 group-data-[locked=true]:overflow-hidden`}>
         {SidebarNav.map((entry) =>
           isNavGroup(entry) ? <Group key={entry.label} group={entry} /> : <Link key={entry.to} entry={entry} />,
         )}

@@ -196,7 +196,10 @@ describe('invoice editor', () => {
   it('asks before typed changes are left, by a link or by "Ieșire"; untouched, it leaves at once', async () => {
     await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
     const shell = installShellFacilities([false, true]);
-    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).map(([, args]) => args.message);
+    const asked = () =>
+      shell.mock.calls
+        .filter(([op]) => op === SHELL_OPS.ask)
+        .map((call) => (call as unknown as [string, { message: string }])[1].message);
     const home = () => screen.getByRole('link', { name: 'Acasă' });
 
     fireEvent.input(field('Observații'), { target: { value: 'de păstrat' } });
