@@ -25,6 +25,9 @@ async function command(driver, name, args) {
 }
 
 /** The proforma and receipt screens' message lines. */
+/** Where the page models script the answers of the program's native dialogs. */
+let dialogAnswers;
+
 class DocumentScreen extends Screen {
   /** Waits for a message line with exactly this text. */
   waitForMessage(text) {
@@ -69,7 +72,14 @@ class ReceiptsScreen extends DocumentScreen {
       const rest = await (await row.findElements(By.css('td')))[3].getText();
       shown[await row.getAttribute('data-invoice')] = rest.replace(/\s+/g, ' ');
     }
+    // The typed payer is a change: leaving asks first, and the answer here is to leave.
+    dialogAnswers.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
     await this.click(byText('button', 'Ieșire'));
+    await this.driver.wait(
+      async () => (await this.driver.findElements(By.css('[data-testid="receipt-form"]'))).length === 0,
+      WAIT,
+      'the form closed',
+    );
     return shown;
   }
   async status(label) {
@@ -90,6 +100,7 @@ before(() => {
 
 describe('proformas and receipts on the real program', () => {
   const profile = new Profile();
+  dialogAnswers = profile;
   let app;
   let firma;
   let xenon;
