@@ -202,8 +202,8 @@ describe('companies, clients, articles and authorization', () => {
     await articles.waitForText('Articol adăugat cu succes.');
     const row = await articles.visible(By.xpath("//table//tr[td[2][normalize-space(.)='Abonament lunar']]"));
     const cells = await Promise.all((await row.findElements(By.css('td'))).map((c) => c.getText()));
-    assert.deepEqual(cells.slice(0, 7), ['ABN01', 'Abonament lunar', 'buc', '99.50', '21%', 'Serviciu', 'Activ']);
-    await articles.waitForText('ALFA SOFTWARE SRL — 1 articole');
+    assert.deepEqual(cells.slice(0, 7), ['ABN01', 'Abonament lunar', 'buc', '99,50', '21%', 'Serviciu', 'Activ']);
+    await articles.waitForText('ALFA SOFTWARE SRL — 1 articol');
   });
 
   test('authorizes the company through the relay, and the header badge goes away', async () => {
