@@ -179,7 +179,7 @@ describe('writing, printing and collecting an invoice', () => {
     await screen.pickSuggestion('[CONS]');
     assert.equal(await (await screen.visible(screen.lineField('Denumire', 1))).getAttribute('value'), 'Consultanță IT');
     assert.equal(await (await screen.visible(screen.lineField('UM', 1))).getAttribute('value'), 'Oră');
-    assert.equal(await (await screen.visible(screen.lineField('Preț unitar', 1))).getAttribute('value'), '150');
+    assert.equal(await (await screen.visible(screen.lineField('Preț unitar', 1))).getAttribute('value'), '150,00');
     await screen.type(screen.lineField('Cantitate', 1), '10');
 
     // Line 2 typed by hand, its unit from the suggestions.
@@ -261,7 +261,7 @@ describe('writing, printing and collecting an invoice', () => {
     assert.equal(await screen.cardValue('Rest de plată'), '2.035,18 RON');
     await screen.click(byText('button', 'Emite chitanță'));
     const amount = await screen.visible(By.id('chitanta-suma'));
-    assert.equal(await amount.getAttribute('value'), '2035.18');
+    assert.equal(await amount.getAttribute('value'), '2035,18');
     await screen.type(By.id('chitanta-suma'), '1000');
     await screen.click(By.xpath("//form[@aria-label='Emitere chitanță']//button[normalize-space(.)='Emite chitanță']"));
     await screen.waitForMessage('Chitanță emisă cu succes.');

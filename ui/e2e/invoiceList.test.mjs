@@ -227,7 +227,7 @@ describe('series and invoice list', () => {
     // A receipt for what is left to pay.
     await list.choose('FCT100', 'Emite chitanță');
     const form = await screen.visible(By.css('[data-testid="receipt-form"]'));
-    assert.equal(await form.findElement(By.css('input[type="number"]')).getAttribute('value'), '1000');
+    assert.equal(await form.findElement(By.css('input[inputmode="decimal"]')).getAttribute('value'), '1000,00');
     const series = await form.findElement(By.css('select'));
     assert.equal(plain(await series.findElement(By.css('option:checked')).getText()), 'CHT (următorul: 2) - Implicită');
     await form.findElement(inside('button', 'Emite chitanță')).click();

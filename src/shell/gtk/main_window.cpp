@@ -178,6 +178,10 @@ void build_window(ShellApp& app) {
     app.context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The page speaks Romanian whatever the machine's locale: navigator.language, the engine's number and date
+    // formats and its built-in messages follow this list, not LANG.
+    const char* const languages[] = {"ro-RO", "ro", nullptr};
+    webkit_web_context_set_preferred_languages(app.context, languages);
 
     webkit_web_context_register_uri_scheme(app.context, app.config.scheme.c_str(), on_scheme_request, &app, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context);

@@ -14,6 +14,7 @@ import { useVirtualRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
+import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
 
 /** What the screen lists: neither cancelled nor accepted, the oldest first (the core keeps the list's order within a day). */
@@ -83,7 +84,7 @@ export function TransmitPage() {
     validate: (inv) =>
       attempt('Eroare validare: ', async () => {
         const r = await validateXml.mutateAsync(inv.xml_path as string);
-        return r.valid ? 'XML valid!' : 'Invalid: ' + r.message;
+        return r.valid ? 'XML valid!' : 'Invalid: ' + validationText(r.message);
       }),
     upload: (inv) =>
       attempt('Eroare upload: ', async () => {
@@ -115,7 +116,7 @@ export function TransmitPage() {
           if (activeId.current === inv.firma_id) setMessage('XML generat. Se validează...');
         }
         const v = await validateXml.mutateAsync(path);
-        if (!v.valid) return 'Validare eșuată: ' + v.message;
+        if (!v.valid) return 'Validare eșuată: ' + validationText(v.message);
         const r = await uploadXml.mutateAsync(inv.id);
         return r.success
           ? 'Transmis cu succes! Index: ' + (r.index_incarcare ?? '')

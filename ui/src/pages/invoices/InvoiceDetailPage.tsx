@@ -50,6 +50,7 @@ import {
   type ReceiptForm,
 } from './detailRules';
 import { inputClass } from '../../lib/controls';
+import { validationText } from '../../lib/validationText';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
 
@@ -155,7 +156,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
       info('Se validează XML...');
       const validation = await validateXml.mutateAsync(path);
       if (!validation.valid) {
-        fail(`Validare eșuată: ${validation.message}`);
+        fail(`Validare eșuată: ${validationText(validation.message)}`);
         return;
       }
       info('Se transmite la ANAF...');
@@ -179,7 +180,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
     if (!invoice.xml_path) return;
     try {
       const result = await validateXml.mutateAsync(invoice.xml_path);
-      info(result.valid ? 'XML valid!' : `Invalid: ${result.message}`);
+      info(result.valid ? 'XML valid!' : `Invalid: ${validationText(result.message)}`);
     } catch (e) {
       fail(`Eroare validare: ${errorText(e)}`);
     }

@@ -30,6 +30,7 @@ import { InvoiceTotals } from './InvoiceTotals';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { inputClass, primaryButton, secondaryButton, textAreaClass } from '../../lib/controls';
 import { useUnsavedChanges } from '../../lib/unsavedChanges';
+import { validationText } from '../../lib/validationText';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
@@ -300,7 +301,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
       const result = await validateXml.mutateAsync(path);
       setProgress('');
       if (result.valid) navigate(`/factura/${id}`);
-      else setError(`Factură salvată, dar validarea XML a eșuat:\n${result.message}`);
+      else setError(`Factură salvată, dar validarea XML a eșuat:\n${validationText(result.message)}`);
     } catch (e) {
       setProgress('');
       setError(`Factură salvată, dar generarea XML a eșuat: ${errorText(e)}`);

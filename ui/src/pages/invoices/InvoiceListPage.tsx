@@ -38,6 +38,7 @@ import {
 } from './listRules';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
+import { validationText } from '../../lib/validationText';
 
 interface Message {
   kind: 'info' | 'error';
@@ -130,7 +131,7 @@ export function InvoiceListPage() {
       case 'validate':
         try {
           const result = await validateXml.mutateAsync(inv.xml_path ?? '');
-          info(result.valid ? 'XML valid!' : `Invalid: ${result.message}`);
+          info(result.valid ? 'XML valid!' : `Invalid: ${validationText(result.message)}`);
         } catch (e) {
           fail('Eroare validare: ', e);
         }
