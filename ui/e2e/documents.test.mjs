@@ -172,14 +172,14 @@ describe('proformas and receipts on the real program', () => {
     );
 
     await screen.type(By.css('input[aria-label="Denumire linia 1"]'), 'Consultanță IT');
-    await screen.type(By.css('input[aria-label="Cantitate linia 1"]'), '2.125');
+    await screen.type(By.css('input[aria-label="Cantitate linia 1"]'), '2,125');
     await screen.type(By.css('input[aria-label="Preț unitar linia 1"]'), '100');
     await screen.click(byText('button', '+ Adaugă linie'));
     await screen.type(By.css('input[aria-label="Denumire linia 2"]'), 'Licență software');
     await screen.type(By.css('input[aria-label="Preț unitar linia 2"]'), '1000');
     await new Select(await screen.visible(By.css('select[aria-label="Cotă TVA linia 2"]'))).selectByValue('19');
     const totals = await screen.visible(By.css('[data-testid="proforma-totals"]'));
-    assert.match(await totals.getText(), /Total cu TVA:\s*1447\.13 RON/);
+    assert.match(await totals.getText(), /Total cu TVA:\s*1\.447,13\sRON/);
 
     await screen.click(byText('button', 'Salvează proforma'));
     await screen.waitForMessage('Proforma PF1 a fost creată cu succes.');
@@ -255,7 +255,7 @@ describe('proformas and receipts on the real program', () => {
     await app.driver.get(`app://quorvane/factura/${made.id}/editare`);
     await screen.waitForText('Editare factura', 'h1');
     const quantity = await screen.visible(By.css('input[aria-label="Cantitate linia 1"]'));
-    await app.driver.wait(async () => (await quantity.getAttribute('value')) === '2.125', WAIT);
+    await app.driver.wait(async () => (await quantity.getAttribute('value')) === '2,125', WAIT);
     await screen.type(By.id('factura-observatii'), 'Din proformă PF-1, livrare parțială');
     await screen.click(byText('button', 'Salvează modificările'));
     await app.driver.wait(
@@ -287,7 +287,7 @@ describe('proformas and receipts on the real program', () => {
     );
     const amount = async (label) =>
       (await table.findElement(By.css(`input[aria-label="Sumă alocată ${label}"]`))).getAttribute('value');
-    assert.deepEqual([await amount('FCT-2'), await amount('FCT-3'), await amount('FCT-4')], ['121.00', '179.00', '']);
+    assert.deepEqual([await amount('FCT-2'), await amount('FCT-3'), await amount('FCT-4')], ['121,00', '179,00', '']);
     assert.match(await (await screen.find(By.css('[data-testid="allocated-total"]'))).getText(), /^300,00\sRON$/);
 
     await screen.click(byText('button', 'Emite'));

@@ -252,7 +252,7 @@ describe('the list', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
     await waitFor(() =>
       expect(errorBox()?.textContent).toBe(
-        'Clientul nu a putut fi șters: Database error: FOREIGN KEY constraint failed',
+        'Clientul nu a putut fi șters: clientul are facturi sau proforme care îl folosesc.',
       ),
     );
     expect(callsOf(invoke, 'delete_partner')).toEqual([{ id: 2 }]);

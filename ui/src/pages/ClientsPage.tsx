@@ -21,6 +21,7 @@ import {
 } from '../lib/controls';
 import { NoActiveCompany } from '../shell/NoActiveCompany';
 import { plural } from '../lib/plural';
+import { refusalText } from '../lib/refusals';
 
 export interface PartnerForm {
   cui: string;
@@ -241,7 +242,9 @@ export function ClientsPage() {
       await deletePartner.mutateAsync(id);
     } catch (e) {
       // Mostly a client that documents still name: the database refuses, and the user must learn why nothing went.
-      setError(`${CLIENT_DELETE_REFUSED}${errorText(e)}`);
+      setError(
+        `${CLIENT_DELETE_REFUSED}${refusalText(e, { stillUsed: 'clientul are facturi sau proforme care îl folosesc.' })}`,
+      );
     }
   };
 

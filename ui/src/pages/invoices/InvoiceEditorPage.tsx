@@ -31,6 +31,7 @@ import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { inputClass, primaryButton, secondaryButton, textAreaClass } from '../../lib/controls';
 import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { validationText } from '../../lib/validationText';
+import { refusalText } from '../../lib/refusals';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
@@ -288,7 +289,11 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
         setCreatedId(id);
       }
     } catch (e) {
-      setError(errorText(e));
+      setError(
+        refusalText(e, {
+          duplicate: `Seria ${header.seria} cu numărul ${header.numar} este deja folosită de o altă factură. Alegeți alt număr.`,
+        }),
+      );
       return;
     }
     // What the form holds is stored now, whatever the XML steps below make of it.
