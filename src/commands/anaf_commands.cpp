@@ -77,7 +77,7 @@ std::string company_cui(db::Connection& conn, std::int64_t firma_id) {
 constexpr std::string_view kMessageSelect =
     "SELECT id, firma_id, tip, id_factura, id_solicitare, cui_emitent, cui_beneficiar, detalii, numar_factura, "
     "data_factura, emitent, beneficiar, valoare, pdf_path, xml_path, zip_path, mesaj_eroare, data_creare, "
-    "created_at, rezolvata FROM facturi_anaf ";
+    "created_at, rezolvata, moneda FROM facturi_anaf ";
 
 AnafMessage map_anaf_message_row(const db::Statement& row) {
     AnafMessage m;
@@ -101,6 +101,7 @@ AnafMessage map_anaf_message_row(const db::Statement& row) {
     m.data_creare = row.get_opt_text(17);
     m.created_at = row.get_opt_text(18);
     m.rezolvata = row.get_int32(19);
+    m.moneda = row.get_opt_text(20);
     return m;
 }
 

@@ -219,6 +219,8 @@ struct AnafMessage {
     OptNum valoare;
     OptText pdf_path, xml_path, zip_path, mesaj_eroare, data_creare, created_at;
     std::int32_t rezolvata = 0;
+    // The currency of `valoare` as the invoice states it; null until the invoice's file was read.
+    OptText moneda;
     template <class V>
     void fields(V&& f) const {
         f("id", id), f("firma_id", firma_id), f("tip", tip), f("id_factura", id_factura);
@@ -226,7 +228,7 @@ struct AnafMessage {
         f("detalii", detalii), f("numar_factura", numar_factura), f("data_factura", data_factura);
         f("emitent", emitent), f("beneficiar", beneficiar), f("valoare", valoare), f("pdf_path", pdf_path);
         f("xml_path", xml_path), f("zip_path", zip_path), f("mesaj_eroare", mesaj_eroare);
-        f("data_creare", data_creare), f("created_at", created_at), f("rezolvata", rezolvata);
+        f("data_creare", data_creare), f("created_at", created_at), f("rezolvata", rezolvata), f("moneda", moneda);
     }
 };
 

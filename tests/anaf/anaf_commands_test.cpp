@@ -323,7 +323,7 @@ TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
     EXPECT_EQ(list[1]["cui_emitent"], "RO555");
     EXPECT_TRUE(list[1]["cui_beneficiar"].is_null());
     EXPECT_EQ(list[1]["rezolvata"], 0);
-    ASSERT_EQ(list[1].size(), 20u);
+    ASSERT_EQ(list[1].size(), 21u);
     const auto sent = api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query, "zile=60&cif=RO100");
@@ -398,7 +398,8 @@ TEST_F(AnafCommands, AFailedPageStoresNothingOfTheEarlierOnes) {
 // ---- downloads ----
 
 TEST_F(AnafCommands, DownloadInvoiceStoresFilesMakesThePdfAndCopiesTheSummary) {
-    const std::string xml = test::received_invoice_xml("FX-77", "RO555", "RO100", "1190.50");
+    std::string xml = test::received_invoice_xml("FX-77", "RO555", "RO100", "1190.50");
+    xml.replace(xml.find(R"(currencyID="RON")"), 16, R"(currencyID="EUR")");
     api.add_received("test", "RO100", "9100", "8100", "RO999", "202401151030", xml);
     message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
     const std::string id = q("SELECT id FROM facturi_anaf");
@@ -417,6 +418,11 @@ TEST_F(AnafCommands, DownloadInvoiceStoresFilesMakesThePdfAndCopiesTheSummary) {
         q("SELECT numar_factura || '|' || data_factura || '|' || emitent || '|' || beneficiar || '|' || valoare || "
           "'|' || cui_emitent || '|' || cui_beneficiar FROM facturi_anaf"),
         "FX-77|2024-01-15|Furnizor Exemplu SRL|Firma Unu SRL|1190.5|RO555|RO100");
+    // The list carries each row's own currency beside its amount.
+    const Json saved = app.ok("get_saved_messages", R"({"firmaId":1})");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["valoare"].get<double>(), 1190.5);
+    EXPECT_EQ(saved[0]["moneda"], "EUR");
     const auto sent = api.requests_to(FakeAnafApi::path("test", "descarcare"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query, "id=9100");

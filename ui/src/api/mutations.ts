@@ -91,7 +91,15 @@ export const useSelectCompany = () =>
 export const useToggleTestMode = () =>
   useChange((firmaId: number) => companyApi.toggleTestMode(firmaId), {
     first: (company) => useAppStore.getState().setActiveCompany(company),
-    marks: () => [queryKeys.companies(), queryKeys.activeCompany()],
+    // What was submitted, and which messages are stored, differ between the environments.
+    marks: () => [
+      queryKeys.companies(),
+      queryKeys.activeCompany(),
+      queryKeys.invoices(),
+      queryKeys.invoice(),
+      queryKeys.anafMessages(),
+      queryKeys.invoiceMessages(),
+    ],
   });
 
 // ---- authorization -----------------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@ import { partnerApi } from './partner';
 import { proformaApi } from './proforma';
 import { articolApi } from './articol';
 import { unitateMasuraApi } from './unitateMasura';
-import { isSet, queryKeys, type KeyPart } from './queryKeys';
+import { isSet, modeOf, queryKeys, type KeyPart } from './queryKeys';
 import type { Invoice, InvoiceListQuery, InvoicePage } from './types';
 
 // The cached reads. Each key is served by one command; a per-company or per-document read waits until its key
@@ -60,6 +60,11 @@ export function useTokenStatus(firmaId: Id) {
     enabled: isSet(firmaId),
     retry: false,
   });
+}
+
+/** The environment of the company asked for, as a key part; it changes with the header's TEST/PROD switch. */
+function useModeKey(firmaId: Id): KeyPart {
+  return useAppStore((s) => modeOf(firmaId, s.activeCompany));
 }
 
 export function useInvoices(firmaId: Id) {
@@ -213,8 +218,9 @@ export function useUnitatiMasura() {
 }
 
 export function useAnafMessages(firmaId: Id) {
+  const mode = useModeKey(firmaId);
   return useQuery({
-    queryKey: queryKeys.anafMessages(firmaId),
+    queryKey: queryKeys.anafMessages(firmaId, mode),
     queryFn: () => anafApi.getSavedMessages(firmaId as number),
     enabled: isSet(firmaId),
   });

@@ -24,12 +24,20 @@ export const queryKeys = {
   partners: (...args: [firmaId?: KeyPart]) => ['partners', ...args] as const,
   articole: (...args: [firmaId?: KeyPart]) => ['articole', ...args] as const,
   unitatiMasura: () => ['unitatiMasura'] as const,
-  anafMessages: (...args: [firmaId?: KeyPart]) => ['anafMessages', ...args] as const,
+  // The stored messages depend on the company's environment (TEST or PROD): their key ends with it, so a switch
+  // reads them afresh instead of showing the other environment's answer.
+  anafMessages: (...args: [firmaId?: KeyPart, mode?: KeyPart]) => ['anafMessages', ...args] as const,
   coteTva: (...args: [firmaId?: KeyPart]) => ['cote_tva', ...args] as const,
   proforme: (...args: [firmaId?: KeyPart]) => ['proforme', ...args] as const,
   proforma: (...args: [id?: KeyPart]) => ['proforma', ...args] as const,
   seriiProforme: (...args: [firmaId?: KeyPart]) => ['serii_proforme', ...args] as const,
 } as const;
+
+/** The environment part of a key: that of the active company when it is the one asked for, else unknown. */
+export function modeOf(firmaId: KeyPart, active: { id: number; mod_test: boolean } | null | undefined): KeyPart {
+  if (!active || active.id !== firmaId) return undefined;
+  return active.mod_test ? 'test' : 'prod';
+}
 
 /** A key element counts as set when it is a non-zero number or a non-empty text; reads wait until theirs are set. */
 export function isSet(part: KeyPart): boolean {

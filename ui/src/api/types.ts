@@ -430,6 +430,8 @@ export interface AnafMessage {
   created_at: string | null;
   /** 0 or 1. */
   rezolvata: number;
+  /** The currency of `valoare`; null until the invoice's file was read (such rows count as RON). */
+  moneda?: string | null;
 }
 
 export interface UploadResponse {

@@ -7,12 +7,13 @@ import { VirtualBody } from '../../lib/VirtualBody';
 import {
   afterManualChange,
   allocatedTotal,
-  allocationCurrency,
   checkRow,
+  reprezentandOf,
   shownRows,
   spreadAmount,
   typeRowAmount,
   type AllocationRow,
+  type PayerScope,
 } from './allocation';
 import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { PartnerSearch } from './PartnerSearch';
@@ -47,26 +48,57 @@ export function ReceiptForm({
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
   const bank = isBankMode(form.modPlata);
 
+  // Only the invoices in the payment's currency take part, and a partner picked from the list is matched by identity.
+  const scope: PayerScope = { moneda: form.moneda, partnerId: form.partenerId };
+
+  /** Spreads the amount again, as the form holds it after `change`; "Reprezentând" follows unless typed. */
+  const respread = (change: Partial<Form>) => {
+    const next = { ...form, ...change };
+    const nextScope = { moneda: next.moneda, partnerId: next.partenerId };
+    const spread = spreadAmount(rows, next.suma, next.platitor, next.cuiPlatitor, nextScope);
+    setRows(spread.rows);
+    const narrowed = { ...nextScope, partnerId: spread.partnerId };
+    setForm((f) => ({
+      ...f,
+      ...change,
+      platitor: spread.payer,
+      cuiPlatitor: spread.payerCui,
+      partenerId: spread.partnerId,
+      reprezentand: f.reprezentandTyped
+        ? f.reprezentand
+        : reprezentandOf(spread.rows, spread.payer, spread.payerCui, narrowed),
+    }));
+  };
+
   const onAmount = (text: string) => {
     if (!isNew) {
       set('suma', text);
       return;
     }
-    const spread = spreadAmount(rows, text, form.platitor, form.cuiPlatitor);
-    setRows(spread.rows);
-    setForm((f) => ({ ...f, suma: text, platitor: spread.payer, cuiPlatitor: spread.payerCui }));
+    respread({ suma: text });
+  };
+
+  const onCurrency = (code: string) => {
+    if (!isNew) {
+      set('moneda', code);
+      return;
+    }
+    respread({ moneda: code });
   };
 
   /** A change by hand in the table sets the amount to what is allocated and names the invoices paid. */
   const manual = (next: AllocationRow[]) => {
     setRows(next);
-    const after = afterManualChange(next, form.platitor, form.cuiPlatitor, form.suma);
-    setForm((f) => ({ ...f, suma: after.amount, reprezentand: after.reprezentand }));
+    const after = afterManualChange(next, form.platitor, form.cuiPlatitor, form.suma, scope);
+    setForm((f) => ({
+      ...f,
+      suma: after.amount,
+      reprezentand: f.reprezentandTyped ? f.reprezentand : after.reprezentand,
+    }));
   };
 
-  const visible = isNew ? shownRows(rows, form.platitor, form.cuiPlatitor) : [];
+  const visible = isNew ? shownRows(rows, form.platitor, form.cuiPlatitor, scope) : [];
   const allocationBox = useRef<HTMLDivElement>(null);
-  const totalCurrency = allocationCurrency(visible, form.moneda);
 
   return (
     <div
@@ -114,8 +146,10 @@ export function ReceiptForm({
             partners={partners}
             limit={15}
             placeholder="Caută sau scrie numele plătitorului..."
-            onType={(text) => set('platitor', text)}
-            onPick={(p) => p && setForm((f) => ({ ...f, platitor: p.denumire, cuiPlatitor: p.cui ?? '' }))}
+            onType={(text) => setForm((f) => ({ ...f, platitor: text, partenerId: null }))}
+            onPick={(p) =>
+              p && setForm((f) => ({ ...f, platitor: p.denumire, cuiPlatitor: p.cui ?? '', partenerId: p.id }))
+            }
           />
         </Field>
         <InputField
@@ -124,7 +158,7 @@ export function ReceiptForm({
           type="text"
           placeholder="CUI (opțional)"
           value={form.cuiPlatitor}
-          onChange={(v) => set('cuiPlatitor', v)}
+          onChange={(v) => setForm((f) => ({ ...f, cuiPlatitor: v, partenerId: null }))}
         />
         <Field id="incasare-suma" label="Sumă *">
           <NumberField
@@ -142,7 +176,7 @@ export function ReceiptForm({
           label="Monedă"
           value={form.moneda}
           codes={RECEIPT_CURRENCIES}
-          onChange={(code) => set('moneda', code)}
+          onChange={onCurrency}
         />
         {bank && (
           <>
@@ -171,7 +205,7 @@ export function ReceiptForm({
           type="text"
           placeholder="Contravaloare servicii / marfă..."
           value={form.reprezentand}
-          onChange={(v) => set('reprezentand', v)}
+          onChange={(v) => setForm((f) => ({ ...f, reprezentand: v, reprezentandTyped: true }))}
         />
       </div>
 
@@ -184,6 +218,7 @@ export function ReceiptForm({
                 <tr>
                   <th className="w-8 px-2 py-1" />
                   <th className="px-2 py-1">Serie-Nr</th>
+                  <th className="px-2 py-1">Client</th>
                   <th className="px-2 py-1 text-right">Total</th>
                   <th className="px-2 py-1 text-right">Rest de plată</th>
                   <th className="w-40 px-2 py-1">Sumă alocată</th>
@@ -206,6 +241,7 @@ export function ReceiptForm({
                           />
                         </td>
                         <td className="px-2 py-1">{label}</td>
+                        <td className="px-2 py-1">{r.partener}</td>
                         <td className="px-2 py-1 text-right tabular-nums">{formatMoney(r.total, r.moneda)}</td>
                         <td className="px-2 py-1 text-right tabular-nums text-orange-600">
                           {formatMoney(r.rest, r.moneda)}
@@ -228,11 +264,11 @@ export function ReceiptForm({
               </tbody>
               <tfoot>
                 <tr className="font-semibold">
-                  <td colSpan={4} className="px-2 py-1 text-right">
+                  <td colSpan={5} className="px-2 py-1 text-right">
                     Total alocat:
                   </td>
                   <td className="px-2 py-1 tabular-nums" data-testid="allocated-total">
-                    {formatMoney(allocatedTotal(rows, form.platitor, form.cuiPlatitor), totalCurrency)}
+                    {formatMoney(allocatedTotal(rows, form.platitor, form.cuiPlatitor, scope), form.moneda)}
                   </td>
                 </tr>
               </tfoot>

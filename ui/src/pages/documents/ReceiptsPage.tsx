@@ -113,7 +113,9 @@ export function ReceiptsPage() {
   const onSave = async () => {
     const problem =
       checkReceiptForm(form, isNew, 'Suma trebuie să fie un număr pozitiv.') ??
-      (isNew ? allocationRefusal(rows, form.platitor, form.cuiPlatitor) : null);
+      (isNew
+        ? allocationRefusal(rows, form.platitor, form.cuiPlatitor, { moneda: form.moneda, partnerId: form.partenerId })
+        : null);
     if (problem !== null) {
       setError(problem);
       return;
@@ -121,7 +123,10 @@ export function ReceiptsPage() {
     setError('');
     try {
       if (isNew) {
-        const alocari = allocationsToSend(rows, form.platitor, form.cuiPlatitor);
+        const alocari = allocationsToSend(rows, form.platitor, form.cuiPlatitor, {
+          moneda: form.moneda,
+          partnerId: form.partenerId,
+        });
         await createReceipt.mutateAsync(receiptCreateData(company.id, form, alocari));
         setSuccess('Încasare înregistrată cu succes.');
       } else {

@@ -6,9 +6,11 @@ import {
   allocationRows,
   allocationsToSend,
   checkRow,
+  reprezentandOf,
   shownRows,
   spreadAmount,
   typeRowAmount,
+  type PayerScope,
 } from './allocation';
 
 const unpaid = (
@@ -39,12 +41,14 @@ const amounts = (list: ReturnType<typeof rows>) => list.map((r) => r.suma);
 
 describe('spreading a payment', () => {
   it.each([
-    ['a partial last row', 'Xenon', '', '250', ['100,00', '', '150,00', '']],
-    ['an exact fit', 'Xenon', '', '300', ['100,00', '', '200,00', '']],
-    ['more than all remainders: the rest stays unallocated', 'Xenon', '', '1000', ['100,00', '', '200,00', '']],
-    ['less than the oldest remainder', 'xenon', '', '40.5', ['40,50', '', '', '']],
+    ['a partial last row', 'Xenon SRL', '', '250', ['100,00', '', '150,00', '']],
+    ['an exact fit', 'Xenon SRL', '', '300', ['100,00', '', '200,00', '']],
+    ['more than all remainders: the rest stays unallocated', 'Xenon SRL', '', '1000', ['100,00', '', '200,00', '']],
+    ['less than the oldest remainder', 'xenon  srl', '', '40.5', ['40,50', '', '', '']],
     ['a typed CUI decides, whatever the name', 'anything', 'RO222', '70', ['', '50,00', '', '']],
-    ['the other customer', 'Yarrow', '', '30', ['', '30,00', '', '']],
+    ['a CUI without "RO" and with spaces', 'anything', ' 222 ', '70', ['', '50,00', '', '']],
+    ['the other customer', 'Yarrow SA', '', '30', ['', '30,00', '', '']],
+    ['a part of the name matches nothing', 'Xenon', '', '30', ['', '', '', '']],
   ])('oldest first over the shown rows only: %s', (_, payer, cui, amount, expected) => {
     const spread = spreadAmount(rows(), amount, payer, cui);
     expect(amounts(spread.rows)).toEqual(expected);
@@ -75,25 +79,70 @@ describe('spreading a payment', () => {
 
   it.each(['', '0', '-5', 'abc'])('%j changes nothing', (text) => {
     const start = checkRow(rows(), 1, true);
-    expect(spreadAmount(start, text, 'Xenon', '').rows).toEqual(start);
+    expect(spreadAmount(start, text, 'Xenon SRL', '').rows).toEqual(start);
   });
 
   it('a smaller amount after a larger one clears the rows it no longer reaches', () => {
-    const first = spreadAmount(rows(), '250', 'Xenon', '').rows;
-    expect(amounts(spreadAmount(first, '60', 'Xenon', '').rows)).toEqual(['60,00', '', '', '']);
+    const first = spreadAmount(rows(), '250', 'Xenon SRL', '').rows;
+    expect(amounts(spreadAmount(first, '60', 'Xenon SRL', '').rows)).toEqual(['60,00', '', '', '']);
   });
 
   it('rows without a partner and every row while the payer is blank are never shown', () => {
     expect(shownRows(rows(), '', '')).toEqual([]);
     expect(shownRows(rows(), '-', '').map((r) => r.facturaId)).toEqual([]);
-    expect(shownRows(rows(), 'SRL', '').map((r) => r.facturaId)).toEqual([1, 3]);
+    expect(shownRows(rows(), 'SRL', '').map((r) => r.facturaId)).toEqual([]);
   });
 
   it('adds cents exactly: 0.1 + 0.2 spread and summed is 0.30', () => {
     const list = allocationRows([unpaid(1, X, 0.1), unpaid(2, X, 0.2)]);
-    const spread = spreadAmount(list, '0.3', 'Xenon', '');
+    const spread = spreadAmount(list, '0.3', 'Xenon SRL', '');
     expect(amounts(spread.rows)).toEqual(['0,10', '0,20']);
-    expect(allocatedTotal(spread.rows, 'Xenon', '')).toBe(0.3);
+    expect(allocatedTotal(spread.rows, 'Xenon SRL', '')).toBe(0.3);
+  });
+});
+
+describe('who and what currency take part', () => {
+  // "Client Unu SRL" (RO1234567) beside "Mega Client Unu SRL" (RO12345678), whose names and CUIs contain the first's.
+  const unu: [number, string, string | null] = [1, 'Client Unu SRL', 'RO1234567'];
+  const mega: [number, string, string | null] = [2, 'Mega Client Unu SRL', 'RO12345678'];
+  const list = () =>
+    allocationRows([unpaid(1, mega, 100), unpaid(2, unu, 100), unpaid(3, unu, 100, 'EUR'), unpaid(4, mega, 50)]);
+  const ids = (payer: string, cui: string, scope: PayerScope) =>
+    shownRows(list(), payer, cui, scope).map((r) => r.facturaId);
+
+  it.each<[string, string, string, PayerScope, number[]]>([
+    ['picked from the list: by identity', 'Client Unu SRL', 'RO1234567', { moneda: 'RON', partnerId: 1 }, [2]],
+    ['picked, paying in EUR', 'Client Unu SRL', 'RO1234567', { moneda: 'EUR', partnerId: 1 }, [3]],
+    ['a typed CUI: whole, without "RO" and spaces', '', '', { moneda: 'RON' }, []],
+    ['a typed CUI: whole', 'x', '1234 567', { moneda: 'RON' }, [2]],
+    ['a typed CUI of the longer one', 'x', 'ro 12345678', { moneda: 'RON' }, [1, 4]],
+    ['a typed name: whole, case and diacritics ignored', 'CLIENT ÚNU  srl', '', { moneda: 'RON' }, [2]],
+    ['a typed name with Romanian letters', 'Mega Cliént Unu SRL', '', { moneda: 'RON' }, [1, 4]],
+  ])('%s', (_, payer, cui, scope, expected) => {
+    expect(ids(payer, cui, scope)).toEqual(expected);
+  });
+
+  it('spreads 80 EUR over the EUR invoice alone and says what it paid', () => {
+    const spread = spreadAmount(list(), '80', 'Client Unu SRL', 'RO1234567', { moneda: 'EUR', partnerId: 1 });
+    expect(amounts(spread.rows)).toEqual(['', '', '80,00', '']);
+    const scope = { moneda: 'EUR', partnerId: 1 };
+    expect(allocationsToSend(spread.rows, 'Client Unu SRL', 'RO1234567', scope)).toEqual([
+      { factura_id: 3, suma_alocata: 80 },
+    ]);
+    expect(reprezentandOf(spread.rows, 'Client Unu SRL', 'RO1234567', scope)).toBe('Contravaloare fact. FCT-3');
+  });
+
+  it('a blank payer takes the oldest customer in the payment’s currency', () => {
+    const spread = spreadAmount(list(), '700', '', '', { moneda: 'EUR' });
+    expect(spread).toMatchObject({ payer: 'Client Unu SRL', payerCui: 'RO1234567', partnerId: 1 });
+    expect(amounts(spread.rows)).toEqual(['', '', '100,00', '']);
+  });
+
+  it('ticks left on rows of another currency are neither counted nor sent', () => {
+    const ticked = checkRow(list(), 2, true);
+    const eur = { moneda: 'EUR', partnerId: 1 };
+    expect(allocatedTotal(ticked, 'Client Unu SRL', '', eur)).toBe(0);
+    expect(allocationsToSend(ticked, 'Client Unu SRL', '', eur)).toBeUndefined();
   });
 });
 
@@ -102,12 +151,12 @@ describe('changing the allocation by hand', () => {
     const list = allocationRows([unpaid(1, X, 119.99), unpaid(2, X, 20)]);
     const ticked = checkRow(list, 1, true);
     expect(ticked[0]).toMatchObject({ suma: '119,99', checked: true });
-    expect(afterManualChange(ticked, 'Xenon', '', '5')).toEqual({
+    expect(afterManualChange(ticked, 'Xenon SRL', '', '5')).toEqual({
       amount: '119,99',
       reprezentand: 'Contravaloare fact. FCT-1',
     });
     const both = typeRowAmount(ticked, 2, '7.5');
-    expect(afterManualChange(both, 'Xenon', '', '5')).toEqual({
+    expect(afterManualChange(both, 'Xenon SRL', '', '5')).toEqual({
       amount: '127,49',
       reprezentand: 'Contravaloare fact. FCT-1, fact. FCT-2',
     });
@@ -116,8 +165,8 @@ describe('changing the allocation by hand', () => {
   it('typing 0 unticks; with nothing allocated the amount stays and the note empties', () => {
     const list = typeRowAmount(checkRow(allocationRows([unpaid(1, X, 50)]), 1, true), 1, '0');
     expect(list[0]?.checked).toBe(false);
-    expect(afterManualChange(list, 'Xenon', '', '80')).toEqual({ amount: '80', reprezentand: '' });
-    expect(allocationsToSend(list, 'Xenon', '')).toBeUndefined();
+    expect(afterManualChange(list, 'Xenon SRL', '', '80')).toEqual({ amount: '80', reprezentand: '' });
+    expect(allocationsToSend(list, 'Xenon SRL', '')).toBeUndefined();
   });
 
   it('unticking clears the amount', () => {

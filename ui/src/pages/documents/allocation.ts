@@ -39,21 +39,36 @@ export function allocationRows(unpaid: readonly FacturaNeplatita[]): AllocationR
 
 const hasPartner = (row: AllocationRow) => row.partenerId !== null || row.partener !== '-';
 
-/**
- * Whether the table shows a row for the payer as typed: a typed CUI decides by the invoice partner's CUI, otherwise
- * the payer's name; either contained, in any letter case. Rows without a partner, and every row while the payer is
- * blank, are never shown.
- */
-export function rowShown(row: AllocationRow, payer: string, payerCui: string): boolean {
-  const name = payer.trim().toLowerCase();
-  if (name === '' || !hasPartner(row)) return false;
-  const cui = payerCui.trim().toLowerCase();
-  if (cui !== '') return row.cuiPartener.toLowerCase().includes(cui);
-  return row.partener.toLowerCase().includes(name);
+/** What narrows the rows beside the payer's texts: the payment's currency and the partner picked from the list. */
+export interface PayerScope {
+  moneda?: string;
+  partnerId?: number | null;
 }
 
-export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string) =>
-  rows.filter((r) => rowShown(r, payer, payerCui));
+/** A CUI compared whole: without spaces, in capitals, without the "RO" prefix. */
+export const cuiKey = (cui: string) => cui.replace(/\s+/g, '').toUpperCase().replace(/^RO/, '');
+
+/** A name compared whole: letter case, diacritics and repeated spaces do not count. */
+export const nameKey = (name: string) =>
+  name.normalize('NFD').replace(/\p{M}/gu, '').trim().replace(/\s+/g, ' ').toLowerCase();
+
+/**
+ * Whether the table shows a row for the payer: only invoices in the payment's currency take part; a partner picked
+ * from the list is matched by its identity; otherwise a typed CUI must equal the invoice partner's whole CUI, and
+ * without one the typed name must equal the partner's whole name. Rows without a partner, and every row while the
+ * payer is blank, are never shown.
+ */
+export function rowShown(row: AllocationRow, payer: string, payerCui: string, scope: PayerScope = {}): boolean {
+  if (scope.moneda !== undefined && row.moneda !== scope.moneda) return false;
+  if (payer.trim() === '' || !hasPartner(row)) return false;
+  if (scope.partnerId !== undefined && scope.partnerId !== null) return row.partenerId === scope.partnerId;
+  const cui = cuiKey(payerCui);
+  if (cui !== '') return cuiKey(row.cuiPartener) === cui;
+  return nameKey(row.partener) === nameKey(payer);
+}
+
+export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string, scope: PayerScope = {}) =>
+  rows.filter((r) => rowShown(r, payer, payerCui, scope));
 
 /** Reads "12,5", "12.5" or "1.250,50"; NaN when the text is no number. */
 export function readAmount(text: string): number {
@@ -70,41 +85,48 @@ export interface SpreadResult {
   rows: AllocationRow[];
   payer: string;
   payerCui: string;
+  /** The partner taken for a blank payer; as given otherwise. */
+  partnerId: number | null;
 }
 
 /**
  * The amount typed into the payment goes to the shown rows, oldest first, each up to its remainder; the rest of the
  * shown rows are cleared, and what is left beyond all remainders stays unallocated. With the payer still blank, the
- * payer becomes the customer of the oldest unpaid invoice, and only that customer's invoices are spread over. Text
- * that is no amount above 0 changes nothing.
+ * payer becomes the customer of the oldest unpaid invoice in the payment's currency, and only that customer's
+ * invoices are spread over. Text that is no amount above 0 changes nothing.
  */
 export function spreadAmount(
   rows: readonly AllocationRow[],
   amountText: string,
   payer: string,
   payerCui: string,
+  scope: PayerScope = {},
 ): SpreadResult {
+  const given = { rows: [...rows], payer, payerCui, partnerId: scope.partnerId ?? null };
   const amount = readAmount(amountText);
-  if (!(amount > 0)) return { rows: [...rows], payer, payerCui };
+  if (!(amount > 0)) return given;
 
   let name = payer;
   let cui = payerCui;
+  let partnerId = scope.partnerId ?? null;
   if (name.trim() === '') {
-    const first = rows.find(hasPartner);
-    if (!first) return { rows: [...rows], payer, payerCui };
+    const first = rows.find((r) => hasPartner(r) && (scope.moneda === undefined || r.moneda === scope.moneda));
+    if (!first) return given;
     name = first.partener;
     if (first.cuiPartener !== '') cui = first.cuiPartener;
+    partnerId = first.partenerId;
   }
+  const narrowed = { ...scope, partnerId };
 
   let left = cents(amount);
   const next = rows.map((row) => {
-    if (!rowShown(row, name, cui)) return row;
+    if (!rowShown(row, name, cui, narrowed)) return row.checked ? { ...row, suma: '', checked: false } : row;
     if (left <= 0) return { ...row, suma: '', checked: false };
-    const given = Math.min(left, cents(row.rest));
-    left -= given;
-    return given > 0 ? { ...row, suma: fixed2(given / 100), checked: true } : { ...row, suma: '', checked: false };
+    const share = Math.min(left, cents(row.rest));
+    left -= share;
+    return share > 0 ? { ...row, suma: fixed2(share / 100), checked: true } : { ...row, suma: '', checked: false };
   });
-  return { rows: next, payer: name, payerCui: cui };
+  return { rows: next, payer: name, payerCui: cui, partnerId };
 }
 
 /** Ticking a row allocates its whole remainder; unticking clears it. */
@@ -118,12 +140,28 @@ export function typeRowAmount(rows: readonly AllocationRow[], facturaId: number,
 }
 
 /** The rows that count: shown, ticked and holding an amount above 0, in list order. */
-function countedRows(rows: readonly AllocationRow[], payer: string, payerCui: string): AllocationRow[] {
-  return shownRows(rows, payer, payerCui).filter((r) => r.checked && readAmount(r.suma) > 0);
+function countedRows(rows: readonly AllocationRow[], payer: string, payerCui: string, scope: PayerScope) {
+  return shownRows(rows, payer, payerCui, scope).filter((r) => r.checked && readAmount(r.suma) > 0);
 }
 
-export function allocatedTotal(rows: readonly AllocationRow[], payer: string, payerCui: string): number {
-  return countedRows(rows, payer, payerCui).reduce((sum, r) => sum + cents(readAmount(r.suma)), 0) / 100;
+export function allocatedTotal(
+  rows: readonly AllocationRow[],
+  payer: string,
+  payerCui: string,
+  scope: PayerScope = {},
+): number {
+  return countedRows(rows, payer, payerCui, scope).reduce((sum, r) => sum + cents(readAmount(r.suma)), 0) / 100;
+}
+
+/** "Reprezentând" for the allocation as made: the invoices that receive an amount; empty when none does. */
+export function reprezentandOf(
+  rows: readonly AllocationRow[],
+  payer: string,
+  payerCui: string,
+  scope: PayerScope = {},
+): string {
+  const counted = countedRows(rows, payer, payerCui, scope);
+  return counted.length === 0 ? '' : `Contravaloare ${counted.map((r) => `fact. ${r.seria}-${r.numar}`).join(', ')}`;
 }
 
 /**
@@ -135,20 +173,23 @@ export function afterManualChange(
   payer: string,
   payerCui: string,
   amount: string,
+  scope: PayerScope = {},
 ): { amount: string; reprezentand: string } {
-  const counted = countedRows(rows, payer, payerCui);
-  const sum = allocatedTotal(rows, payer, payerCui);
-  const reprezentand =
-    counted.length === 0 ? '' : `Contravaloare ${counted.map((r) => `fact. ${r.seria}-${r.numar}`).join(', ')}`;
-  return { amount: sum > 0 ? fixed2(sum) : amount, reprezentand };
+  const sum = allocatedTotal(rows, payer, payerCui, scope);
+  return { amount: sum > 0 ? fixed2(sum) : amount, reprezentand: reprezentandOf(rows, payer, payerCui, scope) };
 }
 
 /**
  * A shown row whose amount was typed but does not read as an amount of at most two decimals: its message, or null.
  * Such a row would otherwise be left out of the receipt without a word.
  */
-export function allocationRefusal(rows: readonly AllocationRow[], payer: string, payerCui: string): string | null {
-  for (const row of shownRows(rows, payer, payerCui)) {
+export function allocationRefusal(
+  rows: readonly AllocationRow[],
+  payer: string,
+  payerCui: string,
+  scope: PayerScope = {},
+): string | null {
+  for (const row of shownRows(rows, payer, payerCui, scope)) {
     if (row.suma.trim() === '') continue;
     const reading = readNumberField(row.suma, {
       label: `Sumă alocată ${row.seria}-${row.numar}`,
@@ -165,18 +206,13 @@ export function allocationsToSend(
   rows: readonly AllocationRow[],
   payer: string,
   payerCui: string,
+  scope: PayerScope = {},
 ): AlocareFactura[] | undefined {
-  const list = countedRows(rows, payer, payerCui).map((r) => ({
+  const list = countedRows(rows, payer, payerCui, scope).map((r) => ({
     factura_id: r.facturaId,
     suma_alocata: readAmount(r.suma),
   }));
   return list.length === 0 ? undefined : list;
-}
-
-/** The currency the allocated total is written in: the shown invoices' own when they share one. */
-export function allocationCurrency(rows: readonly AllocationRow[], fallback: string): string {
-  const currencies = new Set(rows.map((r) => r.moneda));
-  return currencies.size === 1 ? (rows[0] as AllocationRow).moneda : fallback;
 }
 
 /** The partners offered under a search field: name or CUI containing the text; the first ones while it is blank. */

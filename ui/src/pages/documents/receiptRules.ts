@@ -26,6 +26,10 @@ export interface ReceiptForm {
   reprezentand: string;
   numarDocument: string;
   dataDocument: string;
+  /** The partner picked from the list; null once the payer's name or CUI is typed. */
+  partenerId: number | null;
+  /** Typed by the user: "Reprezentând" then no longer follows the allocation. */
+  reprezentandTyped: boolean;
 }
 
 /**
@@ -44,6 +48,8 @@ export function emptyReceiptForm(series: readonly Serie[], now: Date = new Date(
     reprezentand: '',
     numarDocument: '',
     dataDocument: '',
+    partenerId: null,
+    reprezentandTyped: false,
   };
 }
 
@@ -59,6 +65,8 @@ export function formFromReceipt(r: Chitanta): ReceiptForm {
     reprezentand: r.reprezentand ?? '',
     numarDocument: r.numar_document ?? '',
     dataDocument: r.data_document ?? '',
+    partenerId: null,
+    reprezentandTyped: true,
   };
 }
 

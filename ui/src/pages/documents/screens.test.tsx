@@ -172,7 +172,8 @@ describe('the receipts screen', () => {
     await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
     await settle();
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
-    type('Plătitor *', 'Xenon');
+    type('Plătitor *', 'Xenon SRL');
+    type('Monedă', 'EUR');
     type('Sumă *', '250');
     const table = await screen.findByTestId('allocation-table');
     expect(
@@ -190,8 +191,9 @@ describe('the receipts screen', () => {
       data: {
         firma_id: 7,
         serie_id: 1,
-        platitor: 'Xenon',
+        platitor: 'Xenon SRL',
         suma: 250,
+        moneda: 'EUR',
         alocari: [
           { factura_id: 2, suma_alocata: 100 },
           { factura_id: 3, suma_alocata: 150 },
@@ -230,7 +232,7 @@ describe('amounts and dates typed the Romanian way', () => {
     await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
     await settle();
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
-    type('Plătitor *', 'Xenon');
+    type('Plătitor *', 'Xenon SRL');
     return core;
   }
 

@@ -1,4 +1,4 @@
-import { fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { useAppStore } from '../../shell/store';
@@ -47,5 +47,15 @@ describe('errors screen', () => {
     const alert = await screen.findByRole('alert', {}, { timeout: 3000 });
     expect(alert.textContent).toBe('Nu s-au putut încărca erorile: Database error: no such table: facturi_anaf');
     expect(screen.queryByText(/Nu există erori salvate/)).toBeNull();
+  });
+
+  it('reads the reports of the environment switched to, not those cached for the other one', async () => {
+    installCore({
+      get_saved_messages: () => (useAppStore.getState().activeCompany?.mod_test ? [report, { ...report, id: 4 }] : []),
+    });
+    await renderAt('/erori');
+    expect(await screen.findByText(/Nu există erori salvate/)).toBeTruthy();
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 7, mod_test: true })));
+    expect(await screen.findAllByRole('listitem')).toHaveLength(2);
   });
 });

@@ -124,6 +124,55 @@ describe('received and submitted screens', () => {
     expect(calledCommands(invoke).filter((n) => n === 'download_invoice')).toHaveLength(downloads);
   });
 
+  it('a company switch during a bulk download clears its progress, and "Opreste" ends a run the same way', async () => {
+    const pending: (() => void)[] = [];
+    const stored = (a: Record<string, unknown>) =>
+      a.firmaId === 7 ? [1, 2, 3].map((id) => message({ id, tip: 'FACTURA TRIMISA', numar_factura: `F-${id}` })) : [];
+    installCore({
+      get_saved_messages: stored,
+      download_invoice: () =>
+        new Promise((ok) =>
+          pending.push(() => ok({ success: true, xml_path: '/x.xml', pdf_path: '/x.pdf', message: '' })),
+        ),
+      fetch_messages: stored,
+    });
+    await renderAt('/depuse');
+    const startAll = await screen.findByRole('button', { name: 'Descarcă toate (3 nedescărcate)' });
+    fireEvent.click(startAll);
+    await act(async () => {});
+    expect(screen.getByTestId('bulk-progress').textContent).toContain('Se descarca 1 / 3');
+    fireEvent.click(within(screen.getByTestId('bulk-progress')).getByRole('button'));
+    await act(async () => pending.shift()?.());
+    expect(screen.queryByTestId('bulk-progress')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: /Descarcă toate/ }));
+    await act(async () => {});
+    expect(screen.getByTestId('bulk-progress')).toBeTruthy();
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 8 })));
+    expect(screen.queryByTestId('bulk-progress')).toBeNull();
+    expect(screen.queryByText(/Se descarcă/)).toBeNull();
+    await act(async () => pending.shift()?.());
+    expect(screen.queryByTestId('bulk-progress')).toBeNull();
+    expect((screen.getByRole('button', { name: 'Actualizeaza' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("reloads on a TEST/PROD switch and shows each row's own currency", async () => {
+    const invoke = installCore({
+      get_saved_messages: () =>
+        useAppStore.getState().activeCompany?.mod_test
+          ? [message({ id: 9, numar_factura: 'T-9', valoare: 10 })]
+          : [message({ valoare: 605, moneda: 'EUR' }), message({ id: 2, numar_factura: 'F-2', valoare: 7 })],
+    });
+    await renderAt('/primite');
+    const row = await screen.findByRole('row', { name: /F-1/ });
+    expect(row.textContent).toContain('605,00\u00a0EUR');
+    expect(screen.getByRole('row', { name: /F-2/ }).textContent).toContain('7,00\u00a0RON');
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 7, mod_test: true })));
+    expect(await screen.findByRole('row', { name: /T-9/ })).toBeTruthy();
+    expect(screen.queryByRole('row', { name: /F-1/ })).toBeNull();
+    expect(calledCommands(invoke).filter((n) => n === 'get_saved_messages')).toHaveLength(2);
+  });
+
   it('says in red that the list failed to load instead of showing the empty-list text', async () => {
     installCore({
       get_saved_messages: () => {

@@ -64,6 +64,7 @@ interface Viewer {
 function MessagesPage({ kind }: { kind: Kind }) {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
+  const testMode = company?.mod_test ?? false;
   const [list, setList] = useState<AnafMessage[]>([]);
   const [loading, setLoading] = useState(false);
   const [loadError, setLoadError] = useState('');
@@ -74,18 +75,28 @@ function MessagesPage({ kind }: { kind: Kind }) {
   const [busyRow, setBusyRow] = useState<number | null>(null);
   const [bounds, setBounds] = useState({ from: '', to: '' });
   const stopRequested = useRef(false);
+  // The company and environment the screen shows: a result asked for another one is not applied.
   const activeId = useRef(firmaId);
   activeId.current = firmaId;
+  const activeMode = useRef(testMode);
+  activeMode.current = testMode;
+  /** The bulk run that owns the progress bar; a run that ends after another began leaves it alone. */
+  const bulkRun = useRef(0);
   const fetchMessages = useFetchMessages();
   const deleteMessage = useDeleteAnafMessage();
 
   const ofKind = (messages: readonly AnafMessage[]) => messages.filter((m) => m.tip === kind.tip);
   /** Applies a result only while the company it was asked for is still the active one. */
-  const still = (forCompany: number) => activeId.current === forCompany;
+  const still = (forCompany: number, forMode = testMode) =>
+    activeId.current === forCompany && activeMode.current === forMode;
 
   useEffect(() => {
     setList([]);
     setLoadError('');
+    // A run of the company or environment left behind is stopped and its progress goes with it.
+    bulkRun.current++;
+    setBulk(null);
+    setBusyRow(null);
     if (firmaId === undefined) return;
     let current = true;
     setLoading(true);
@@ -99,7 +110,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       // The submitted screen's bulk run stops before its next item when the company changes or the screen closes.
       if (kind.submitted) stopRequested.current = true;
     };
-  }, [firmaId, kind]);
+  }, [firmaId, testMode, kind]);
 
   if (firmaId === undefined) {
     return (
@@ -124,12 +135,14 @@ function MessagesPage({ kind }: { kind: Kind }) {
   };
 
   const runBulk = async (rows: readonly AnafMessage[], forCompany: number) => {
+    const run = ++bulkRun.current;
+    const mine = () => bulkRun.current === run;
     stopRequested.current = false;
     setBulk({ current: 0, total: rows.length });
     let ok = 0;
     let failed = 0;
     for (const [i, row] of rows.entries()) {
-      if (stopRequested.current) break;
+      if (stopRequested.current || !mine()) break;
       if (still(forCompany)) {
         setBulk({ current: i + 1, total: rows.length });
         setBusyRow(row.id);
@@ -147,7 +160,8 @@ function MessagesPage({ kind }: { kind: Kind }) {
       }
     }
     const stopped = stopRequested.current;
-    if (still(forCompany)) {
+    // However the run ended, its progress and its row mark end with it.
+    if (mine()) {
       setBusyRow(null);
       setBulk(null);
     }

@@ -3,7 +3,7 @@ import type { AnafMessage } from '../../api/types';
 import { formatMoney } from '../../lib/money';
 import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
 import { formatStampRo } from '../../lib/dates';
-import { isUndownloaded } from './messageRules';
+import { isUndownloaded, messageCurrency } from './messageRules';
 
 export interface PartyColumns {
   name: [string, (m: AnafMessage) => string | null];
@@ -63,7 +63,7 @@ export function MessagesTable({
                 <td className="whitespace-nowrap">{formatStampRo(m.data_factura ?? m.data_creare)}</td>
                 <td>{party.name[1](m) ?? '-'}</td>
                 <td>{party.cui[1](m) ?? '-'}</td>
-                <td className="text-right">{m.valoare != null ? formatMoney(m.valoare) : '-'}</td>
+                <td className="text-right">{m.valoare != null ? formatMoney(m.valoare, messageCurrency(m)) : '-'}</td>
                 <td className="space-x-1 whitespace-nowrap text-center">
                   {busyRow === m.id ? (
                     <span className="text-xs text-gray-600">Se descarcă...</span>

@@ -3,7 +3,7 @@ import { PDFDocument } from 'pdf-lib';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SHELL_OPS } from '../../shell/facilities';
 import { installFakeIpc } from '../../test/fakeIpc';
-import { mergeSubmittedPdfs, zipSubmittedPdfs, type ExportRow } from './exports';
+import { buildSubmittedWorkbook, mergeSubmittedPdfs, zipSubmittedPdfs, type ExportRow } from './exports';
 
 async function onePagePdf(): Promise<string> {
   const doc = await PDFDocument.create();
@@ -94,5 +94,32 @@ describe('joined PDF and archive of the submitted list', () => {
     ]);
     expect(Buffer.from(entries['F4_2026-03-01_A_B_ C.pdf']!).toString('base64')).toBe(pdf);
     expect(strFromU8(entries['F1_2026-03-01_Beta SRL.pdf']!.slice(0, 5))).toBe('%PDF-');
+  });
+});
+
+describe('workbook of the submitted list', () => {
+  it('writes each amount as a number in its own currency and keeps the nine columns', async () => {
+    const bytes = await buildSubmittedWorkbook([
+      row(1, { valoare: 605, moneda: 'EUR' }),
+      row(2, { valoare: 1250.5, moneda: 'RON' }),
+      row(3, { valoare: 99, moneda: null }),
+      row(4, { valoare: null, moneda: 'EUR' }),
+    ]);
+    const { default: ExcelJS } = await import('exceljs');
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(bytes as unknown as ArrayBuffer);
+    const sheet = book.getWorksheet('Facturi depuse')!;
+    expect(sheet.getRow(1).cellCount).toBe(9);
+    expect(sheet.getRow(1).getCell(5).value).toBe('Valoare');
+    const amount = (r: number) => {
+      const cell = sheet.getRow(r).getCell(5);
+      return [cell.value, cell.numFmt ?? ''];
+    };
+    expect([2, 3, 4, 5].map(amount)).toEqual([
+      [605, '#,##0.00 "EUR"'],
+      [1250.5, '#,##0.00 "RON"'],
+      [99, '#,##0.00 "RON"'],
+      [null, ''],
+    ]);
   });
 });

@@ -1,7 +1,7 @@
 import { anafApi } from '../../api/anaf';
 import type { AnafMessage } from '../../api/types';
 import { EXCEL_FILTER, PDF_FILTER, saveFile, ZIP_FILTER } from '../../documents/save';
-import { invoiceLabel, uniqueEntryName, zipEntryBaseName } from './messageRules';
+import { invoiceLabel, messageCurrency, uniqueEntryName, zipEntryBaseName } from './messageRules';
 
 // The submitted list's exports: a workbook of the shown rows, one PDF joining their downloaded PDFs, and a ZIP of
 // those PDFs. The libraries load on first use, so the window starts without them.
@@ -16,6 +16,7 @@ export type ExportRow = Pick<
   | 'beneficiar'
   | 'cui_beneficiar'
   | 'valoare'
+  | 'moneda'
   | 'id_solicitare'
   | 'detalii'
   | 'pdf_path'
@@ -41,6 +42,11 @@ const COLUMNS: { header: string; width: number; value: (r: ExportRow) => string 
   { header: 'Detalii', width: 40, value: (r) => r.detalii },
 ];
 
+/** A number format that shows two decimals followed by the currency code, the code quoted as literal text. */
+export function currencyFormat(code: string): string {
+  return `#,##0.00 "${code.replace(/"/g, '')}"`;
+}
+
 /** The workbook's bytes: sheet "Facturi depuse", a bold header row, then one row per message. */
 export async function buildSubmittedWorkbook(rows: readonly ExportRow[]): Promise<Uint8Array> {
   const { default: ExcelJS } = await import('exceljs');
@@ -48,7 +54,13 @@ export async function buildSubmittedWorkbook(rows: readonly ExportRow[]): Promis
   const sheet = workbook.addWorksheet('Facturi depuse');
   sheet.columns = COLUMNS.map((c) => ({ header: c.header, width: c.width }));
   sheet.getRow(1).font = { bold: true };
-  for (const row of rows) sheet.addRow(COLUMNS.map((c) => c.value(row) ?? null));
+  const valueColumn = COLUMNS.findIndex((c) => c.header === 'Valoare') + 1;
+  for (const row of rows) {
+    const added = sheet.addRow(COLUMNS.map((c) => c.value(row) ?? null));
+    // The amount stays a number a spreadsheet can add up; its currency lives in the cell's format, so amounts in
+    // EUR and RON never read as one currency.
+    if (row.valoare != null) added.getCell(valueColumn).numFmt = currencyFormat(messageCurrency(row));
+  }
   return new Uint8Array(await workbook.xlsx.writeBuffer());
 }
 

@@ -88,3 +88,9 @@ export function uniqueEntryName(base: string, used: Set<string>): string {
   used.add(name);
   return name;
 }
+
+/** A row's own currency; rows read before currencies were stored count as RON, as the dashboard counts them. */
+export function messageCurrency(m: { moneda?: string | null }): string {
+  const code = m.moneda?.trim();
+  return code ? code : 'RON';
+}

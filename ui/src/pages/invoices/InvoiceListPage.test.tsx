@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Invoice, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
@@ -151,6 +151,16 @@ describe('invoice list', () => {
     fireEvent.click(within(blank).getByRole('button', { name: 'Renunță' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(callsOf(invoke, 'anulare_factura')).toEqual([]);
+
+    // A reason of spaces is refused as on the detail screen, however the dialog is confirmed.
+    choose(1, 'Anulare');
+    const spaces = await screen.findByRole('dialog', { name: 'Motivul anulării facturii:' });
+    fireEvent.change(within(spaces).getByRole('textbox'), { target: { value: '   ' } });
+    fireEvent.submit(spaces);
+    await act(async () => {});
+    expect(callsOf(invoke, 'anulare_factura')).toEqual([]);
+    if (screen.queryByRole('dialog')) fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
 
     choose(1, 'Anulare');
     const dialog = await screen.findByRole('dialog', { name: 'Motivul anulării facturii:' });

@@ -166,7 +166,8 @@ export function InvoiceListPage() {
         return;
       case 'cancel': {
         const motiv = await reason.ask({ title: 'Motivul anulării facturii:' });
-        if (!motiv) return;
+        // As on the detail screen: a reason of spaces is no reason.
+        if (motiv === null || motiv.trim() === '') return;
         try {
           await cancelInvoice.mutateAsync({ id: inv.id, motiv });
           info('Factura a fost anulată.');
