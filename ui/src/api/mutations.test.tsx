@@ -98,7 +98,14 @@ const cases: [string, Hook, unknown, string, Record<string, unknown>, QueryKey[]
     { id: 7 },
     [['companies'], ['activeCompany'], ['invoices'], ['partners']],
   ],
-  ['toggle_test_mode', m.useToggleTestMode, 7, 'toggle_test_mode', { firmaId: 7 }, [['companies'], ['activeCompany']]],
+  [
+    'toggle_test_mode',
+    m.useToggleTestMode,
+    7,
+    'toggle_test_mode',
+    { firmaId: 7 },
+    [['companies'], ['activeCompany'], ['invoices'], ['invoice'], ['anafMessages'], ['invoice_messages']],
+  ],
   [
     'create_invoice',
     m.useCreateInvoice,

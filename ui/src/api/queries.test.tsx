@@ -99,7 +99,8 @@ describe('cached reads', () => {
         ['partners', 4],
         ['articole', 4],
         ['unitatiMasura'],
-        ['anafMessages', 4],
+        // The stored messages differ between TEST and PROD: the environment is part of their key.
+        ['anafMessages', 4, 'prod'],
         ['cote_tva', 4],
         ['proforme', 4],
         ['proforma', 12],

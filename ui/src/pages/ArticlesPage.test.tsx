@@ -5,6 +5,7 @@ import { resetStore } from '../test/fakeCore';
 import { articol, callsOf, installScreensCore, installShellFacilities } from '../test/fakeScreensCore';
 import { company } from '../test/fixtures';
 import { renderAt } from '../test/renderApp';
+import { useAppStore } from '../shell/store';
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
@@ -47,6 +48,20 @@ describe('saving', () => {
     ]);
     expect(screen.queryByTestId('article-form')).toBeNull();
     await waitFor(() => expect(bodyRows()).toHaveLength(1));
+  });
+
+  it('an article form begun for one company closes with a notice when the header switches, and old messages go', async () => {
+    const { invoke } = await openArticles();
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă articol' }));
+    type('Denumire *', 'Cablu');
+    fireEvent.click(within(form()).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(successBox()?.textContent).toBe('Articol adăugat cu succes.'));
+    fireEvent.click(screen.getByRole('button', { name: '+ Adaugă articol' }));
+    type('Denumire *', 'Pentru Alfa');
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 9, denumire: 'Beta Trans SRL' })));
+    expect(screen.queryByTestId('article-form')).toBeNull();
+    expect(successBox()?.textContent).toContain('Firma activă s-a schimbat');
+    expect(callsOf(invoke, 'create_articol')).toHaveLength(1);
   });
 
   it('offers the reduced rate of 11% right after 21% and sends it as a number', async () => {

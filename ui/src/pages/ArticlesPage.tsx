@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../lib/companySwitch';
 import { errorText } from '../api/invoke';
 import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../api/mutations';
 import { useArticole } from '../api/queries';
@@ -145,6 +146,16 @@ export function ArticlesPage() {
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
 
+  // The form and the messages belong to the company left; an open form closes with a short notice.
+  useCompanySwitch(() => {
+    setSuccess(formOpen ? COMPANY_SWITCH_NOTICE : '');
+    setError('');
+    setForm(newArticleForm());
+    setOriginal(null);
+    setEditingId(null);
+    setFormOpen(false);
+  });
+
   if (!company) {
     return (
       <section data-screen="ArticlesPage" className="py-16 text-center text-gray-600">
@@ -205,8 +216,7 @@ export function ArticlesPage() {
         await updateArticol.mutateAsync({ id: editingId, data: articleData(form, original) });
         setSuccess('Articol actualizat cu succes.');
       } else {
-        const firmaId = useAppStore.getState().activeCompany?.id ?? company.id;
-        await createArticol.mutateAsync({ firma_id: firmaId, ...articleData(form, null) });
+        await createArticol.mutateAsync({ firma_id: company.id, ...articleData(form, null) });
         setSuccess('Articol adăugat cu succes.');
       }
       closeForm();

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../lib/companySwitch';
 import { errorText } from '../api/invoke';
 import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../api/mutations';
 import { partnerApi } from '../api/partner';
@@ -138,6 +139,16 @@ export function ClientsPage() {
   const [lookupBusy, setLookupBusy] = useState(false);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
+
+  // The form and the messages belong to the company left; an open form closes with a short notice.
+  useCompanySwitch(() => {
+    setSuccess(formOpen ? COMPANY_SWITCH_NOTICE : '');
+    setError('');
+    setForm(emptyPartnerForm());
+    setOriginal(null);
+    setEditingId(null);
+    setFormOpen(false);
+  });
 
   if (!company) {
     return (

@@ -3,7 +3,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { InvoiceLine, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
-import { invoice } from '../../test/fixtures';
+import { company, invoice } from '../../test/fixtures';
+import { useAppStore } from '../../shell/store';
 import { renderAt } from '../../test/renderApp';
 import { SHELL_OPS } from '../../shell/facilities';
 import { UNSAVED_QUESTION } from '../../lib/unsavedChanges';
@@ -220,5 +221,39 @@ describe('invoice editor', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Ieșire' }));
     await waitFor(() => expect(screen.queryByRole('heading', { name: 'Factura noua' })).toBeNull());
     expect(shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask)).toEqual([]);
+  });
+
+  it("edits a VAT payer's invoice with its own company's VAT state while a non-payer is active", async () => {
+    const { invoke } = installScreensCore({
+      companies: [
+        company({ id: 7, denumire: 'Alfa Construct SRL', cui: 'RO12345678', tip_tva: 'normal' }),
+        company({ id: 9, denumire: 'Beta Trans SRL', cui: 'RO87654321', tip_tva: 'fara_tva' }),
+      ],
+      activeId: 9,
+      answers: {
+        list_serii_facturi: () => [serie(1, 'VECHE')],
+        get_invoice: () => ({
+          invoice: invoice({ id: 5, firma_id: 7, seria: 'VECHE', numar: 4 }),
+          lines: [storedLine],
+        }),
+      },
+    });
+    await renderAt('/factura/5/editare');
+    await waitFor(() => expect(field('Număr').value).toBe('4'));
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    await waitFor(() => expect(callsOf(invoke, 'update_invoice')).toHaveLength(1));
+    const { data } = callsOf(invoke, 'update_invoice')[0] as { data: { linii: { cota_tva: string }[] } };
+    expect(data.linii.map((l) => l.cota_tva)).toEqual(['9']);
+    expect(callsOf(invoke, 'list_serii_facturi')).toEqual([{ firmaId: 7 }]);
+  });
+
+  it('a new invoice begun for one company starts afresh, with a notice, when the header switches', async () => {
+    const { invoke } = await openEditor('/factura/noua', [serie(2, 'FCT', { implicita: true })]);
+    await waitFor(() => expect(field('Seria').value).toBe('2'));
+    fireEvent.change(field('Observații'), { target: { value: 'Pentru Alfa' } });
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 9, denumire: 'Beta Trans SRL' })));
+    expect((await screen.findByRole('status')).textContent).toContain('Firma activă s-a schimbat');
+    expect(field('Observații').value).toBe('');
+    expect(callsOf(invoke, 'create_invoice')).toEqual([]);
   });
 });

@@ -2,7 +2,15 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
-import { useArticole, useInvoice, usePartners, useInvoiceSeries, useUnitatiMasura } from '../../api/queries';
+import {
+  useArticole,
+  useCompanies,
+  useInvoice,
+  usePartners,
+  useInvoiceSeries,
+  useUnitatiMasura,
+} from '../../api/queries';
+import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
 import type { Company, Partner } from '../../api/types';
 import { DateField } from '../../lib/DateField';
 import { todayIso } from '../../lib/dates';
@@ -35,11 +43,40 @@ import { refusalText } from '../../lib/refusals';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
-/** Serves "/factura/noua" (a new invoice of the active company) and "/factura/:id/editare". */
+/**
+ * Serves "/factura/noua" (a new invoice of the active company) and "/factura/:id/editare". A stored invoice is always
+ * edited with its own company's data (VAT state, series, partners), whichever company is active; a new invoice's form
+ * starts afresh, with a short notice, when the active company changes.
+ */
 export function InvoiceEditorPage() {
   const { id } = useParams();
-  const company = useAppStore((s) => s.activeCompany);
-  if (!company) {
+  const active = useAppStore((s) => s.activeCompany);
+  const routeId = id === undefined ? null : Number.parseInt(id, 10);
+  const stored = useInvoice(routeId);
+  const companies = useCompanies();
+  const [notice, setNotice] = useState('');
+  useCompanySwitch(() => setNotice(routeId === null ? COMPANY_SWITCH_NOTICE : ''));
+
+  if (routeId !== null) {
+    const firmaId = stored.data?.invoice.firma_id;
+    const own =
+      firmaId === undefined
+        ? null
+        : (companies.data?.find((c) => c.id === firmaId) ?? (active?.id === firmaId ? active : null));
+    if (!own) {
+      return (
+        <section data-screen="InvoiceEditorPage">
+          <p className="text-gray-600">
+            {stored.isError || companies.isError ? errorText(stored.error ?? companies.error) : 'Se încarcă...'}
+          </p>
+        </section>
+      );
+    }
+    // A fresh editor for every route: nothing typed for one invoice lingers into another.
+    return <InvoiceEditor key={id} routeId={routeId} company={own} />;
+  }
+
+  if (!active) {
     return (
       <section data-screen="InvoiceEditorPage">
         <NoActiveCompany>
@@ -48,9 +85,17 @@ export function InvoiceEditorPage() {
       </section>
     );
   }
-  const routeId = id === undefined ? null : Number.parseInt(id, 10);
-  // A fresh editor for every route: nothing typed for one invoice lingers into another.
-  return <InvoiceEditor key={id ?? 'noua'} routeId={routeId} company={company} />;
+  return (
+    <>
+      {notice !== '' && (
+        <p role="status" className="mb-2 rounded border border-amber-300 bg-amber-50 px-4 py-2 text-sm text-amber-800">
+          {notice}
+        </p>
+      )}
+      {/* Keyed by the company: a switch starts a new form instead of carrying the partner and series across. */}
+      <InvoiceEditor key={`noua-${active.id}`} routeId={null} company={active} />
+    </>
+  );
 }
 
 const MAX_PARTNER_CANDIDATES = 15;
