@@ -6,6 +6,7 @@ import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { renderPdfBlob, type PdfDocument } from './pdf';
 import type { PdfContent } from './receiptBlock';
 import { savePdf } from './save';
+import { cancelledMark } from './cancelledMark';
 
 // The printable invoice. The lines' stored amounts and the stored totals are printed as they are; only the per-rate
 // rows are recomputed from quantities and prices, the way the core computed them.
@@ -22,7 +23,8 @@ export type PdfInvoice = Pick<
   | 'total_tva'
   | 'total'
   | 'partener_denumire'
->;
+> &
+  Partial<Pick<Invoice, 'anulata' | 'data_anulare'>>;
 
 export type PdfInvoiceLine = Pick<
   InvoiceLine,
@@ -312,11 +314,14 @@ export function buildInvoicePdf(
     unbreakable: true,
   });
 
+  const cancelled = invoice.anulata === 1 ? cancelledMark(invoice.data_anulare) : null;
+  if (cancelled) content.unshift(cancelled.banner);
   return {
     pageSize: 'A4',
     pageOrientation: 'portrait',
     pageMargins: [40, 30, 40, 30],
     defaultStyle: { font: 'Roboto' },
+    ...(cancelled ? { watermark: cancelled.watermark } : {}),
     content,
     footer: (page: number, pages: number) => ({
       columns: [

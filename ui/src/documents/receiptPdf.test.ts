@@ -27,4 +27,16 @@ describe('the receipt page', () => {
   it.each(['', 'x'])('never takes a year from a missing or unreadable date (%j)', (data_emitere) => {
     expect(receiptFileName({ ...receipt, data_emitere })).toBe('Chitanta_CH-15.pdf');
   });
+
+  it('a cancelled receipt says so across the page and names the day it was cancelled; a valid one does not', () => {
+    const cancelled = buildReceiptPdf(
+      { ...receipt, status: 'anulata', data_anulare: '2025-01-05 10:20:30' },
+      company(),
+    );
+    expect(cancelled.watermark).toMatchObject({ text: 'ANULATĂ' });
+    expect(textsOf((cancelled.content as unknown[])[0])).toEqual(['ANULATĂ la 05.01.2025']);
+    const valid = buildReceiptPdf(receipt, company());
+    expect(valid.watermark).toBeUndefined();
+    expect(JSON.stringify(valid.content)).not.toContain('ANULAT');
+  });
 });

@@ -2,18 +2,22 @@ import type { Chitanta, Company } from '../api/types';
 import { yearOfIso } from '../lib/dates';
 import { PDF_FONT, type PdfDocument } from './pdf';
 import { buildReceiptBlock } from './receiptBlock';
+import { cancelledMark } from './cancelledMark';
 import { savePdf } from './save';
 
 // The receipt page: two identical copies of the receipt, one for the payer and one kept, with a dashed cutting line
 // between them.
 
 export function buildReceiptPdf(receipt: Chitanta, company: Company): PdfDocument {
+  const cancelled = receipt.status === 'anulata' ? cancelledMark(receipt.data_anulare) : null;
   return {
     pageSize: 'A4',
     pageOrientation: 'portrait',
     pageMargins: [20, 80, 20, 20],
     defaultStyle: { font: PDF_FONT },
+    ...(cancelled ? { watermark: cancelled.watermark } : {}),
     content: [
+      ...(cancelled ? [cancelled.banner] : []),
       // Two separate builds: the layout writes into the nodes it is given, so one node must not appear twice.
       ...buildReceiptBlock(receipt, company),
       {
