@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/fair_mutex.hpp"
+#include "core/pin_attempts.hpp"
 #include "db/sqlite.hpp"
 
 namespace quorvane {
@@ -14,8 +15,14 @@ using DbGuard = DbMutex::Guard;
 // lock only for database and local file work, never across an HTTP exchange.
 struct AppState {
     std::shared_ptr<DbMutex> db;
+    // Wrong PIN entries per company; shared by every copy of the state.
+    std::shared_ptr<PinAttempts> pin_attempts = std::make_shared<PinAttempts>();
 };
 
-inline AppState make_app_state(db::Connection conn) { return AppState{std::make_shared<DbMutex>(std::move(conn))}; }
+inline AppState make_app_state(db::Connection conn) {
+    AppState state;
+    state.db = std::make_shared<DbMutex>(std::move(conn));
+    return state;
+}
 
 }  // namespace quorvane

@@ -423,8 +423,11 @@ std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, 
     const auto fetched = fetch_message_list(access.cui, zile, access.token, access.test);
     const int mode = access.test ? 1 : 0;
     auto db = state.db->lock();
-    store_fetched(*db, firma_id, fetched, mode);
-    reconcile(*db, firma_id);
+    // One write for the whole list: thousands of messages cost one commit, not one each.
+    db::with_transaction(*db, [&] {
+        store_fetched(*db, firma_id, fetched, mode);
+        reconcile(*db, firma_id);
+    });
     return query_anaf_messages(*db, kWhereCompanyMode, firma_id, mode);
 }
 

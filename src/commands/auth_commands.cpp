@@ -94,8 +94,9 @@ AuthUrlResponse get_auth_url(AppState& state, std::int64_t firma_id) {
         cui = read_cui(*db, firma_id);
         // A failed read of the session only means that a new session is asked for.
         try {
-            auto stmt = db->prepare("SELECT session_token FROM auth_tokens WHERE firma_id = ?1");
-            stmt.bind(1, firma_id);
+            auto stmt = db->prepare(
+                "SELECT session_token FROM auth_tokens WHERE firma_id = ?1 AND updated_at > datetime('now', ?2)");
+            stmt.bind_all(firma_id, kRelaySessionLifetime);
             if (stmt.step()) stored = stmt.get_opt_text(0);
         } catch (const AppError&) {
             stored.reset();
@@ -128,11 +129,35 @@ ApiResponse poll_token(AppState& state, std::int64_t firma_id, OptText session_t
     const Json answer = relay::poll_session(token);
     const std::string* status_text = string_member(answer, "status");
     const std::string status = status_text ? *status_text : "pending";
-    if (status == "completed") {
-        if (!string_member(answer, "access_token")) throw AppError::auth(std::string(auth_text::kTokensMissing));
-        return store_token_response(state, firma_id, answer);
+    if (status == "pending") return {false, "Status: " + status};
+
+    // The login has ended one way or another: the session token has nothing more to give but the tokens to
+    // whoever replays it. A newer session stored meanwhile is another token and stays.
+    auto forget_session = [&] {
+        auto db = state.db->lock();
+        db->prepare("UPDATE auth_tokens SET session_token = NULL WHERE firma_id = ?1 AND session_token = ?2")
+            .bind_all(firma_id, token)
+            .execute();
+    };
+    if (status != "completed") {
+        forget_session();
+        return {false, "Status: " + status};
     }
-    return {false, "Status: " + status};
+    if (!string_member(answer, "access_token")) {
+        forget_session();
+        throw AppError::auth(std::string(auth_text::kTokensMissing));
+    }
+    ApiResponse stored = store_token_response(state, firma_id, answer);
+    forget_session();
+    return stored;
+}
+
+void forget_expired_relay_sessions(db::Connection& conn) {
+    conn.prepare(
+            "UPDATE auth_tokens SET session_token = NULL WHERE session_token IS NOT NULL "
+            "AND (updated_at IS NULL OR updated_at <= datetime('now', ?1))")
+        .bind(1, kRelaySessionLifetime)
+        .execute();
 }
 
 ApiResponse exchange_token(AppState& /*state*/, std::string /*code*/, std::int64_t /*firma_id*/) {

@@ -20,4 +20,12 @@ ApiResponse revoke_token(AppState& state, std::int64_t firma_id);
 // Database when the write fails. Takes the database lock itself, only for the one write.
 ApiResponse store_token_response(AppState& state, std::int64_t firma_id, const Json& answer);
 
+// A relay session token is a bearer secret until the relay forgets it: whoever presents it to the relay receives
+// the company's tokens. So it is kept only while its login can still complete: a poll that answers anything but
+// "pending" (completed, failed, expired) clears it, and one stored longer than kRelaySessionLifetime ago counts as
+// expired: get_auth_url asks for a new session, and forget_expired_relay_sessions (run at every start) clears it.
+inline constexpr std::string_view kRelaySessionLifetime = "-60 minutes";
+// Caller holds the lock. Throws AppError (Database) when the update fails.
+void forget_expired_relay_sessions(db::Connection& conn);
+
 }  // namespace quorvane

@@ -7,6 +7,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kPinPrefix = "sha256$";
+constexpr std::string_view kSlowPinPrefix = "pbkdf2-sha256$";
+constexpr int kMaxPinIterations = 10'000'000;
 
 // Built once per query (kept in a static), so each call hands the statement cache the same text.
 std::string with_suffix(std::string_view suffix) {
@@ -36,7 +38,7 @@ Company map_company_row(const db::Statement& row) {
     c.tip_tva = row.get_opt_text(14).value_or("normal");
     c.selectata = row.get_bool(15);
     c.mod_test = row.get_bool(16);
-    c.pin = row.get_opt_text(17);
+    c.has_pin = row.get_bool(17);
     c.created_at = row.get_opt_text(18);
     return c;
 }
@@ -140,11 +142,44 @@ std::string hash_pin(std::string_view pin, std::string_view salt) {
     return out;
 }
 
+std::string hash_pin_slow(std::string_view pin, std::string_view salt, int iterations) {
+    const auto key = pbkdf2_sha256(pin, salt, iterations);
+    std::string out(kSlowPinPrefix);
+    out += std::to_string(iterations);
+    out += '$';
+    out += salt;
+    out += '$';
+    out += hex_lower(key.data(), key.size());
+    return out;
+}
+
+namespace {
+
+// 16 random bytes as 32 hexadecimal digits.
+std::string new_pin_salt() {
+    unsigned char bytes[16];
+    secure_random(bytes, sizeof bytes);
+    return hex_lower(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+std::string seconds_text(std::int64_t n) {
+    if (n == 1) return "o secundă";
+    // Romanian puts "de" before counts whose last two digits are 0 or 20 and above.
+    const std::int64_t tail = n % 100;
+    return std::to_string(n) + (n >= 20 && (tail == 0 || tail >= 20) ? " de secunde" : " secunde");
+}
+
 void set_pin(AppState& state, std::int64_t firma_id, OptText pin) {
-    auto db = state.db->lock();
     OptText stored;
-    if (pin && !pin->empty()) stored = hash_pin(*pin, uuid_v4());
-    db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(stored, firma_id).execute();
+    // The slow hash runs before the lock, so no other command waits for it.
+    if (pin && !pin->empty()) stored = hash_pin_slow(*pin, new_pin_salt());
+    {
+        auto db = state.db->lock();
+        db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(stored, firma_id).execute();
+    }
+    state.pin_attempts->clear(firma_id);
 }
 
 bool has_pin(AppState& state, std::int64_t firma_id) {
@@ -154,25 +189,69 @@ bool has_pin(AppState& state, std::int64_t firma_id) {
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_bool(0); });
 }
 
-bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin) {
-    auto db = state.db->lock();
-    auto stmt = db->prepare("SELECT pin FROM firme WHERE id = ?1");
-    stmt.bind(1, firma_id);
-    OptText stored = db::query_row(stmt, [](const db::Statement& row) { return row.get_opt_text(0); });
-    if (!stored || stored->empty()) return false;
-    std::string_view text = *stored;
-    if (text.starts_with(kPinPrefix)) {
-        auto rest = text.substr(kPinPrefix.size());
-        auto dollar = rest.find('$');
-        if (dollar == std::string_view::npos) return false;
-        return hash_pin(pin, rest.substr(0, dollar)) == text;
+namespace {
+
+enum class PinMatch { No, Yes, YesInAnOlderForm };
+
+// Compares an entered PIN with the stored text. The slow form is "pbkdf2-sha256$" + iterations + "$" + salt + "$"
+// + 64 hexadecimal digits of the key; the older forms are one SHA-256 round ("sha256$" + salt + "$" + digest) and
+// the PIN itself. A stored text that does not read as its form matches nothing.
+PinMatch match_pin(std::string_view stored, std::string_view pin) {
+    if (stored.starts_with(kSlowPinPrefix)) {
+        auto rest = stored.substr(kSlowPinPrefix.size());
+        const auto first = rest.find('$');
+        if (first == std::string_view::npos || first == 0 || first > 8) return PinMatch::No;
+        int iterations = 0;
+        for (char c : rest.substr(0, first)) {
+            if (c < '0' || c > '9') return PinMatch::No;
+            iterations = iterations * 10 + (c - '0');
+        }
+        // A count no release of the program writes would only let an edited row hold up a worker.
+        if (iterations < 1 || iterations > kMaxPinIterations) return PinMatch::No;
+        rest = rest.substr(first + 1);
+        const auto second = rest.find('$');
+        if (second == std::string_view::npos) return PinMatch::No;
+        return equal_in_constant_time(hash_pin_slow(pin, rest.substr(0, second), iterations), stored) ? PinMatch::Yes
+                                                                                                      : PinMatch::No;
     }
-    if (text != pin) return false;
-    // A lock saved before PINs were hashed: upgrade it now that we know the PIN. Failing to do so
-    // must not turn a correct PIN into a refusal.
-    try {
-        db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(hash_pin(pin, uuid_v4()), firma_id).execute();
-    } catch (const AppError&) {
+    if (stored.starts_with(kPinPrefix)) {
+        auto rest = stored.substr(kPinPrefix.size());
+        auto dollar = rest.find('$');
+        if (dollar == std::string_view::npos) return PinMatch::No;
+        return equal_in_constant_time(hash_pin(pin, rest.substr(0, dollar)), stored) ? PinMatch::YesInAnOlderForm
+                                                                                     : PinMatch::No;
+    }
+    return equal_in_constant_time(stored, pin) ? PinMatch::YesInAnOlderForm : PinMatch::No;
+}
+
+}  // namespace
+
+bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin) {
+    if (const std::int64_t wait = state.pin_attempts->begin(firma_id); wait > 0)
+        throw AppError::custom(std::string(kPinWaitPrefix) + seconds_text(wait) + ".");
+    OptText stored;
+    {
+        auto db = state.db->lock();
+        auto stmt = db->prepare("SELECT pin FROM firme WHERE id = ?1");
+        stmt.bind(1, firma_id);
+        stored = db::query_row(stmt, [](const db::Statement& row) { return row.get_opt_text(0); });
+    }
+    if (!stored || stored->empty()) return false;
+    // The hashing runs without the lock: a slow hash must not hold up the other commands.
+    const PinMatch match = match_pin(*stored, pin);
+    if (match == PinMatch::No) return false;
+    state.pin_attempts->clear(firma_id);
+    if (match == PinMatch::YesInAnOlderForm) {
+        // A lock saved in an older form: upgrade it now that we know the PIN, unless it was changed meanwhile.
+        // Failing to do so must not turn a correct PIN into a refusal.
+        try {
+            const std::string upgraded = hash_pin_slow(pin, new_pin_salt());
+            auto db = state.db->lock();
+            db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2 AND pin = ?3")
+                .bind_all(upgraded, firma_id, *stored)
+                .execute();
+        } catch (const AppError&) {
+        }
     }
     return true;
 }

@@ -4,10 +4,12 @@
 
 namespace quorvane {
 
-// The 19 columns of a company in record order; users append " WHERE ..." or " ORDER BY ...".
+// The 19 columns of a company in record order; users append " WHERE ..." or " ORDER BY ...". Of the PIN only
+// whether one is set leaves the database: the stored hash never reaches the page.
 inline constexpr std::string_view COMPANY_SELECT =
     "SELECT id, denumire, cui, cod_inregistrare, adresa, localitate, judet, tara,\n"
-    "       telefon, email, iban, banca, iban2, banca2, tip_tva, selectata, mod_test, pin, created_at\n"
+    "       telefon, email, iban, banca, iban2, banca2, tip_tva, selectata, mod_test,\n"
+    "       pin IS NOT NULL AND pin != '', created_at\n"
     "FROM firme";
 
 Company map_company_row(const db::Statement& row);
@@ -21,12 +23,25 @@ Company update_company(AppState& state, std::int64_t id, UpdateCompany data);
 void delete_company(AppState& state, std::int64_t id);
 Company select_company(AppState& state, std::int64_t id);
 Company toggle_test_mode(AppState& state, std::int64_t firma_id);
+// Stores the PIN in the slow form (hash_pin_slow, a fresh salt), or removes the lock for an absent or empty PIN;
+// the count of wrong entries starts again.
 void set_pin(AppState& state, std::int64_t firma_id, OptText pin);
 bool has_pin(AppState& state, std::int64_t firma_id);
+// Whether the PIN matches the stored lock, in any form it was stored in; a match in an older form is stored again
+// in the slow form. During the wait that wrong entries impose (PinAttempts) the entry is refused unchecked with
+// Custom kPinWaitPrefix + the seconds left + ".".
 bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin);
 
-// The stored form of a PIN: "sha256$" + salt + "$" + hex SHA-256 of salt followed by pin.
+inline constexpr std::string_view kPinWaitPrefix = "Prea multe încercări greșite. Încercați din nou peste ";
+// The number of PBKDF2 rounds of a PIN stored now.
+inline constexpr int kPinIterations = 600'000;
+
+// The slow stored form: "pbkdf2-sha256$" + iterations + "$" + salt + "$" + hex PBKDF2-HMAC-SHA-256 of the pin.
+std::string hash_pin_slow(std::string_view pin, std::string_view salt, int iterations = kPinIterations);
+// The older stored form, still read: "sha256$" + salt + "$" + hex SHA-256 of salt followed by pin.
 std::string hash_pin(std::string_view pin, std::string_view salt);
+// "o secundă", "5 secunde", "20 de secunde".
+std::string seconds_text(std::int64_t n);
 std::string hex_lower(const unsigned char* bytes, std::size_t size);
 
 }  // namespace quorvane

@@ -1,5 +1,8 @@
 #include "commands/document_commands.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -43,9 +46,23 @@ std::string pdf_name_for_xml(const std::string& xml_path) {
     return fit_with_tail(stem, ".pdf");
 }
 
+std::string viewer_size_refusal(std::uint64_t bytes, const std::string& path) {
+    // Tenths of a megabyte, written the Romanian way ("104,9 MB").
+    const std::uint64_t tenths = (bytes * 10 + (1 << 20) / 2) >> 20;
+    return "Documentul are " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) +
+           " MB, mai mult decât poate afișa vizualizatorul (cel mult " + std::to_string(kMaxViewedXmlBytes >> 20) +
+           " MB). Deschideți-l cu alt program: " + path;
+}
+
 std::string get_invoice_html(AppState& /*state*/, std::string xml_path) {
     auto resolved = resolve_path_in_app_dir(xml_path);
-    return render_invoice_html(resolved.string());
+    // The size is judged on the file opened, which is then the one read.
+    FileHandle file = open_regular_file(resolved);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) throw AppError::io(system_message(errno));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxViewedXmlBytes)
+        throw AppError::custom(viewer_size_refusal(static_cast<std::uint64_t>(st.st_size), resolved.string()));
+    return render_invoice_html_from_bytes(read_file_bytes("/proc/self/fd/" + std::to_string(file.get())));
 }
 
 std::string read_pdf_base64(AppState& /*state*/, std::string pdf_path) {

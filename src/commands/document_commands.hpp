@@ -13,6 +13,12 @@ namespace quorvane {
 
 inline constexpr std::string_view kXmlNotDownloaded = "XML not downloaded yet. Download the invoice first.";
 inline constexpr std::string_view kPdfGenerated = "PDF generat cu succes.";
+// The largest XML file the viewer renders: its page grows with the file, and past this size the window stops
+// answering for seconds while it draws. 10 MB is also the most the tax authority accepts in one upload, so every
+// e-invoice fits.
+inline constexpr std::uint64_t kMaxViewedXmlBytes = 10u << 20;
+// The refusal of a larger file: its size, the limit, and its path to open it with another program.
+std::string viewer_size_refusal(std::uint64_t bytes, const std::string& path);
 
 struct AnafMessageXmlRow {
     std::optional<std::string> xml_path;

@@ -1,5 +1,6 @@
 #include "core/crypto.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -15,6 +16,19 @@ std::array<unsigned char, 32> sha256(std::string_view data) {
     if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != out.size())
         throw AppError::io("SHA-256 digest failed");
     return out;
+}
+
+std::array<unsigned char, 32> pbkdf2_sha256(std::string_view password, std::string_view salt, int iterations) {
+    std::array<unsigned char, 32> out{};
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1)
+        throw AppError::io("PBKDF2 failed");
+    return out;
+}
+
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void secure_random(unsigned char* out, std::size_t size) {

@@ -1,5 +1,6 @@
 #include "db/database.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
@@ -64,6 +65,9 @@ constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS idx_chitante_serie_numar ON chitante(serie, firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_index_incarcare ON facturi(index_incarcare);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_solicitare ON facturi_anaf(id_solicitare, firma_id);\n"
+    // A fetched message without an upload index is known by its download id: without this, storing a fetched
+    // list read the whole table once for each such message.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_factura ON facturi_anaf(id_factura, firma_id);\n"
     // The invoice list's orders, so a page is read from its place instead of sorting the company's
     // history on every scroll or keystroke. The first is the whole list's own order with the series that a
     // sort of the company's rows (read by their unique key) gives among invoices of one date and number,
@@ -72,6 +76,22 @@ constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n";
+
+// Switching to WAL needs the file to itself, and the engine answers a busy file at once instead of calling the busy
+// handler: several first starts on one new folder then failed with "database is locked". The switch is retried
+// within the same busy time-out as every other statement.
+void enable_wal(db::Connection& conn) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            conn.execute_batch("PRAGMA journal_mode=WAL;");
+            return;
+        } catch (const AppError& e) {
+            const bool busy = e.kind() == ErrorKind::Database && (e.code() & 0xFF) == SQLITE_BUSY;
+            if (!busy || !db::detail::pause_before_retry(start, attempt)) throw;
+        }
+    }
+}
 
 }  // namespace
 
@@ -115,7 +135,8 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     db::Connection conn(file.string(), kOpenFlags);
     sqlite3_extended_result_codes(conn.handle(), 1);
     sqlite3_busy_timeout(conn.handle(), db::kBusyTimeoutMs);
-    conn.execute_batch("PRAGMA journal_mode=WAL;\nPRAGMA foreign_keys=ON;");
+    enable_wal(conn);
+    conn.execute_batch("PRAGMA foreign_keys=ON;");
     run_migrations(conn, list);
     if (&list == &migrations()) ensure_indexes(conn);
     return conn;

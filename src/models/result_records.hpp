@@ -23,14 +23,15 @@ struct Company {
     OptText telefon, email, iban, banca, iban2, banca2;
     std::string tip_tva;
     bool selectata = false, mod_test = false;
-    OptText pin, created_at;
+    bool has_pin = false;
+    OptText created_at;
     template <class V>
     void fields(V&& f) const {
         f("id", id), f("denumire", denumire), f("cui", cui), f("cod_inregistrare", cod_inregistrare);
         f("adresa", adresa), f("localitate", localitate), f("judet", judet), f("tara", tara);
         f("telefon", telefon), f("email", email), f("iban", iban), f("banca", banca), f("iban2", iban2);
         f("banca2", banca2), f("tip_tva", tip_tva), f("selectata", selectata), f("mod_test", mod_test);
-        f("pin", pin), f("created_at", created_at);
+        f("has_pin", has_pin), f("created_at", created_at);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/app_error.hpp"
 #include "services/file_read.hpp"
 #include "services/number_text.hpp"
 #include "services/xml_events.hpp"
@@ -137,7 +138,10 @@ class HtmlReader final : public xml::Handler {
 public:
     HtmlInvoiceData data;
 
+    bool saw_element() const { return saw_element_; }
+
     void start_element(const xml::StartTag& tag) override {
+        saw_element_ = true;
         stack_.push(tag.local);
         if (tag.local == "InvoicedQuantity" || tag.local == "CreditedQuantity") {
             if (auto unit = tag.raw_attribute("unitCode")) line_.unit_code = *unit;
@@ -233,6 +237,7 @@ private:
     }
 
     Stack stack_;
+    bool saw_element_ = false;
     HtmlLine line_;
     HtmlTaxRow tax_row_;
 };
@@ -406,7 +411,11 @@ std::string build_page(const HtmlInvoiceData& d) {
 
 std::string render_invoice_html_from_bytes(std::string_view bytes) {
     HtmlReader reader;
-    xml::read_events(bytes, reader, xml::EmptyElements::Ignore);
+    std::string fault;
+    // A document broken off after its start still shows what it holds; bytes in which no element ever began are
+    // not a document at all, and an empty page would pass them off as an empty invoice.
+    const bool whole = xml::read_events(bytes, reader, xml::EmptyElements::Ignore, &fault);
+    if (!whole && !reader.saw_element()) throw AppError::custom(std::string(kNotAnXmlDocument) + fault);
     return build_page(reader.data);
 }
 

@@ -2,7 +2,7 @@
 
 // The HTML view of a UBL document (Invoice or CreditNote): one self-contained page with inline styles that
 // the document viewer shows in a sandboxed frame. Rendering never fails on content: whatever is missing
-// shows as an empty text or a zero.
+// shows as an empty text or a zero. Only bytes that are no XML at all are refused.
 
 #include <string>
 #include <string_view>
@@ -12,11 +12,14 @@ namespace quorvane {
 // Replaces & < > " and ' by their character references; every text taken from a file passes through it.
 std::string escape_html(std::string_view text);
 
-// Reads the file at `path` and builds the page. Throws AppError (Io) when the file cannot be read.
+inline constexpr std::string_view kNotAnXmlDocument = "Fișierul nu este un document XML: ";
+
+// Reads the file at `path` and builds the page. Throws AppError (Io) when the file cannot be read, and as below.
 // Touches no database and takes no lock.
 std::string render_invoice_html(const std::string& path);
 
-// The same page from bytes already in memory; never throws for content.
+// The same page from bytes already in memory. Throws AppError (Custom) kNotAnXmlDocument + the reader's fault when
+// no element begins in the bytes (text, a PDF, an empty file); a document that breaks off later shows what it read.
 std::string render_invoice_html_from_bytes(std::string_view bytes);
 
 }  // namespace quorvane

@@ -211,6 +211,17 @@ std::optional<std::filesystem::path> token_key_path() {
     return std::nullopt;
 }
 
+void secure_token_key_files() {
+    const auto file = token_key_path();
+    if (!file || !private_key_dir(file->parent_path())) return;
+    // Non-blocking: whatever stands at the key's name is only examined, never waited on.
+    Fd f{::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    if (f.fd < 0) return;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 0077) != 0) (void)::fchmod(f.fd, 0600);
+}
+
 std::string base64_encode(std::string_view bytes) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);

@@ -51,4 +51,10 @@ std::optional<std::string> base64_decode_strict(std::string_view text);
 // keeps it out of the application folder, whose files the interface may ask to read.
 std::optional<std::filesystem::path> token_key_path();
 
+// Puts the key's folder back to 0700 and the key file back to 0600 when they exist, are the user's own and are
+// open to others (a copy, a restore, a lax umask), without reading the key or making anything. Run at every start
+// of the window and of the command runner, so that a key left readable does not wait for its next use to be
+// closed. Never fails: what cannot be corrected is refused by the next use, as above.
+void secure_token_key_files();
+
 }  // namespace quorvane

@@ -338,6 +338,20 @@ TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
     EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "3");
 }
 
+// Messages without an upload index are known by their download id; a list of thousands is stored once each (the
+// lookup that tells them apart searches an index, see the index tests), and fetching it again adds none.
+TEST_F(AnafCommands, AFetchOfThousandsOfMessagesWithoutUploadIndexStoresEachOnce) {
+    constexpr int kMessages = 3000;
+    for (int i = 0; i < kMessages; ++i)
+        api.add_message("test", {"RO100", "FACTURA PRIMITA", std::to_string(20000 + i), "", "RO555", "Primita",
+                                 "2024011510" + std::to_string(10 + i % 50)});
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(
+        q("SELECT COUNT(DISTINCT id_factura) || '/' || COUNT(*) || '/' || COUNT(id_solicitare) FROM facturi_anaf"),
+        "3000/3000/0");
+}
+
 TEST_F(AnafCommands, AnswersWithoutMessagesStoreNothingAndAreNoError) {
     message(1, "FACTURA PRIMITA", "1", "202401010000", 1);
     const std::vector<FakeAnafApi::Chaos> modes = {FakeAnafApi::Chaos::None, FakeAnafApi::Chaos::Firewall,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/auth_commands.hpp"
 #include "commands/auth_messages.hpp"
 #include "fakes/fake_http_server.hpp"
 #include "services/service_hosts.hpp"
@@ -184,10 +185,55 @@ TEST_F(RelayAuth, PollStoresTheTokensOfACompletedLogin) {
     EXPECT_EQ(app.ok("poll_token", args()), Json::parse(R"({"success":true,"message":"Token obtinut cu succes"})"));
     EXPECT_EQ(unprotect_token(row("access_token")), "acc-1");
     EXPECT_EQ(unprotect_token(row("refresh_token")), "ref-1");
-    EXPECT_EQ(row("session_token"), "sess-1");
+    // The completed login's session token would give the tokens again to whoever replays it: it is gone.
+    EXPECT_EQ(row("session_token"), "NULL");
     auto status = app.ok("get_token_status", args());
     EXPECT_TRUE(status["authenticated"].get<bool>());
     EXPECT_TRUE(status["has_refresh_token"].get<bool>());
+}
+
+// A session token is kept only while its login may still complete: any answer but "pending" clears it (a newer
+// session stored meanwhile stays), and one stored longer than its lifetime counts as none.
+TEST_F(RelayAuth, ASessionTokenIsKeptOnlyWhileItsLoginIsPending) {
+    const std::string stored = R"({"firmaId":)" + id + "}";
+    struct Case {
+        FakeReply reply;
+        std::optional<std::string> polled;  // the token polled by argument; none: the stored one
+        const char* after;
+    };
+    const Case cases[] = {
+        {FakeReply::json(200, R"({"status":"pending"})"), std::nullopt, "sess-1"},
+        {FakeReply::json(404, R"({"status":"expired"})"), std::nullopt, "NULL"},
+        {FakeReply::json(200, R"({"status":"failed"})"), std::nullopt, "NULL"},
+        {FakeReply::json(200, R"({"status":"completed"})"), std::nullopt, "NULL"},
+        {FakeReply::json(200, R"({"status":"expired"})"), "another", "sess-1"},
+    };
+    for (const auto& c : cases) {
+        app.exec("DELETE FROM auth_tokens");
+        app.exec("INSERT INTO auth_tokens (firma_id, access_token, session_token, updated_at) VALUES (" + id +
+                 ", '', 'sess-1', datetime('now'))");
+        relay.queue("GET", std::string(FakeRelay::kPollSession), c.reply);
+        app.call("poll_token", c.polled ? Json{{"firmaId", firma}, {"sessionToken", *c.polled}}.dump() : stored);
+        EXPECT_EQ(row("session_token"), c.after) << c.reply.body;
+    }
+    EXPECT_EQ(relay.count(FakeRelay::kCreateSession), 0u);
+
+    // Past its lifetime a stored session is not offered again: a new one is asked for, and a start forgets it.
+    app.exec("UPDATE auth_tokens SET updated_at = datetime('now', '-61 minutes')");
+    app.ok("get_auth_url", args());
+    EXPECT_EQ(relay.count(FakeRelay::kCreateSession), 1u);
+    app.exec("UPDATE auth_tokens SET session_token = 'old', updated_at = datetime('now', '-61 minutes')");
+    {
+        auto db = app.db.state.db->lock();
+        forget_expired_relay_sessions(*db);
+    }
+    EXPECT_EQ(row("session_token"), "NULL");
+    app.exec("UPDATE auth_tokens SET session_token = 'fresh', updated_at = datetime('now', '-59 minutes')");
+    {
+        auto db = app.db.state.db->lock();
+        forget_expired_relay_sessions(*db);
+    }
+    EXPECT_EQ(row("session_token"), "fresh");
 }
 
 TEST_F(RelayAuth, PollWithoutASessionToken) {

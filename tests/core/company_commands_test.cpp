@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include "support/test_db.hpp"
@@ -16,10 +17,10 @@ Json create(TestApp& app, const std::string& data) { return app.ok("create_compa
 TEST(Companies, CreateAppliesDefaultsAndIgnoresForeignKeys) {
     TestApp app;
     auto c = create(app, R"({"denumire":"Alfa","cui":"RO1","selectata":true,"pin":"1234","tara":null})");
-    const char* keys[] = {"id",         "denumire", "cui",   "cod_inregistrare", "adresa",
-                          "localitate", "judet",    "tara",  "telefon",          "email",
-                          "iban",       "banca",    "iban2", "banca2",           "tip_tva",
-                          "selectata",  "mod_test", "pin",   "created_at"};
+    const char* keys[] = {"id",         "denumire", "cui",     "cod_inregistrare", "adresa",
+                          "localitate", "judet",    "tara",    "telefon",          "email",
+                          "iban",       "banca",    "iban2",   "banca2",           "tip_tva",
+                          "selectata",  "mod_test", "has_pin", "created_at"};
     auto raw = nlohmann::ordered_json::parse(app.call("get_active_company").second);
     EXPECT_TRUE(raw.is_null());
     auto ordered = nlohmann::ordered_json::parse(app.call("list_companies").second)[0];
@@ -30,7 +31,7 @@ TEST(Companies, CreateAppliesDefaultsAndIgnoresForeignKeys) {
     EXPECT_EQ(c["tip_tva"], "normal");
     EXPECT_EQ(c["selectata"], false);
     EXPECT_EQ(c["mod_test"], false);
-    EXPECT_TRUE(c["pin"].is_null());
+    EXPECT_EQ(c["has_pin"], false);
     EXPECT_TRUE(c["judet"].is_null());
     EXPECT_TRUE(std::regex_match(c["created_at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 
@@ -71,7 +72,7 @@ TEST(Companies, UpdateMergesGivenKeysOnly) {
     EXPECT_EQ(u["denumire"], "Alfa 2");
     EXPECT_EQ(u["selectata"], true);
     EXPECT_EQ(u["mod_test"], true);
-    EXPECT_EQ(u["pin"], "x");
+    EXPECT_EQ(u["has_pin"], true);
 
     create(app, R"({"denumire":"Beta","cui":"2"})");
     EXPECT_EQ(app.err("update_company", R"({"id":2,"data":{"cui":"1"}})"),
@@ -133,10 +134,7 @@ TEST(PinLock, StoredFormAndVerification) {
 
     app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");
     std::string first = app.scalar("SELECT pin FROM firme");
-    ASSERT_EQ(first.size(), 108u);
-    EXPECT_TRUE(std::regex_match(
-        first,
-        std::regex("sha256\\$[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\$[0-9a-f]{64}")));
+    EXPECT_TRUE(std::regex_match(first, std::regex("pbkdf2-sha256\\$600000\\$[0-9a-f]{32}\\$[0-9a-f]{64}"))) << first;
     EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1234"})"), true);
     EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"12345"})"), false);
     app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");
@@ -144,18 +142,30 @@ TEST(PinLock, StoredFormAndVerification) {
     EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1234"})"), true);
     EXPECT_EQ(app.ok("has_pin", R"({"firmaId":1})"), true);
 
+    // The company record says only that a lock is set; no form of the stored text reaches the page.
+    app.ok("select_company", R"({"id":1})");
+    for (const char* cmd : {"list_companies", "get_active_company"}) {
+        const std::string answer = app.call(cmd).second;
+        EXPECT_NE(answer.find(R"("has_pin":true)"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("pbkdf2"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find(R"("pin")"), std::string::npos) << answer;
+    }
+
     for (const char* removal : {R"({"firmaId":1,"pin":""})", R"({"firmaId":1,"pin":null})", R"({"firmaId":1})"}) {
         app.ok("set_pin", R"({"firmaId":1,"pin":"9"})");
         EXPECT_TRUE(app.ok("set_pin", removal).is_null());
         EXPECT_EQ(app.scalar("SELECT pin FROM firme"), "NULL") << removal;
         EXPECT_EQ(app.ok("has_pin", R"({"firmaId":1})"), false);
+        EXPECT_EQ(app.ok("get_active_company")["has_pin"], false);
     }
     EXPECT_TRUE(app.ok("set_pin", R"({"firmaId":7,"pin":"1"})").is_null());
     EXPECT_EQ(app.err("has_pin", R"({"firmaId":7})"), "Database error: Query returned no rows");
     EXPECT_EQ(app.err("verify_pin", R"({"firmaId":7,"pin":"1"})"), "Database error: Query returned no rows");
 }
 
-TEST(PinLock, StoredTextCases) {
+// Locks stored before the slow form (one SHA-256 round, or the PIN itself) open once with the right PIN and are
+// then stored again in the slow form; a wrong PIN or a text that does not read as its form changes nothing.
+TEST(PinLock, OlderFormsOpenOnceAndAreStoredAgainSlowly) {
     TestApp app;
     create(app, R"({"denumire":"A","cui":"1"})");
     struct Case {
@@ -166,29 +176,66 @@ TEST(PinLock, StoredTextCases) {
     const Case cases[] = {
         {hash_pin("abc-Ș", "salt"), "abc-Ș", true},
         {"sha256$$" + hash_pin("77", "").substr(8), "77", true},  // empty salt: digest of the PIN alone
+        {"2468", "2468", true},
+        {"2468", "1111", false},
+        {hash_pin("1234", "s"), "1235", false},
         {"sha256$nodollar", "nodollar", false},
         {"sha256$s$" + std::string(64, 'A'), "x", false},
         {hash_pin("5", "s") + "tail", "5", false},
+        {hash_pin_slow("5", "s", 10) + "0", "5", false},
+        {"pbkdf2-sha256$99999999$s$" + std::string(64, '0'), "5", false},
         {"", "", false},
     };
     for (const auto& c : cases) {
+        app.db.state.pin_attempts->clear(1);
         app.exec("UPDATE firme SET pin = '" + c.stored + "'");
         EXPECT_EQ(app.ok("verify_pin", Json{{"firmaId", 1}, {"pin", c.entered}}.dump()), c.answer) << c.stored;
-        EXPECT_EQ(app.scalar("SELECT pin FROM firme"), c.stored.empty() ? "" : c.stored);
+        const std::string after = app.scalar("SELECT pin FROM firme");
+        if (c.answer) {
+            EXPECT_TRUE(after.starts_with("pbkdf2-sha256$600000$")) << after;
+            EXPECT_EQ(app.ok("verify_pin", Json{{"firmaId", 1}, {"pin", c.entered}}.dump()), true) << c.stored;
+        } else {
+            EXPECT_EQ(after, c.stored) << c.stored;
+        }
     }
+    // A stored slow form with another round count still opens: the count is read from the text.
+    app.exec("UPDATE firme SET pin = '" + hash_pin_slow("42", "sare", 1000) + "'");
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"42"})"), true);
 }
 
-TEST(PinLock, LegacyPlainPinIsUpgradedOnFirstMatch) {
+// Each wrong entry after the second waits twice as long as the one before; an entry during the wait is refused
+// at once, unchecked (no time passes here: the clock is the test's), and the right PIN clears the count.
+TEST(PinLock, WrongEntriesWaitLongerEachTime) {
     TestApp app;
     create(app, R"({"denumire":"A","cui":"1"})");
-    app.exec("UPDATE firme SET pin = '2468'");
-    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"1111"})"), false);
-    EXPECT_EQ(app.scalar("SELECT pin FROM firme"), "2468");
-    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"2468"})"), true);
-    auto stored = app.scalar("SELECT pin FROM firme");
-    EXPECT_EQ(stored.rfind("sha256$", 0), 0u);
-    EXPECT_EQ(stored.size(), 108u);
-    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":1,"pin":"2468"})"), true);
+    create(app, R"({"denumire":"B","cui":"2"})");
+    auto now = PinAttempts::Clock::time_point{} + std::chrono::hours(1);
+    app.db.state.pin_attempts->use_clock([&] { return now; });
+    app.ok("set_pin", R"({"firmaId":1,"pin":"1234"})");
+    const std::string wrong = R"({"firmaId":1,"pin":"0000"})", right = R"({"firmaId":1,"pin":"1234"})";
+    auto wait_text = [](const char* seconds) { return std::string(kPinWaitPrefix) + seconds + "."; };
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(app.ok("verify_pin", wrong), false) << i;
+    EXPECT_EQ(app.err("verify_pin", right), wait_text("2 secunde"));
+    now += std::chrono::milliseconds(1500);
+    EXPECT_EQ(app.err("verify_pin", wrong), wait_text("o secundă"));
+    // Another company is not held up.
+    EXPECT_EQ(app.ok("verify_pin", R"({"firmaId":2,"pin":"1"})"), false);
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(app.ok("verify_pin", wrong), false);
+    EXPECT_EQ(app.err("verify_pin", right), wait_text("4 secunde"));
+    now += std::chrono::seconds(4);
+    EXPECT_EQ(app.ok("verify_pin", right), true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(app.ok("verify_pin", wrong), false) << "the count started again, " << i;
+
+    const std::pair<int, std::int64_t> waits[] = {{1, 0}, {2, 0},    {3, 2},    {4, 4},
+                                                  {5, 8}, {11, 512}, {12, 900}, {500, 900}};
+    for (const auto& [entries, seconds] : waits)
+        EXPECT_EQ(PinAttempts::wait_after(entries).count(), seconds) << entries;
+    const std::pair<std::int64_t, const char*> texts[] = {
+        {1, "o secundă"},     {2, "2 secunde"},        {19, "19 secunde"},     {20, "20 de secunde"},
+        {101, "101 secunde"}, {120, "120 de secunde"}, {900, "900 de secunde"}};
+    for (const auto& [n, text] : texts) EXPECT_EQ(seconds_text(n), text);
 }
 
 TEST(PinLock, HexLower) {

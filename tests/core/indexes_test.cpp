@@ -21,7 +21,7 @@ const char* kIndexNames[] = {
     "idx_chitante_serie_numar",     "idx_facturi_index_incarcare",
     "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data",
     "idx_facturi_firma_numar",      "idx_facturi_firma_scadenta",
-    "idx_facturi_firma_total",
+    "idx_facturi_firma_total",      "idx_facturi_anaf_factura",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
@@ -161,6 +161,10 @@ TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
          "idx_facturi_anaf_solicitare"},
         {"SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare = ?2 AND mod_test = ?3",
          "idx_facturi_anaf_solicitare"},
+        // A fetched message without an upload index, once per message of the list.
+        {"SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare IS NULL AND id_factura = ?2 "
+         "AND mod_test = ?3",
+         "idx_facturi_anaf_factura"},
         {"SELECT id FROM facturi f WHERE firma_id = ?1 AND EXISTS (SELECT 1 FROM facturi_anaf fa WHERE fa.firma_id = "
          "?1 AND fa.id_solicitare = f.index_incarcare AND fa.mod_test = f.mod_test)",
          "idx_facturi_anaf_solicitare"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -29,24 +30,50 @@ std::int64_t count(const test::TempDir& dir, const std::string& sql) {
     return s.get_int64(0);
 }
 
-TEST(SharedDataFolder, ProcessesStartedTogetherOnANewFolderMigrateOnce) {
+// Switching a new file to WAL needs it to itself; the engine refuses at once, without waiting, while another
+// connection holds a lock on it, as another process's first start does.
+TEST(SharedDataFolder, AFirstStartWaitsForAnotherHoldingTheNewFile) {
     test::TempDir dir;
-    constexpr int kProcesses = 16;
-    std::vector<std::unique_ptr<CliProcess>> cli;
-    for (int i = 0; i < kProcesses; ++i) cli.push_back(std::make_unique<CliProcess>(QUORVANE_CLI, env_for(dir)));
-    for (int i = 0; i < kProcesses; ++i) {
-        try {
-            EXPECT_EQ(cli[i]->request("list_companies")["ok"], true) << i;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "process " << i << ": " << e.what();
-        }
-        const int status = cli[i]->finish();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << i << " status " << status;
+    const auto file = dir.path() / "quorvane.db";
+    db::Connection holder(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    holder.execute_batch("BEGIN IMMEDIATE;");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.execute_batch("COMMIT;");
+    });
+    try {
+        db::Connection conn = open_database_at(file);
+        auto mode = conn.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.get_text(0), "wal");
+    } catch (const AppError& e) {
+        ADD_FAILURE() << e.display();
     }
-    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM _migrations"), static_cast<std::int64_t>(migrations().size()));
-    EXPECT_EQ(count(dir, "SELECT COUNT(DISTINCT name) FROM _migrations"),
-              static_cast<std::int64_t>(migrations().size()));
-    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM unitati_masura"), 18);
+    release.join();
+}
+
+TEST(SharedDataFolder, ProcessesStartedTogetherOnANewFolderMigrateOnce) {
+    // Several rounds, each on a new folder: the race between first starts is lost only now and then.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        test::TempDir dir;
+        constexpr int kProcesses = 16;
+        std::vector<std::unique_ptr<CliProcess>> cli;
+        for (int i = 0; i < kProcesses; ++i) cli.push_back(std::make_unique<CliProcess>(QUORVANE_CLI, env_for(dir)));
+        for (int i = 0; i < kProcesses; ++i) {
+            try {
+                EXPECT_EQ(cli[i]->request("list_companies")["ok"], true) << i;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "process " << i << ": " << e.what();
+            }
+            const int status = cli[i]->finish();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << i << " status " << status;
+        }
+        EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM _migrations"), static_cast<std::int64_t>(migrations().size()));
+        EXPECT_EQ(count(dir, "SELECT COUNT(DISTINCT name) FROM _migrations"),
+                  static_cast<std::int64_t>(migrations().size()));
+        EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM unitati_masura"), 18);
+    }
 }
 
 // Every process reads the next number and then writes: without a retry, the processes that read before

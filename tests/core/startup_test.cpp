@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -18,6 +19,38 @@ TEST(Startup, FolderThatCannotBeMadeEndsWithExitCode101) {
         EXPECT_EQ(r.exit_code, 101) << exe;
         EXPECT_EQ(r.err.rfind("Failed to initialize database: Io(", 0), 0u) << r.err;
     }
+}
+
+// A token key left open to others (a restore, a copy with a lax umask) is made private by every start of the window
+// and of the runner, before any token is used: here neither uses one, and the window does not even get past its
+// database.
+TEST(Startup, EveryStartMakesTheTokenKeyPrivateAgain) {
+    test::TempDir dir;
+    const auto keys = dir.path() / "keys";
+    std::filesystem::create_directories(keys);
+    std::ofstream(keys / "token.key", std::ios::binary) << std::string(32, 'k');
+    std::ofstream(dir.path() / "blocker") << "a file where the data folder should be";
+    auto mode_of = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    const std::pair<const char*, std::string> starts[] = {
+        {QUORVANE_CLI, dir.path().string()},
+        {QUORVANE_EXE, (dir.path() / "blocker").string()},
+    };
+    for (const auto& [exe, appdata] : starts) {
+        ASSERT_EQ(::chmod(keys.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((keys / "token.key").c_str(), 0644), 0);
+        run_process({exe}, {"APPDATA=" + appdata, "QUORVANE_KEY_DIR=" + keys.string()},
+                    "{\"cmd\":\"list_companies\"}\n");
+        EXPECT_EQ(mode_of(keys), 0700u) << exe;
+        EXPECT_EQ(mode_of(keys / "token.key"), 0600u) << exe;
+    }
+    // A start makes no key of its own.
+    std::filesystem::remove(keys / "token.key");
+    run_process({QUORVANE_CLI}, {"APPDATA=" + dir.path().string(), "QUORVANE_KEY_DIR=" + keys.string()}, "");
+    EXPECT_FALSE(std::filesystem::exists(keys / "token.key"));
 }
 
 TEST(Startup, FileThatIsNotADatabaseEndsWithExitCode101) {

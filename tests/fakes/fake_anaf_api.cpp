@@ -56,9 +56,14 @@ FakeReply xml_reply(int status, std::string body) {
     return FakeReply::text(status, std::move(body), "application/xml;charset=UTF-8");
 }
 
+// A message without an upload index (an invoice received from another company) has no "id_solicitare" key.
 Json message_json(const FakeAnafApi::Message& m) {
-    return {{"data_creare", m.data_creare}, {"cif", m.cif}, {"id_solicitare", m.id_solicitare},
-            {"detalii", m.detalii},         {"tip", m.tip}, {"id", m.id}};
+    Json out = {{"data_creare", m.data_creare}, {"cif", m.cif}};
+    if (!m.id_solicitare.empty()) out["id_solicitare"] = m.id_solicitare;
+    out["detalii"] = m.detalii;
+    out["tip"] = m.tip;
+    out["id"] = m.id;
+    return out;
 }
 
 // The tax authority's error report on a rejected upload.

@@ -78,6 +78,39 @@ TEST_F(DocumentCommands, GetInvoiceHtml) {
         "IO error: Not a regular file");
 }
 
+// The viewer shows what it can draw: a file past its size is refused with the path to open it elsewhere, and bytes
+// that are no XML are an error instead of an empty invoice; a document that breaks off still shows its start.
+TEST_F(DocumentCommands, GetInvoiceHtmlRefusesWhatTheViewerCannotShow) {
+    const fs::path big = folder / "downloads" / "big.xml";
+    test::write_bytes(big, "<Invoice>");
+    fs::resize_file(big, kMaxViewedXmlBytes + 1);
+    EXPECT_EQ(app.err("get_invoice_html", R"({"xmlPath":)" + quoted(big.string()) + "}"),
+              "Documentul are 10,0 MB, mai mult decât poate afișa vizualizatorul (cel mult 10 MB). Deschideți-l cu "
+              "alt program: " +
+                  fs::canonical(big).string());
+    EXPECT_EQ(viewer_size_refusal(110u << 20, "/x.xml").substr(0, 24), "Documentul are 110,0 MB,");
+    EXPECT_EQ(viewer_size_refusal(104'857'600 + 943'718, "/x.xml").substr(0, 23), "Documentul are 100,9 MB");
+    fs::resize_file(big, kMaxViewedXmlBytes);
+    EXPECT_TRUE(app.call("get_invoice_html", R"({"xmlPath":)" + quoted(big.string()) + "}").first);
+
+    const std::pair<std::string, bool> contents[] = {
+        {std::string("%PDF-1.7\n\x00\xff binary", 18), false},
+        {"just some text", false},
+        {"", false},
+        {"<Invoice/>", true},
+        {"<Invoice><cbc:ID>F1</cbc:ID><cac:InvoiceLine>", true},
+    };
+    for (const auto& [bytes, shown] : contents) {
+        test::write_bytes(folder / "downloads" / "c.xml", bytes);
+        auto [ok, answer] =
+            app.call("get_invoice_html", R"({"xmlPath":)" + quoted((folder / "downloads" / "c.xml").string()) + "}");
+        EXPECT_EQ(ok, shown) << bytes;
+        if (!shown) {
+            EXPECT_TRUE(answer.starts_with("\"Fișierul nu este un document XML: ")) << answer;
+        }
+    }
+}
+
 TEST_F(DocumentCommands, GeneratePdfStoresThePdfInDownloads) {
     // The XML may lie anywhere (it is read as stored); the PDF always goes to the downloads folder.
     test::write_bytes(folder / "errors" / "77.xml", "<Invoice>77</Invoice>");

@@ -148,16 +148,22 @@ TEST(InvoiceHtml, CreditNote) {
 }
 
 TEST(InvoiceHtml, ForeignAndBrokenFilesStillGiveAPage) {
-    for (std::string_view doc : {std::string_view("not xml at all"),
-                                 std::string_view("<Order><Other>x</Other></Order>"), std::string_view("")}) {
-        std::string page = render_invoice_html_from_bytes(doc);
-        EXPECT_TRUE(has(page, "<div class=\"inv-title\">FACTURA</div>"));
-        EXPECT_TRUE(has(page, "<tbody>\n</tbody>"));
-        EXPECT_TRUE(has(page, "TOTAL DE PLATA</td><td style=\"text-align:right\">0.00 </td>"));
+    std::string page = render_invoice_html_from_bytes("<Order><Other>x</Other></Order>");
+    EXPECT_TRUE(has(page, "<div class=\"inv-title\">FACTURA</div>"));
+    EXPECT_TRUE(has(page, "<tbody>\n</tbody>"));
+    EXPECT_TRUE(has(page, "TOTAL DE PLATA</td><td style=\"text-align:right\">0.00 </td>"));
+    // Bytes that are no XML at all would pass for an empty invoice: they are refused instead.
+    for (std::string_view doc : {std::string_view("not xml at all"), std::string_view("")}) {
+        try {
+            render_invoice_html_from_bytes(doc);
+            ADD_FAILURE() << doc;
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().starts_with(kNotAnXmlDocument)) << e.message();
+        }
     }
     // Breaks off inside the third line: two lines, and the totals that came before them.
     std::string doc = kInvoice;
-    std::string page = render_invoice_html_from_bytes(doc.substr(0, doc.find("Saiba")));
+    page = render_invoice_html_from_bytes(doc.substr(0, doc.find("Saiba")));
     EXPECT_TRUE(has(page, "<td>Surub</td>"));
     EXPECT_TRUE(has(page, "<td>Piulita</td>"));
     EXPECT_FALSE(has(page, "<td style=\"text-align:center\">3</td>"));

@@ -240,7 +240,8 @@ export interface Company {
   tip_tva: string;
   selectata: boolean;
   mod_test: boolean;
-  pin: string | null;
+  /** Whether the company is locked with a PIN; the PIN's stored form never leaves the core. */
+  has_pin: boolean;
   created_at: string | null;
 }
 

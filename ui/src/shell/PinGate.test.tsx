@@ -84,6 +84,17 @@ describe('PIN gate', () => {
     expect(screen.getByTestId('pin-gate')).toBeTruthy();
   });
 
+  it('shows the wait the core imposes after repeated wrong entries, in its own words', async () => {
+    const { state } = await openGate();
+    const wait = 'Prea multe încercări greșite. Încercați din nou peste 4 secunde.';
+    state.failing.verify_pin = wait;
+    fireEvent.change(field(), { target: { value: '4321' } });
+    fireEvent.click(unlock());
+    await screen.findByText(wait);
+    expect(screen.queryByText(PIN_FAILED)).toBeNull();
+    expect(screen.getByTestId('pin-gate')).toBeTruthy();
+  });
+
   it('opens on the right PIN, and closes again after a TEST/PROD switch or a reload', async () => {
     const { view } = await openGate();
     fireEvent.change(field(), { target: { value: '4321' } });

@@ -1,10 +1,13 @@
 import { useLayoutEffect, useRef, useState, type FormEvent, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { companyApi } from '../api/company';
+import { errorText } from '../api/invoke';
 import { useAppStore } from './store';
 
 export const PIN_WRONG = 'PIN incorect. Încercați din nou.';
 export const PIN_FAILED = 'Eroare la verificarea PIN-ului.';
+/** How the core's refusal begins while wrong entries make the company wait; shown as the core words it. */
+export const PIN_WAIT_START = 'Prea multe încercări greșite.';
 
 /** Keeps the digits alone, in order, and at most six of them. */
 export function pinDigits(text: string): string {
@@ -71,8 +74,9 @@ function useFocusKeptIn(gate: RefObject<HTMLElement | null>) {
 }
 
 /**
- * Covers the whole window until the active company's PIN is verified. Attempts are neither counted nor slowed: the
- * lock keeps a casual user out of one company's data on a shared computer, the core holds the PIN.
+ * Covers the whole window until the active company's PIN is verified. The core holds the PIN and counts the wrong
+ * entries: after a few, each further entry waits longer, and an entry made during the wait is refused with the time
+ * left, which the gate shows as it comes.
  */
 export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenumire: string }) {
   const setPinUnlocked = useAppStore((s) => s.setPinUnlocked);
@@ -96,8 +100,9 @@ export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenu
         setMessage(PIN_WRONG);
         setPin('');
       }
-    } catch {
-      setMessage(PIN_FAILED);
+    } catch (reason) {
+      const text = errorText(reason);
+      setMessage(text.startsWith(PIN_WAIT_START) ? text : PIN_FAILED);
     } finally {
       setVerifying(false);
     }

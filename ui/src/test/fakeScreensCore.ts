@@ -121,7 +121,7 @@ export function installScreensCore(initial: Partial<ScreensCoreState> = {}) {
   };
   const activeCompany = () => {
     const c = state.companies.find((x) => x.id === state.activeId);
-    return c ? { ...c, selectata: true, pin: state.pins[c.id] ? 'sha256$x$y' : null } : null;
+    return c ? { ...c, selectata: true, has_pin: Boolean(state.pins[c.id]) } : null;
   };
 
   const invoke = installFakeIpc((name, args) => {

@@ -19,7 +19,7 @@ export function company(overrides: Partial<Company> = {}): Company {
     tip_tva: 'normal',
     selectata: true,
     mod_test: false,
-    pin: null,
+    has_pin: false,
     created_at: '2025-01-01 10:00:00',
     ...overrides,
   };

@@ -33,7 +33,7 @@ export function PinSection({ company }: { company: Company }) {
   const [pin, setPinText] = useState('');
   const [confirm, setConfirm] = useState('');
   const [pinError, setPinError] = useState('');
-  const hasPin = company.pin !== null && company.pin !== '';
+  const hasPin = company.has_pin;
 
   const onSet = async () => {
     setPinError('');
