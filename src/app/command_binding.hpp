@@ -24,6 +24,8 @@ using CommandRunner = std::function<std::string(AppState&, const Payload&)>;
 struct CommandSpec {
     std::string_view name;
     std::vector<std::string_view> arg_keys;
+    // The keys a caller may leave out (or send as null): the command then answers as without them.
+    std::vector<std::string_view> optional_keys;
     // Waits on a web service: runs on the elastic pool so that it cannot hold up database commands.
     bool network = false;
     CommandRunner run;
@@ -51,7 +53,11 @@ CommandRunner bind_command(std::string_view name, std::array<std::string_view, s
 template <class R, class... A>
 CommandSpec command(std::string_view name, std::array<std::string_view, sizeof...(A)> keys, R (*body)(AppState&, A...),
                     bool network = false) {
-    return CommandSpec{name, std::vector<std::string_view>(keys.begin(), keys.end()), network,
+    constexpr std::array<bool, sizeof...(A)> optional = {detail::is_optional<std::decay_t<A>>::value...};
+    std::vector<std::string_view> optional_keys;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (optional[i]) optional_keys.push_back(keys[i]);
+    return CommandSpec{name, std::vector<std::string_view>(keys.begin(), keys.end()), std::move(optional_keys), network,
                        detail::bind_command(name, keys, body, std::index_sequence_for<A...>{})};
 }
 

@@ -98,7 +98,7 @@ std::vector<CommandSpec> build_table() {
         command("download_invoice", {"id"}, &download_invoice, kNetwork),
         command("download_error", {"id"}, &download_error, kNetwork),
         command("delete_anaf_message", {"id"}, &delete_anaf_message),
-        command("get_dashboard_stats", {"firmaId"}, &get_dashboard_stats),
+        command("get_dashboard_stats", {"firmaId", "termenDepunere"}, &dashboard_stats_command),
 
         command("list_proforme", {"firmaId"}, &list_proforme),
         command("get_proforma", {"id"}, &get_proforma),

@@ -21,7 +21,14 @@ void print_command_table() {
     for (const auto& spec : command_table()) {
         w.begin_object().key("name").value(spec.name).key("args").begin_array();
         for (auto key : spec.arg_keys) w.value(key);
-        w.end_array().end_object();
+        w.end_array();
+        // Listed only where there are some, so that the table reads as the plain list of keys elsewhere.
+        if (!spec.optional_keys.empty()) {
+            w.key("optional").begin_array();
+            for (auto key : spec.optional_keys) w.value(key);
+            w.end_array();
+        }
+        w.end_object();
     }
     w.end_array();
     std::cout << w.str() << "\n";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/invoice_commands.hpp"
 #include "db/database.hpp"
 #include "services/anaf_client.hpp"
 #include "services/anaf_transform.hpp"
@@ -600,6 +601,14 @@ DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id) {
         s.has_token = false;
     }
     return s;
+}
+
+JsonText dashboard_stats_command(AppState& state, std::int64_t firma_id, std::optional<bool> termen_depunere) {
+    if (termen_depunere.value_or(false)) {
+        auto db = state.db->lock();
+        return JsonText{to_json(submission_deadline(*db, firma_id))};
+    }
+    return JsonText{to_json(get_dashboard_stats(state, firma_id))};
 }
 
 }  // namespace quorvane

@@ -19,5 +19,7 @@ DownloadResponse download_invoice(AppState& state, std::int64_t id);
 DownloadResponse download_error(AppState& state, std::int64_t id);
 bool delete_anaf_message(AppState& state, std::int64_t id);
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
+// The command: the DashboardStats record, or with termenDepunere true only the SubmissionDeadline record.
+JsonText dashboard_stats_command(AppState& state, std::int64_t firma_id, std::optional<bool> termen_depunere);
 
 }  // namespace quorvane

@@ -226,6 +226,23 @@ std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, co
     return std::max(std::max(successor(highest), requested), successor(counter));
 }
 
+SubmissionDeadline submission_deadline(db::Connection& conn, std::int64_t firma_id) {
+    // Both marks are read as the list reads them: "cancelled" only from a non-zero 32-bit integer, and the
+    // submission state as none where it was made in the test environment and the company works in production.
+    auto stmt = conn.prepare(
+        "SELECT COUNT(*), MIN(f.data_emitere) FROM facturi f\n"
+        "LEFT JOIN firme fm ON f.firma_id = fm.id\n"
+        "WHERE f.firma_id = ?1\n"
+        "  AND NOT (typeof(f.anulata) = 'integer' AND f.anulata <> 0\n"
+        "           AND f.anulata BETWEEN -2147483648 AND 2147483647)\n"
+        "  AND (" INVOICE_TEST_ONLY_IN_PROD
+        "       OR f.status_depunere IS NULL OR f.status_depunere NOT IN ('depusa', 'validata'))");
+    stmt.bind(1, firma_id);
+    return db::query_row(stmt, [](const db::Statement& row) {
+        return SubmissionDeadline{row.get_int64(0), row.get_opt_text(1)};
+    });
+}
+
 namespace {
 
 constexpr std::int64_t kDefaultPageRows = 100;

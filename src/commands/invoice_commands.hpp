@@ -83,6 +83,11 @@ void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const In
 std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                  std::int64_t requested);
 
+// The invoices of the company that still wait to be sent (not cancelled, neither "depusa" nor "validata"),
+// counted, with the smallest issue date among them; the same invoices the list gives, read in one pass
+// without writing a row. Caller holds the lock.
+SubmissionDeadline submission_deadline(db::Connection& conn, std::int64_t firma_id);
+
 inline constexpr std::string_view kInvoiceListBadSort = "Unknown invoice list order: ";
 inline constexpr std::string_view kInvoiceListBadDirection = "Unknown invoice list direction: ";
 inline constexpr std::string_view kInvoiceListBadStatus = "Unknown invoice status filter: ";

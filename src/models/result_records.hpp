@@ -287,6 +287,17 @@ struct DashboardStats {
     }
 };
 
+// What the submission-deadline banner shows, counted by the database instead of read from the whole list:
+// the invoices still to send and the oldest issue date among them (null when none waits).
+struct SubmissionDeadline {
+    std::int64_t netransmise = 0;
+    OptText cea_mai_veche;
+    template <class V>
+    void fields(V&& f) const {
+        f("netransmise", netransmise), f("cea_mai_veche", cea_mai_veche);
+    }
+};
+
 struct DownloadResponse {
     bool success = false;
     OptText pdf_path, xml_path;

@@ -28,6 +28,9 @@ TEST(CommandTable, AllNamesOnceWithTheirKeys) {
               (std::vector<std::string_view>{"proformaId", "seriaFactura", "numarFactura"}));
     EXPECT_EQ(find("fetch_messages_paginated").arg_keys,
               (std::vector<std::string_view>{"firmaId", "startDate", "endDate", "tip"}));
+    EXPECT_EQ(find("get_dashboard_stats").arg_keys, (std::vector<std::string_view>{"firmaId", "termenDepunere"}));
+    EXPECT_EQ(find("get_dashboard_stats").optional_keys, (std::vector<std::string_view>{"termenDepunere"}));
+    EXPECT_TRUE(find("list_companies").optional_keys.empty());
     EXPECT_TRUE(find("lookup_cui").network);
     EXPECT_FALSE(find("list_companies").network);
 }

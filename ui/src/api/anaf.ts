@@ -4,9 +4,20 @@ import type {
   DashboardStats,
   DownloadResponse,
   StatusResponse,
+  SubmissionDeadline,
   UploadResponse,
   ValidationResult,
 } from './types';
+
+/**
+ * The dashboard's counters; with `termenDepunere` true only the two figures of the submission-deadline banner,
+ * counted by the core, so that no screen loads every invoice to show them.
+ */
+function getDashboardStats(firmaId: number): Promise<DashboardStats>;
+function getDashboardStats(firmaId: number, termenDepunere: true): Promise<SubmissionDeadline>;
+function getDashboardStats(firmaId: number, termenDepunere?: boolean) {
+  return invokeCommand<DashboardStats | SubmissionDeadline>('get_dashboard_stats', { firmaId, termenDepunere });
+}
 
 export const anafApi = {
   validateXml: (xmlPath: string, firmaId?: number | null) =>
@@ -27,6 +38,6 @@ export const anafApi = {
   getInvoiceHtml: (xmlPath: string) => invokeCommand<string>('get_invoice_html', { xmlPath }),
   getInvoiceMessages: (indexIncarcare: string, firmaId: number) =>
     invokeCommand<AnafMessage[]>('get_invoice_messages', { indexIncarcare, firmaId }),
-  getDashboardStats: (firmaId: number) => invokeCommand<DashboardStats>('get_dashboard_stats', { firmaId }),
+  getDashboardStats,
   deleteMessage: (id: number) => invokeCommand<boolean>('delete_anaf_message', { id }),
 } as const;

@@ -18,7 +18,10 @@ import { unitateMasuraApi } from './unitateMasura';
 // hand the checked-in copy stands in.
 interface TableEntry {
   name: string;
+  /** Every key, optional ones included, in extraction order. */
   args: string[];
+  /** The keys a caller may leave out; the command then answers as it did before they existed. */
+  optional?: string[];
 }
 
 const tablePath =

@@ -137,6 +137,18 @@ export function useInvoicePages(
   };
 }
 
+/**
+ * The submission-deadline banner's figures for the company, counted by the core. They depend on the company's
+ * TEST/PROD mode (a test submission does not count in production), so the mode is part of the key.
+ */
+export function useSubmissionDeadline(firmaId: Id, modTest: boolean) {
+  return useQuery({
+    queryKey: queryKeys.submissionDeadline(firmaId, modTest),
+    queryFn: () => anafApi.getDashboardStats(firmaId as number, true),
+    enabled: isSet(firmaId),
+  });
+}
+
 export function useInvoice(id: Id) {
   return useQuery({ queryKey: queryKeys.invoice(id), queryFn: () => invoiceApi.get(id as number), enabled: isSet(id) });
 }

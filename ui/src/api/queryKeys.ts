@@ -13,6 +13,12 @@ export const queryKeys = {
   invoices: (...args: [firmaId?: KeyPart]) => ['invoices', ...args] as const,
   /** One page of a company's invoice list; under the company's list key, so every change that marks it marks these. */
   invoicePage: (firmaId: KeyPart, query: object, page: number) => ['invoices', firmaId, 'page', query, page] as const,
+  /**
+   * The submission-deadline banner's figures, per company mode (they follow it). Under the company's invoice key, so
+   * every change that marks the company's invoices marks them too.
+   */
+  submissionDeadline: (firmaId: KeyPart, modTest: boolean) =>
+    ['invoices', firmaId, 'termen_depunere', modTest ? 'test' : 'prod'] as const,
   invoice: (...args: [id?: KeyPart]) => ['invoice', ...args] as const,
   seriiFacturi: (...args: [firmaId?: KeyPart]) => ['serii_facturi', ...args] as const,
   invoiceMessages: (...args: [indexIncarcare?: KeyPart, firmaId?: KeyPart]) => ['invoice_messages', ...args] as const,

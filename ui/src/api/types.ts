@@ -466,6 +466,13 @@ export interface DashboardStats {
   valori_primite: { moneda: string; valoare: number }[];
 }
 
+/** `get_dashboard_stats` with `termenDepunere`: the invoices still to send and the oldest issue date among them. */
+export interface SubmissionDeadline {
+  netransmise: number;
+  /** "YYYY-MM-DD"; null when no invoice waits. */
+  cea_mai_veche: string | null;
+}
+
 export interface DownloadResponse {
   success: boolean;
   pdf_path: string | null;

@@ -3,15 +3,16 @@ process.env.TZ = 'Europe/Bucharest';
 
 import { screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Invoice } from '../api/types';
 import { invoice } from '../test/fixtures';
 import { installFakeCore, resetStore } from '../test/fakeCore';
+import { calledCommands } from '../test/fakeIpc';
 import { renderAt } from '../test/renderApp';
 import { deadlineState } from './SubmissionDeadlineBanner';
 
 describe('deadline of the oldest untransmitted invoice', () => {
   const today = '2025-04-02';
-  const issued = (data_emitere: string, status_depunere: string | null = null, anulata = 0) =>
-    invoice({ data_emitere, status_depunere, anulata });
+  const one = (cea_mai_veche: string) => ({ netransmise: 1, cea_mai_veche });
 
   it.each([
     ['2025-04-02', '1 factură netransmisă în SPV — 5 zile rămase pentru cea mai veche', false],
@@ -20,37 +21,25 @@ describe('deadline of the oldest untransmitted invoice', () => {
     ['2025-03-28', '1 factură netransmisă în SPV — Termenul de 5 zile a expirat!', true],
     ['2025-02-01', '1 factură netransmisă în SPV — Termenul de 5 zile a expirat!', true],
     ['2025-04-04', '1 factură netransmisă în SPV — 7 zile rămase pentru cea mai veche', false],
-  ])('issued %s: %s (urgent %s)', (date, text, urgent) => {
-    expect(deadlineState([issued(date)], today)).toEqual({ text, urgent });
+  ])('oldest issued %s: %s (urgent %s)', (date, text, urgent) => {
+    expect(deadlineState(one(date), today)).toEqual({ text, urgent });
   });
 
   it('counts whole days across the change to summer time', () => {
     // 2025-03-30 lasted 23 hours in Bucharest.
-    expect(deadlineState([issued('2025-03-29')], '2025-03-31')?.text).toMatch(/— 3 zile rămase/);
-    expect(deadlineState([issued('2025-10-25')], '2025-10-27')?.text).toMatch(/— 3 zile rămase/);
+    expect(deadlineState(one('2025-03-29'), '2025-03-31')?.text).toMatch(/— 3 zile rămase/);
+    expect(deadlineState(one('2025-10-25'), '2025-10-27')?.text).toMatch(/— 3 zile rămase/);
   });
 
-  it('counts the invoices still waiting and dates the oldest of them', () => {
-    const invoices = [
-      issued('2025-03-31', 'eroare'),
-      issued('2025-03-20', 'depusa'),
-      issued('2025-03-21', null, 1),
-      issued('2025-04-01', 'incarcata'),
-      issued('2025-03-22', 'validata'),
-      issued('2025-04-02', 'nok'),
-    ];
-    expect(deadlineState(invoices, today)).toEqual({
+  it('names several waiting invoices in the plural', () => {
+    expect(deadlineState({ netransmise: 3, cea_mai_veche: '2025-03-31' }, today)).toEqual({
       text: '3 facturi netransmise în SPV — 3 zile rămase pentru cea mai veche',
       urgent: false,
     });
   });
 
-  it.each([
-    [[]],
-    [undefined],
-    [[invoice({ status_depunere: 'depusa' }), invoice({ status_depunere: 'validata' }), invoice({ anulata: 1 })]],
-  ])('shows nothing when nothing waits: %j', (invoices) => {
-    expect(deadlineState(invoices, today)).toBeNull();
+  it.each([[undefined], [{ netransmise: 0, cea_mai_veche: null }]])('shows nothing when nothing waits: %j', (f) => {
+    expect(deadlineState(f, today)).toBeNull();
   });
 });
 
@@ -73,8 +62,36 @@ describe('banner', () => {
     expect(banner.className).toContain('bg-red-600');
   });
 
-  it('is absent when the invoice list cannot be read', async () => {
-    const { state } = installFakeCore({ failing: { list_invoices: 'Database error: x' } });
+  it('shows the figures of a few thousand invoices without loading their list', async () => {
+    // Every kind of state; the settled invoices are older than every waiting one, so the oldest date shown must come
+    // from the waiting ones alone (2025-03-29: 4 days ago).
+    const states = [null, 'incarcata', 'eroare', 'ok', 'nok', 'depusa', 'validata'];
+    const recent = ['2025-04-02', '2025-03-31', '2025-03-29', '2025-04-01', '2025-03-30'];
+    const invoices: Invoice[] = Array.from({ length: 4000 }, (_, i) => {
+      const status_depunere = states[i % states.length] ?? null;
+      const anulata = i % 11 === 0 ? 1 : 0;
+      const settled = anulata === 1 || status_depunere === 'depusa' || status_depunere === 'validata';
+      const data_emitere = settled ? `2025-02-${String(1 + (i % 28)).padStart(2, '0')}` : recent[i % recent.length]!;
+      return invoice({ id: i + 1, numar: i + 1, data_emitere, status_depunere, anulata });
+    });
+    const waiting = invoices.filter(
+      (i) => !i.anulata && i.status_depunere !== 'depusa' && i.status_depunere !== 'validata',
+    ).length;
+    expect(waiting).toBeGreaterThan(2000);
+
+    const { invoke } = installFakeCore({ invoices: { 7: invoices } });
+    await renderAt('/');
+    const banner = await screen.findByRole('link', { name: /facturi netransmise/ });
+    expect(banner.textContent).toBe(`${waiting} facturi netransmise în SPV — 1 zi rămasă pentru cea mai veche`);
+    expect(calledCommands(invoke)).not.toContain('list_invoices');
+    expect(invoke).toHaveBeenCalledWith('get_dashboard_stats', { firmaId: 7, termenDepunere: true });
+  });
+
+  it('is absent when the figures cannot be read', async () => {
+    const { state } = installFakeCore({
+      invoices: { 7: [invoice()] },
+      failing: { get_dashboard_stats: 'Database error: x' },
+    });
     await renderAt('/');
     await screen.findByRole('button', { name: 'PROD' });
     expect(state.activeId).toBe(7);

@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import { Link } from 'react-router-dom';
-import { useInvoices } from '../api/queries';
-import type { Invoice } from '../api/types';
+import { useSubmissionDeadline } from '../api/queries';
+import type { SubmissionDeadline } from '../api/types';
 import { daysBetween, todayIso } from '../lib/dates';
 import { useAppStore } from './store';
 
@@ -13,31 +13,28 @@ export interface DeadlineState {
   urgent: boolean;
 }
 
-/** Not cancelled and not yet accepted: no status, "incarcata", "eroare" and every other value still wait. */
-function waitsForTransmission(invoice: Invoice): boolean {
-  return !invoice.anulata && invoice.status_depunere !== 'depusa' && invoice.status_depunere !== 'validata';
-}
-
-export function deadlineState(invoices: readonly Invoice[] | undefined, today: string): DeadlineState | null {
-  const pending = (invoices ?? []).filter(waitsForTransmission);
-  if (pending.length === 0) return null;
-  const oldest = pending.reduce(
-    (min, inv) => (inv.data_emitere < min ? inv.data_emitere : min),
-    pending[0]!.data_emitere,
-  );
-  const remaining = TERM_DAYS - daysBetween(oldest, today);
-  const count = pending.length === 1 ? '1 factură netransmisă în SPV' : `${pending.length} facturi netransmise în SPV`;
+/**
+ * The banner's text from the core's two figures: how many invoices still wait (not cancelled, neither "depusa" nor
+ * "validata") and the oldest issue date among them.
+ */
+export function deadlineState(figures: SubmissionDeadline | undefined, today: string): DeadlineState | null {
+  if (!figures || !(figures.netransmise > 0) || !figures.cea_mai_veche) return null;
+  const count = figures.netransmise;
+  const remaining = TERM_DAYS - daysBetween(figures.cea_mai_veche, today);
+  const waiting = count === 1 ? '1 factură netransmisă în SPV' : `${count} facturi netransmise în SPV`;
   const term =
     remaining >= 1
       ? `${remaining} ${remaining === 1 ? 'zi rămasă' : 'zile rămase'} pentru cea mai veche`
       : 'Termenul de 5 zile a expirat!';
-  return { text: `${count} — ${term}`, urgent: remaining <= 1 };
+  return { text: `${waiting} — ${term}`, urgent: remaining <= 1 };
 }
 
 export function SubmissionDeadlineBanner({ firmaId }: { firmaId: number }) {
-  const invoices = useInvoices(firmaId);
-  // Worked out again when the list changes, not when the date does.
-  const state = useMemo(() => deadlineState(invoices.data, todayIso()), [invoices.data]);
+  // Two figures, not the invoice list: the banner is on every screen, and a company may have years of invoices.
+  const modTest = useAppStore((s) => s.activeCompany?.mod_test ?? false);
+  const figures = useSubmissionDeadline(firmaId, modTest);
+  // Worked out again when the figures change, not when the date does.
+  const state = useMemo(() => deadlineState(figures.data, todayIso()), [figures.data]);
   if (!state) return null;
   return (
     <Link

@@ -1,4 +1,4 @@
-import type { Company, Invoice, TokenStatus } from '../api/types';
+import type { Company, Invoice, SubmissionDeadline, TokenStatus } from '../api/types';
 import { useAppStore } from '../shell/store';
 import { company } from './fixtures';
 import { installFakeIpc } from './fakeIpc';
@@ -61,11 +61,22 @@ export function installFakeCore(initial: Partial<FakeCoreState> = {}) {
       }
       case 'list_invoices':
         return answerInvoiceList(state.invoices[args.firmaId as number] ?? [], args);
+      case 'get_dashboard_stats':
+        return args.termenDepunere === true ? waitingFigures(state.invoices[args.firmaId as number] ?? []) : null;
       default:
         return null;
     }
   });
   return { state, invoke };
+}
+
+/** What the core counts for the deadline banner: invoices not cancelled whose submission is not accepted. */
+function waitingFigures(invoices: readonly Invoice[]): SubmissionDeadline {
+  const waiting = invoices.filter(
+    (i) => !i.anulata && i.status_depunere !== 'depusa' && i.status_depunere !== 'validata',
+  );
+  const dates = waiting.map((i) => i.data_emitere).sort();
+  return { netransmise: waiting.length, cea_mai_veche: dates[0] ?? null };
 }
 
 /** The store is one per page load; tests start each "page load" from its initial state. */

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { DashboardStats } from '../../api/types';
 import { useAppStore } from '../../shell/store';
 import { resetStore } from '../../test/fakeCore';
-import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
+import { installFakeIpc } from '../../test/fakeIpc';
 import { company } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
@@ -27,9 +27,11 @@ beforeEach(() => {
 describe('dashboard page', () => {
   it('shows the counters and fetches them again when the TEST/PROD mode changes', async () => {
     let active = company({ id: 7, mod_test: false });
-    const invoke = installFakeIpc((name) => {
+    const invoke = installFakeIpc((name, args) => {
       if (name === 'get_active_company') return active;
       if (name === 'list_companies') return [active];
+      // The frame's deadline banner asks the same command for its own two figures.
+      if (name === 'get_dashboard_stats' && args.termenDepunere) return { netransmise: 0, cea_mai_veche: null };
       if (name === 'get_dashboard_stats') return active.mod_test ? { ...stats, total_depuse: 5 } : stats;
       return null;
     });
@@ -41,7 +43,8 @@ describe('dashboard page', () => {
     active = company({ id: 7, mod_test: true });
     await act(async () => useAppStore.getState().setActiveCompany(active));
     expect(await screen.findByText('5')).toBeTruthy();
-    expect(calledCommands(invoke).filter((n) => n === 'get_dashboard_stats')).toHaveLength(2);
+    const counterCalls = invoke.mock.calls.filter(([n, a]) => n === 'get_dashboard_stats' && !a.termenDepunere);
+    expect(counterCalls).toHaveLength(2);
   });
 
   it.each([
