@@ -15,6 +15,7 @@
 #include "services/text_rules.hpp"
 #include "services/token_protection.hpp"
 #include "services/ubl_parser.hpp"
+#include "services/vat_registry.hpp"
 
 namespace quorvane {
 
@@ -71,6 +72,16 @@ std::string company_cui(db::Connection& conn, std::int64_t firma_id) {
     auto stmt = conn.prepare("SELECT cui FROM firme WHERE id = ?1");
     stmt.bind(1, firma_id);
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_text(0); });
+}
+
+// The company's tax id as the tax authority reads it: its digits alone. The tax authority refuses "RO18547290"
+// and "RO 18547290" as not a number, while users keep the prefix in the stored CUI (documents print it), so the
+// stored text stays and only what is sent changes. A CUI without digits is refused here, before any request.
+std::string company_cif(db::Connection& conn, std::int64_t firma_id) {
+    const std::string cui = company_cui(conn, firma_id);
+    std::string digits = vat_registry::digits_only(cui);
+    if (digits.empty()) throw AppError::custom(cui_fara_cifre_message(cui));
+    return digits;
 }
 
 // ---- the store of messages ----
@@ -178,7 +189,7 @@ void reconcile(db::Connection& conn, std::int64_t firma_id) {
 // ---- fetching ----
 
 struct CompanyAccess {
-    std::string cui;
+    std::string cif;
     bool test = false;
     std::string token;
 };
@@ -186,7 +197,7 @@ struct CompanyAccess {
 CompanyAccess read_company_access(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
     CompanyAccess access;
-    access.cui = company_cui(*db, firma_id);
+    access.cif = company_cif(*db, firma_id);
     access.test = query_company_test_mode(*db, firma_id);
     auto token = load_access_token(*db, firma_id);
     if (!token) throw AppError::auth(std::string(kNoToken));
@@ -338,7 +349,7 @@ std::int64_t count_of(db::Connection& conn, const char* sql, std::int64_t firma_
 }  // namespace
 
 UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
-    std::string xml_path, cui, token, seria, data_emitere;
+    std::string xml_path, cif, token, seria, data_emitere;
     std::int64_t numar = 0;
     bool test = false;
     {
@@ -353,7 +364,7 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
         });
         if (!path) throw AppError::custom("XML not generated yet");
         xml_path = *path;
-        cui = company_cui(*db, firma_id);
+        cif = company_cif(*db, firma_id);
         test = query_company_test_mode(*db, firma_id);
         auto stored = load_access_token(*db, firma_id);
         if (!stored) throw AppError::auth(std::string(kNoTokenUpload));
@@ -361,7 +372,7 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
     }
     const std::string bytes = read_file_bytes(xml_path);
     check_xml_is_the_invoices(bytes, seria, numar, data_emitere);
-    UploadResponse answer = upload_invoice(bytes, cui, token, test);
+    UploadResponse answer = upload_invoice(bytes, cif, token, test);
     if (answer.success) {
         auto db = state.db->lock();
         // An upload in the other environment takes the invoice over: the verdict of the earlier one (a test
@@ -421,7 +432,7 @@ StatusResponse check_status(AppState& state, std::string index_incarcare, std::i
 
 std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, std::int32_t zile) {
     const CompanyAccess access = read_company_access(state, firma_id);
-    const auto fetched = fetch_message_list(access.cui, zile, access.token, access.test);
+    const auto fetched = fetch_message_list(access.cif, zile, access.token, access.test);
     const int mode = access.test ? 1 : 0;
     auto db = state.db->lock();
     // One write for the whole list: thousands of messages cost one commit, not one each.
@@ -435,7 +446,7 @@ std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, 
 std::vector<AnafMessage> fetch_messages_paginated(AppState& state, std::int64_t firma_id, std::string start_date,
                                                   std::string end_date, std::string tip) {
     const CompanyAccess access = read_company_access(state, firma_id);
-    const auto fetched = fetch_message_pages(access.cui, start_date, end_date, tip, access.token, access.test);
+    const auto fetched = fetch_message_pages(access.cif, start_date, end_date, tip, access.token, access.test);
     const int mode = access.test ? 1 : 0;
     auto db = state.db->lock();
     store_fetched(*db, firma_id, fetched, mode);

@@ -4,6 +4,12 @@
 
 namespace quorvane {
 
+// The refusal of a company whose stored CUI has no digit, which cannot be named to the tax authority.
+inline std::string cui_fara_cifre_message(std::string_view cui) {
+    return "CUI-ul firmei (\"" + std::string(cui) +
+           "\") nu conține cifre, iar ANAF primește CUI-ul ca număr. Corectează-l în Setări.";
+}
+
 std::string get_invoice_html(AppState& state, std::string xml_path);
 std::string read_pdf_base64(AppState& state, std::string pdf_path);
 DownloadResponse generate_pdf(AppState& state, std::int64_t id);

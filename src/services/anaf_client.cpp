@@ -153,10 +153,10 @@ UploadResponse read_upload_answer(int status, std::string_view status_text, std:
     return out;
 }
 
-UploadResponse upload_invoice(const std::string& xml_bytes, std::string_view cui, const std::string& token, bool test) {
+UploadResponse upload_invoice(const std::string& xml_bytes, std::string_view cif, const std::string& token, bool test) {
     http::Request request;
     request.method = "POST";
-    request.url = anaf_endpoints(test).upload + "?standard=UBL&cif=" + q(cui);
+    request.url = anaf_endpoints(test).upload + "?standard=UBL&cif=" + q(cif);
     request.headers.push_back({"Content-Type", "application/xml"});
     request.body = xml_bytes;
     request.bearer_token = token;
@@ -255,17 +255,17 @@ std::vector<AnafMessage> read_message_list(std::string_view text) {
     return value ? parse_anaf_messages(*value) : std::vector<AnafMessage>{};
 }
 
-std::vector<AnafMessage> fetch_message_list(std::string_view cui, std::int32_t zile, const std::string& token,
+std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test) {
-    const std::string url = anaf_endpoints(test).lista_mesaje + "?zile=" + std::to_string(zile) + "&cif=" + q(cui);
+    const std::string url = anaf_endpoints(test).lista_mesaje + "?zile=" + std::to_string(zile) + "&cif=" + q(cif);
     return read_message_list(http::send(api_get(url, token)).text());
 }
 
-std::vector<AnafMessage> fetch_message_pages(std::string_view cui, std::string_view start_date,
+std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_view start_date,
                                              std::string_view end_date, std::string_view tip, const std::string& token,
                                              bool test) {
     const std::string base = anaf_endpoints(test).lista_mesaje_paginatie + "?startTime=" + q(start_date) +
-                             "&endTime=" + q(end_date) + "&cif=" + q(cui) + "&pagina=";
+                             "&endTime=" + q(end_date) + "&cif=" + q(cif) + "&pagina=";
     std::vector<AnafMessage> all;
     for (int page = 1; page <= kMaxMessagePages; ++page) {
         const std::string url = base + std::to_string(page) + "&tipFiltru=" + q(tip);

@@ -52,9 +52,9 @@ inline constexpr std::string_view kUploadAccepted = "Încărcat cu succes în SP
 // The outcome of an upload answer (status, text as decoded).
 UploadResponse read_upload_answer(int status, std::string_view status_text, std::string_view text);
 
-// POST <upload>?standard=UBL&cif=<cui> with the file's bytes. Throws AppError (Http) when the
+// POST <upload>?standard=UBL&cif=<cif> with the file's bytes. Throws AppError (Http) when the
 // exchange fails; every answer is a result.
-UploadResponse upload_invoice(const std::string& xml_bytes, std::string_view cui, const std::string& token, bool test);
+UploadResponse upload_invoice(const std::string& xml_bytes, std::string_view cif, const std::string& token, bool test);
 
 // ---- validation ----
 
@@ -80,8 +80,8 @@ std::vector<AnafMessage> parse_anaf_messages(const nlohmann::json& value);
 // The same over an answer's text; text that is not JSON gives none.
 std::vector<AnafMessage> read_message_list(std::string_view text);
 
-// GET <listaMesajeFactura>?zile=<zile>&cif=<cui>. Throws AppError (Http).
-std::vector<AnafMessage> fetch_message_list(std::string_view cui, std::int32_t zile, const std::string& token,
+// GET <listaMesajeFactura>?zile=<zile>&cif=<cif>. Throws AppError (Http).
+std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test);
 
 inline constexpr int kMessagesPerPage = 100;
@@ -90,7 +90,7 @@ inline constexpr int kMaxMessagePages = 1000;
 
 // The paginated list: page 1, 2, ... while a page brings 100 messages or more. Throws AppError (Http)
 // when any page fails; then nothing of the earlier pages is returned.
-std::vector<AnafMessage> fetch_message_pages(std::string_view cui, std::string_view start_date,
+std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_view start_date,
                                              std::string_view end_date, std::string_view tip, const std::string& token,
                                              bool test);
 

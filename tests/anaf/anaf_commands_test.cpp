@@ -1,6 +1,8 @@
 // The e-invoicing commands against the fakes over loopback: upload, validation, status with its
 // reconciliation, message lists, downloads, the store and the dashboard.
 
+#include "commands/anaf_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -78,13 +80,13 @@ TEST_F(AnafCommands, UploadSendsTheFileToTheCompanysEnvironmentAndStoresTheIndex
     const auto uploads = api.uploads();
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[0].env, "test");
-    EXPECT_EQ(uploads[0].cif, "RO100");
+    EXPECT_EQ(uploads[0].cif, "100");
     EXPECT_EQ(uploads[0].body, own_xml(1, "unu"));
     EXPECT_EQ(uploads[1].env, "prod");
     EXPECT_EQ(uploads[1].cif, "200");
     const auto sent = api.requests_to(FakeAnafApi::path("test", "upload"));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query, "standard=UBL&cif=RO100");
+    EXPECT_EQ(sent[0].query, "standard=UBL&cif=100");
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-1");
     EXPECT_EQ(sent[0].header("Content-Type"), "application/xml");
 
@@ -127,6 +129,43 @@ TEST_F(AnafCommands, ATestSubmissionNeverCountsAsSubmittedInProduction) {
     // A real submission counts in both modes.
     app.ok("toggle_test_mode", args({{"firmaId", 1}}));
     EXPECT_EQ(submission(listed()), R"("incarcata"/null/"5002")");
+}
+
+TEST_F(AnafCommands, TheCompanysTaxIdGoesOutAsItsDigitsAloneAndStaysStoredAsTyped) {
+    // The fake refuses a cif that is not all digits, as the tax authority does ("... nu este un numar").
+    api.add_message("test", {"18547290", "FACTURA PRIMITA", "9100", "8100", "RO555", "", "202401151030"});
+    const char* const stored[] = {"RO 18547290", "RO18547290", " ro-18547290 "};
+    int numar = 0;
+    for (const char* cui : stored) {
+        app.exec("UPDATE firme SET cui = '" + std::string(cui) + "' WHERE id = 1");
+        const auto before = api.requests().size();
+
+        const auto id = invoice(1, ++numar);
+        const Json upload = app.ok("upload_xml", args({{"invoiceId", id}}));
+        EXPECT_TRUE(upload["success"].get<bool>()) << cui << ": " << upload.dump();
+        EXPECT_FALSE(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").empty()) << cui;
+        EXPECT_FALSE(
+            app.ok("fetch_messages_paginated", R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"FACTURA PRIMITA"})")
+                .empty())
+            << cui;
+
+        const auto sent = api.requests();
+        ASSERT_EQ(sent.size(), before + 3) << cui;
+        for (auto i = before; i < sent.size(); ++i) EXPECT_EQ(sent[i].query_value("cif"), "18547290") << cui;
+        EXPECT_EQ(q("SELECT cui FROM firme WHERE id = 1"), cui);
+    }
+}
+
+TEST_F(AnafCommands, ACompanyWhoseTaxIdHasNoDigitIsRefusedBeforeAnyRequest) {
+    app.exec("UPDATE firme SET cui = 'RO' WHERE id = 1");
+    const auto id = invoice(1, 1);
+    const std::string refusal = cui_fara_cifre_message("RO");
+    EXPECT_EQ(app.err("upload_xml", args({{"invoiceId", id}})), refusal);
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), refusal);
+    EXPECT_EQ(app.err("fetch_messages_paginated", R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"P"})"), refusal);
+    EXPECT_TRUE(api.requests().empty());
+    EXPECT_EQ(invoice_state(id), "-/-");
+    EXPECT_EQ(q("SELECT cui FROM firme WHERE id = 1"), "RO");
 }
 
 TEST_F(AnafCommands, UploadRefusalsLeaveTheInvoiceAsItWas) {
@@ -310,11 +349,11 @@ TEST_F(AnafCommands, ReconciliationFollowsTheLatestRelatedMessageOfTheSameMode) 
 // ---- message lists ----
 
 TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
-    api.add_message("test", {"RO100", "FACTURA PRIMITA", "9100", "8100", "RO555", "Factura primita", "202401151030"});
-    api.add_message("test", {"RO100", "FACTURA PRIMITA", "9101", "8100", "RO555", "Duplicat", "202401151031"});
-    api.add_message("test", {"RO100", "ERORI FACTURA", "9102", "8101", "RO100", "Erori", "202401161030"});
-    api.add_message("test", {"RO999", "FACTURA PRIMITA", "9103", "8102", "RO555", "Alta firma", "202401161030"});
-    api.add_message("prod", {"RO100", "FACTURA PRIMITA", "9104", "8100", "RO555", "Productie", "202401171030"});
+    api.add_message("test", {"100", "FACTURA PRIMITA", "9100", "8100", "RO555", "Factura primita", "202401151030"});
+    api.add_message("test", {"100", "FACTURA PRIMITA", "9101", "8100", "RO555", "Duplicat", "202401151031"});
+    api.add_message("test", {"100", "ERORI FACTURA", "9102", "8101", "RO100", "Erori", "202401161030"});
+    api.add_message("test", {"999", "FACTURA PRIMITA", "9103", "8102", "RO555", "Alta firma", "202401161030"});
+    api.add_message("prod", {"100", "FACTURA PRIMITA", "9104", "8100", "RO555", "Productie", "202401171030"});
 
     const Json list = app.ok("fetch_messages", R"({"firmaId":1,"zile":60})");
     ASSERT_EQ(list.size(), 2u);
@@ -326,11 +365,11 @@ TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
     ASSERT_EQ(list[1].size(), 21u);
     const auto sent = api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query, "zile=60&cif=RO100");
+    EXPECT_EQ(sent[0].query, "zile=60&cif=100");
 
     // Again: nothing new is stored; in production the same index is another message.
     EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":-5})").size(), 2u);
-    EXPECT_EQ(api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"))[1].query, "zile=-5&cif=RO100");
+    EXPECT_EQ(api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"))[1].query, "zile=-5&cif=100");
     app.exec("UPDATE firme SET mod_test = 0 WHERE id = 1");
     const Json prod = app.ok("fetch_messages", R"({"firmaId":1,"zile":60})");
     ASSERT_EQ(prod.size(), 1u);
@@ -376,9 +415,9 @@ TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
         test::ScopedEnv url("QUORVANE_ANAF_API_URL", fresh.base_url());
         app.exec("DELETE FROM facturi_anaf");
         for (int i = 0; i < count; ++i)
-            fresh.add_message("test", {"RO100", "FACTURA PRIMITA", std::to_string(20000 + i), std::to_string(30000 + i),
+            fresh.add_message("test", {"100", "FACTURA PRIMITA", std::to_string(20000 + i), std::to_string(30000 + i),
                                        "RO555", "", "2024011510" + std::to_string(10 + i % 50)});
-        fresh.add_message("test", {"RO100", "ERORI FACTURA", "1", "2", "RO100", "", "202401151000"});
+        fresh.add_message("test", {"100", "ERORI FACTURA", "1", "2", "RO100", "", "202401151000"});
         const Json list =
             app.ok("fetch_messages_paginated",
                    R"({"firmaId":1,"startDate":"1704060000000","endDate":"1706738400000","tip":"FACTURA PRIMITA"})");
@@ -386,7 +425,7 @@ TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
         const auto sent = fresh.requests_to(FakeAnafApi::path("test", "listaMesajePaginatieFactura"));
         ASSERT_EQ(sent.size(), requests) << count;
         for (std::size_t i = 0; i < sent.size(); ++i)
-            EXPECT_EQ(sent[i].query, "startTime=1704060000000&endTime=1706738400000&cif=RO100&pagina=" +
+            EXPECT_EQ(sent[i].query, "startTime=1704060000000&endTime=1706738400000&cif=100&pagina=" +
                                          std::to_string(i + 1) + "&tipFiltru=FACTURA%20PRIMITA");
     }
 }
@@ -394,7 +433,7 @@ TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
 TEST_F(AnafCommands, AFailedPageStoresNothingOfTheEarlierOnes) {
     for (int i = 0; i < 100; ++i)
         api.add_message("test",
-                        {"RO100", "FACTURA PRIMITA", std::to_string(i), std::to_string(i), "RO5", "", "202401151000"});
+                        {"100", "FACTURA PRIMITA", std::to_string(i), std::to_string(i), "RO5", "", "202401151000"});
     api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"),
               FakeReply::json(
                   200, R"({"mesaje":[)" + [] {
@@ -414,7 +453,7 @@ TEST_F(AnafCommands, AFailedPageStoresNothingOfTheEarlierOnes) {
 TEST_F(AnafCommands, DownloadInvoiceStoresFilesMakesThePdfAndCopiesTheSummary) {
     std::string xml = test::received_invoice_xml("FX-77", "RO555", "RO100", "1190.50");
     xml.replace(xml.find(R"(currencyID="RON")"), 16, R"(currencyID="EUR")");
-    api.add_received("test", "RO100", "9100", "8100", "RO999", "202401151030", xml);
+    api.add_received("test", "100", "9100", "8100", "RO999", "202401151030", xml);
     message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
     const std::string id = q("SELECT id FROM facturi_anaf");
 

@@ -90,7 +90,7 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
 
     // A received invoice waits in the tax authority's list.
     const std::string received = test::received_invoice_xml("FX-9", "RO555", "RO12345678", "605.00");
-    api.add_received(env, "RO12345678", "9500", "4500", "RO555", FakeAnafApi::creation_time(2), received);
+    api.add_received(env, "12345678", "9500", "4500", "RO555", FakeAnafApi::creation_time(2), received);
 
     // Accepted invoice.
     const auto [invoice, xml_path] = make_invoice(1);

@@ -1,5 +1,6 @@
 #include "fakes/fake_anaf_api.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,13 @@ Json message_json(const FakeAnafApi::Message& m) {
 }
 
 // The tax authority's error report on a rejected upload.
+// The service takes the tax id as a number: a prefix, a blank or any other character is refused.
+bool is_number(const std::string& cif) {
+    return !cif.empty() && std::all_of(cif.begin(), cif.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string not_a_number(const std::string& cif) { return "CIF introdus= " + cif + " nu este un numar"; }
+
 std::string error_report(const std::string& index, const std::string& cif) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<header xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\" Index_incarcare=\"" +
@@ -198,6 +206,7 @@ FakeReply FakeAnafApi::upload(const std::string& env, const RecordedRequest& req
     if (refusal.empty() && request.query_value("standard") != "UBL")
         refusal = "Valorile acceptate pentru standard sunt UBL";
     if (refusal.empty() && cif.empty()) refusal = "Parametrul cif este obligatoriu";
+    if (refusal.empty() && !is_number(cif)) refusal = not_a_number(cif);
     if (!refusal.empty())
         return xml_reply(200, head + "ExecutionStatus=\"1\">\n    <Errors errorMessage=\"" + xml_escape(refusal) +
                                   "\"/>\n</header>\n");
@@ -273,6 +282,7 @@ FakeReply FakeAnafApi::list(const std::string& env, const RecordedRequest& reque
     const auto none = [](const std::string& why) {
         return FakeReply::json(200, Json{{"eroare", why}, {"titlu", "Lista Mesaje"}}.dump());
     };
+    if (!is_number(cif)) return none(not_a_number(cif));
     if (!paged) {
         const std::string zile = request.query_value("zile");
         if (items.empty()) return none("Nu exista mesaje in ultimele " + zile + " zile");

@@ -3,7 +3,8 @@
 // The tax authority's OAuth-protected e-invoicing API, test and production environments side by side
 // (/test/FCTEL/rest/... and /prod/FCTEL/rest/...), answering in the shapes the real service publishes:
 // - upload: an XML header with ExecutionStatus "0" and a new index_incarcare (from 5001), or
-//   ExecutionStatus "1" with <Errors errorMessage="..."/> after reject_uploads();
+//   ExecutionStatus "1" with <Errors errorMessage="..."/> after reject_uploads() or for a cif that is not
+//   all digits ("CIF introdus= RO100 nu este un numar", which the lists answer as their "eroare" too);
 // - stareMesaj: the states of status_sequence() one per check (the last repeats), in JSON or in the
 //   service's XML form; a verdict "ok" or "nok" gives the upload a download id (from 9001) and puts a
 //   "FACTURA TRIMISA" or "ERORI FACTURA" message with its archive into that environment's list;
