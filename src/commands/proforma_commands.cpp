@@ -21,22 +21,26 @@ std::string with_suffix(std::string_view base, std::string_view suffix) {
     return sql;
 }
 
-// One input line as it will be stored: defaults filled in and amounts computed, never rounded.
+// One input line as it will be stored: defaults filled in and amounts computed to the cent.
 struct PricedLine {
     std::string denumire, um, um_ubl;
     double cantitate = 0, pret_unitar = 0;
     std::string cota_tva;
-    double valoare_linie = 0, valoare_tva = 0;
+    LineAmounts amounts;
 };
 
 struct PricedProforma {
     std::vector<PricedLine> lines;
-    double total_fara_tva = 0, total_tva = 0, total = 0;
+    InvoiceTotals totals;
 };
 
+// The totals as an invoice's: the rounded line amounts added in line order, each sum rounded, and the sum of
+// the two rounded totals rounded once more; so what is stored, listed, printed and invoiced is one figure.
 PricedProforma price_lines(const std::vector<CreateProformaLine>& input) {
     PricedProforma out;
     out.lines.reserve(input.size());
+    std::vector<LineAmounts> amounts;
+    amounts.reserve(input.size());
     for (const auto& in : input) {
         PricedLine line;
         line.denumire = in.denumire;
@@ -45,15 +49,11 @@ PricedProforma price_lines(const std::vector<CreateProformaLine>& input) {
         line.cantitate = in.cantitate;
         line.pret_unitar = in.pret_unitar;
         line.cota_tva = in.cota_tva.value_or(std::string(kDefaultVatCode));
-        line.valoare_linie = in.cantitate * in.pret_unitar;
-        const double rate = proforma_vat_rate(line.cota_tva);
-        // An untaxed line carries a plain 0, never the -0 that a negative value times 0 would give.
-        line.valoare_tva = rate == 0.0 ? 0.0 : line.valoare_linie * rate;
-        out.total_fara_tva += line.valoare_linie;
-        out.total_tva += line.valoare_tva;
+        line.amounts = proforma_line_amounts(in.cantitate, in.pret_unitar, line.cota_tva);
+        amounts.push_back(line.amounts);
         out.lines.push_back(std::move(line));
     }
-    out.total = out.total_fara_tva + out.total_tva;
+    out.totals = invoice_totals(amounts);
     return out;
 }
 
@@ -66,7 +66,7 @@ void insert_lines(db::Connection& conn, std::int64_t proforma_id, const std::vec
                 "cantitate, pret_unitar, cota_tva, valoare_linie, valoare_tva)\n"
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
             .bind_all(proforma_id, nr, line.denumire, line.um, line.um_ubl, line.cantitate, line.pret_unitar,
-                      line.cota_tva, line.valoare_linie, line.valoare_tva)
+                      line.cota_tva, line.amounts.valoare_linie, line.amounts.valoare_tva)
             .execute();
     }
 }
@@ -102,6 +102,13 @@ std::int64_t next_proforma_number(db::Connection& conn, std::int64_t firma_id, c
 }
 
 }  // namespace
+
+LineAmounts proforma_line_amounts(double cantitate, double pret_unitar, const std::optional<std::string>& code) {
+    LineAmounts out;
+    out.valoare_linie = round_money(cantitate * pret_unitar);
+    out.valoare_tva = round_money(out.valoare_linie * proforma_vat_rate(code));
+    return out;
+}
 
 double proforma_vat_rate(const std::optional<std::string>& code) {
     const std::string c = code.value_or(std::string(kDefaultVatCode));
@@ -190,8 +197,8 @@ Proforma create_proforma(AppState& state, CreateProforma data) {
               "moneda, observatii, total_fara_tva, total_tva, total)\n"
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
             .bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
-                      data.moneda.value_or(std::string(kDefaultMoneda)), data.observatii, priced.total_fara_tva,
-                      priced.total_tva, priced.total)
+                      data.moneda.value_or(std::string(kDefaultMoneda)), data.observatii, priced.totals.total_fara_tva,
+                      priced.totals.total_tva, priced.totals.total)
             .execute();
         const std::int64_t id = db->last_insert_rowid();
         db->prepare("UPDATE serii_proforme SET numar_curent = ?1 WHERE firma_id = ?2 AND serie = ?3")
@@ -212,9 +219,9 @@ Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data) 
         std::optional<PricedProforma> priced;
         if (data.linii) {
             priced = price_lines(*data.linii);
-            total_fara_tva = priced->total_fara_tva;
-            total_tva = priced->total_tva;
-            total = priced->total;
+            total_fara_tva = priced->totals.total_fara_tva;
+            total_tva = priced->totals.total_tva;
+            total = priced->totals.total;
         }
         // A given value replaces; absent or null keeps what was read ("RON" included for a stored NULL).
         db->prepare(
@@ -261,17 +268,28 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
         std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);
         if (proforma.observatii) note += " | " + *proforma.observatii;
 
-        // Amounts are copied as the proforma holds them, unrounded: the invoice states what the client was quoted.
+        // The invoice carries the proforma's amounts to the cent, as a proforma stored now holds them; one stored
+        // before its amounts were rounded keeps its own figures and gives the invoice those of its lines, rounded.
+        std::vector<LineAmounts> amounts;
+        amounts.reserve(lines.size());
+        for (const auto& l : lines) amounts.push_back(proforma_line_amounts(l.cantitate, l.pret_unitar, l.cota_tva));
+        InvoiceTotals totals = invoice_totals(amounts);
+        if (lines.empty()) {
+            // Nothing to add up: the stored totals, to the cent.
+            totals.total_fara_tva = round_money(proforma.total_fara_tva);
+            totals.total_tva = round_money(proforma.total_tva);
+            totals.total = round_money(totals.total_fara_tva + totals.total_tva);
+        }
         db->prepare(
               "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
               "mod_plata, observatii, total_fara_tva, total_tva, total)\n"
               "VALUES (?1, ?2, ?3, ?4, date('now'), ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
             .bind_all(proforma.firma_id, proforma.partener_id, seria_factura, numar_factura, proforma.data_scadenta,
-                      proforma.moneda, kModPlataFactura, note, proforma.total_fara_tva, proforma.total_tva,
-                      proforma.total)
+                      proforma.moneda, kModPlataFactura, note, totals.total_fara_tva, totals.total_tva, totals.total)
             .execute();
         const std::int64_t factura_id = db->last_insert_rowid();
-        for (const auto& l : lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const ProformaLine& l = lines[i];
             InvoiceLine line;
             line.nr_linie = l.nr_linie;
             line.denumire = l.denumire;
@@ -280,8 +298,8 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
             line.cantitate = l.cantitate;
             line.pret_unitar = l.pret_unitar;
             line.cota_tva = l.cota_tva;
-            line.valoare_linie = l.valoare_linie;
-            line.valoare_tva = l.valoare_tva;
+            line.valoare_linie = amounts[i].valoare_linie;
+            line.valoare_tva = amounts[i].valoare_tva;
             insert_invoice_line(*db, factura_id, line);
         }
         db->prepare("UPDATE proforme SET factura_id = ?1 WHERE id = ?2").bind_all(factura_id, proforma_id).execute();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/common.hpp"
+#include "services/amounts.hpp"
 
 namespace quorvane {
 
@@ -36,6 +37,10 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
 // code, unknown ones included, counts as 0 (unlike invoices, where an unknown code is taxed at 21 %). An
 // absent code is "21".
 double proforma_vat_rate(const std::optional<std::string>& code);
+
+// A proforma line's value and VAT, to the cent as on an invoice: the value is cantitate x pret_unitar rounded,
+// the VAT that rounded value times proforma_vat_rate, rounded. Both through round_money.
+LineAmounts proforma_line_amounts(double cantitate, double pret_unitar, const std::optional<std::string>& code);
 
 JsonText list_proforme(AppState& state, std::int64_t firma_id);
 ProformaWithLines get_proforma(AppState& state, std::int64_t id);

@@ -1,5 +1,5 @@
-// Turning a proforma into an invoice: what is copied, the note, the link, the refusals, and that a failure
-// at any statement leaves neither an invoice nor a changed link.
+// Turning a proforma into an invoice: what is copied (amounts to the cent), the note, the link, the refusals, and that
+// a failure at any statement leaves neither an invoice nor a changed link.
 
 #include <regex>
 
@@ -52,7 +52,7 @@ TEST_P(InvoiceNote, NamesTheProforma) {
 INSTANTIATE_TEST_SUITE_P(Cases, InvoiceNote, ::testing::ValuesIn(kNoteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLinesUnrounded) {
+TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLines) {
     app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'FA', 3);");
     Json data = proforma_json(1, "PF", 1,
                               Json::array({proforma_line("Consultanta", 2, 10, "21"),
@@ -69,17 +69,16 @@ TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLinesUnrounded) {
     const std::regex kShape(
         R"(\{"id":1,"firma_id":1,"partener_id":10,"seria":" FA","numar":500,"data_emitere":")" + today +
         R"(","data_scadenta":"2020-01-15","moneda":"EUR","mod_plata":"transfer","observatii":"Din proformă PF-1",)"
-        R"("total_fara_tva":32\.55,"total_tva":4\.6995000000000005,"total":37\.2495,"index_incarcare":null,)"
+        R"("total_fara_tva":32\.55,"total_tva":4\.7,"total":37\.25,"index_incarcare":null,)"
         R"("execution_status":null,"status_depunere":null,"date_response":null,"xml_path":null,)"
         R"("created_at":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","anulata":0,"motiv_anulare":null,"data_anulare":null,)"
         R"("stornata":0,"storno_ref_id":null,"partener_denumire":"Client Bun SRL","suma_incasata":0\.0\})");
     EXPECT_TRUE(std::regex_match(text, kShape)) << text;
 
     const std::string lines = raw("get_invoice", {{"id", 1}});
-    EXPECT_NE(
-        lines.find(R"("nr_linie":2,"denumire":"Carte","um":"BUC","um_ubl":"H87","cantitate":1.0,)"
-                   R"("pret_unitar":5.55,"cota_tva":"9","valoare_linie":5.55,"valoare_tva":0.49949999999999994})"),
-        std::string::npos)
+    EXPECT_NE(lines.find(R"("nr_linie":2,"denumire":"Carte","um":"BUC","um_ubl":"H87","cantitate":1.0,)"
+                         R"("pret_unitar":5.55,"cota_tva":"9","valoare_linie":5.55,"valoare_tva":0.5})"),
+              std::string::npos)
         << lines;
     // An unknown code keeps the VAT of 0 the proforma gave it, though an invoice line would tax it.
     EXPECT_NE(lines.find(R"("cota_tva":"24","valoare_linie":7.0,"valoare_tva":0.0})"), std::string::npos) << lines;
@@ -91,20 +90,26 @@ TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLinesUnrounded) {
     EXPECT_EQ(ok("get_proforma", {{"id", pid}})["lines"].size(), 3u);
 }
 
-TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndStoredTotals) {
+TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndGivesTotalsToTheCent) {
+    // Rows as an earlier version stored them: amounts with all their digits, and totals that need not match the lines.
     app.exec(
         "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
         " VALUES (1, 1, 'PF', 1, '2025-01-01', 10.123, 2.1258, 12.2488), (2, 1, 'PF', 2, '2025-01-01', 5, 1, 6);"
         "INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva,"
         " valoare_linie, valoare_tva) VALUES (2, 7, 'B', NULL, NULL, 1, 1, '21', 1, 0.21),"
         " (2, 3, 'A', 'KG', 'KGM', 2, 2, 'E', 4, 0);");
-    // Without lines: an invoice without lines, still carrying the stored totals.
+    // Without lines: an invoice without lines, carrying the stored totals to the cent.
     auto f = convert(1, "FA", 1);
-    EXPECT_EQ(f["total"].get<double>(), 12.2488);
-    EXPECT_EQ(f["total_tva"].get<double>(), 2.1258);
+    EXPECT_EQ(f["total_fara_tva"].get<double>(), 10.12);
+    EXPECT_EQ(f["total_tva"].get<double>(), 2.13);
+    EXPECT_EQ(f["total"].get<double>(), 12.25);
     EXPECT_EQ(ok("get_invoice", {{"id", f["id"]}})["lines"].size(), 0u);
 
+    // With lines: the invoice's totals are those of its lines, as on every invoice.
     auto g = convert(2, "FA", 2);
+    EXPECT_EQ(g["total_fara_tva"].get<double>(), 5.0);
+    EXPECT_EQ(g["total_tva"].get<double>(), 0.21);
+    EXPECT_EQ(g["total"].get<double>(), 5.21);
     auto lines = ok("get_invoice", {{"id", g["id"]}})["lines"];
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["nr_linie"], 3);
@@ -117,6 +122,64 @@ TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndStoredTotals) {
     EXPECT_TRUE(g["partener_id"].is_null());
     EXPECT_TRUE(g["partener_denumire"].is_null());
     EXPECT_TRUE(g["data_scadenta"].is_null());
+}
+
+// Three lines whose products and VAT run past the cent: what is stored, listed and invoiced is one figure to the cent.
+TEST_F(ProformaInvoiceTest, AwkwardPricesAreStoredListedAndInvoicedToTheCent) {
+    const Json linii =
+        Json::array({proforma_line("Consultanta", 3, 33.333, "19"), proforma_line("Transport", 2.5, 187.3456, "21"),
+                     proforma_line("Carte", 7, 12.347, "9")});
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 1, linii));
+    const Json expected_lines = Json::parse(R"([[100.0, 19.0], [468.36, 98.36], [86.43, 7.78]])");
+    const Json expected_totals = Json::parse(R"([654.79, 125.14, 779.93])");
+    auto totals_of = [](const Json& record) {
+        return Json::array({record["total_fara_tva"], record["total_tva"], record["total"]});
+    };
+    auto amounts_of = [](const Json& lines) {
+        Json out = Json::array();
+        for (const auto& l : lines) out.push_back(Json::array({l["valoare_linie"], l["valoare_tva"]}));
+        return out;
+    };
+
+    const Json stored = ok("get_proforma", {{"id", pid}});
+    EXPECT_EQ(amounts_of(stored["lines"]), expected_lines);
+    EXPECT_EQ(totals_of(stored["proforma"]), expected_totals);
+    EXPECT_EQ(totals_of(ok("list_proforme", {{"firmaId", 1}})[0]), expected_totals);
+
+    const Json invoice = convert(pid, "FA", 1);
+    EXPECT_EQ(totals_of(invoice), expected_totals);
+    EXPECT_EQ(amounts_of(ok("get_invoice", {{"id", invoice["id"]}})["lines"]), expected_lines);
+}
+
+TEST_F(ProformaInvoiceTest, AStoredUnroundedProformaKeepsItsFiguresAndIsInvoicedToTheCent) {
+    // As an earlier version stored it: every amount with all the digits of the double arithmetic.
+    app.exec(
+        "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
+        " VALUES (1, 1, 'PF', 1, '2025-01-01', 474.34000000000003, 99.6114, 573.9514);"
+        "INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, cantitate, pret_unitar, cota_tva,"
+        " valoare_linie, valoare_tva) VALUES (1, 1, 'A', 1, 10.116, '21', 10.116, 2.12436),"
+        " (1, 2, 'B', 2.5, 185.6896, '21', 464.22400000000005, 97.48704000000001);");
+    const std::string stored = raw("get_proforma", {{"id", 1}});
+    EXPECT_NE(stored.find(R"("total_fara_tva":474.34000000000003,"total_tva":99.6114,"total":573.9514,)"),
+              std::string::npos)
+        << stored;
+    const std::string before = snapshot("proforme") + snapshot("linii_proforma");
+
+    const Json invoice = convert(1, "FA", 1);
+    EXPECT_EQ(invoice["total_fara_tva"].get<double>(), 474.34);
+    EXPECT_EQ(invoice["total_tva"].get<double>(), 99.62);
+    EXPECT_EQ(invoice["total"].get<double>(), 573.96);
+    const Json lines = ok("get_invoice", {{"id", invoice["id"]}})["lines"];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["valoare_linie"].get<double>(), 10.12);
+    EXPECT_EQ(lines[0]["valoare_tva"].get<double>(), 2.13);
+    EXPECT_EQ(lines[1]["valoare_linie"].get<double>(), 464.22);
+    EXPECT_EQ(lines[1]["valoare_tva"].get<double>(), 97.49);
+
+    // The invoice's VAT is that of its rounded lines (2.13 + 97.49), as on any invoice; the proforma keeps its
+    // figures, only its link to the invoice changed.
+    app.exec("UPDATE proforme SET factura_id = NULL");
+    EXPECT_EQ(snapshot("proforme") + snapshot("linii_proforma"), before);
 }
 
 TEST_F(ProformaInvoiceTest, ConvertingTwiceMakesTwoInvoicesAndLinksTheLater) {

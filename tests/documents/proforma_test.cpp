@@ -1,4 +1,4 @@
-// Proformas: numbering, unrounded amounts, reading, update, deletion and cancellation, and the all-or-nothing
+// Proformas: numbering, amounts to the cent, reading, update, deletion and cancellation, and the all-or-nothing
 // writes of creation, update and deletion.
 
 #include <regex>
@@ -128,8 +128,10 @@ struct AmountCase {
 void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
 
 const AmountCase kAmountCases[] = {
-    {"NineOnFiveFiftyFiveKeepsAllDigits", 1, 5.55, "9", "9", "5.55", "0.49949999999999994"},
-    {"ThreeTimesPointOne", 3, 0.1, "21", "21", "0.30000000000000004", "0.063"},
+    {"NineOnFiveFiftyFiveRoundsTheVat", 1, 5.55, "9", "9", "5.55", "0.5"},
+    {"ThreeTimesPointOne", 3, 0.1, "21", "21", "0.3", "0.06"},
+    {"ThirdsOfACent", 3, 33.333, "19", "19", "100.0", "19.0"},
+    {"VatOfTheRoundedValue", 1, 10.116, "21", "21", "10.12", "2.13"},
     {"Nineteen", 2, 10, "19", "19", "20.0", "3.8"},
     {"Five", 1, 100, "5", "5", "100.0", "5.0"},
     {"ReducedEleven", 1, 100, "11", "11", "100.0", "11.0"},
@@ -146,7 +148,7 @@ const AmountCase kAmountCases[] = {
 
 class ProformaAmounts : public ProformaTest, public ::testing::WithParamInterface<AmountCase> {};
 
-TEST_P(ProformaAmounts, StoresUnroundedLineAmounts) {
+TEST_P(ProformaAmounts, StoresLineAmountsToTheCent) {
     const auto& c = GetParam();
     auto p = create(proforma_json(1, "PF", 1, Json::array({proforma_line("Articol", c.cantitate, c.pret, c.cota)})));
     const std::string text = raw("get_proforma", {{"id", p["id"]}});
@@ -162,13 +164,11 @@ TEST_P(ProformaAmounts, StoresUnroundedLineAmounts) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProformaAmounts, ::testing::ValuesIn(kAmountCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProformaTest, TotalsAddLinesInOrderWithoutRounding) {
+TEST_F(ProformaTest, TotalsAreTheRoundedSumsOfTheRoundedLines) {
     auto p = create(
         proforma_json(1, "PF", 1, Json::array({proforma_line("A", 2, 10, "21"), proforma_line("B", 1, 5.55, "9")})));
     const std::string text = raw("get_proforma", {{"id", p["id"]}});
-    EXPECT_NE(text.find("\"total_fara_tva\":25.55,\"total_tva\":4.6995000000000005,\"total\":30.2495,"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\"total_fara_tva\":25.55,\"total_tva\":4.7,\"total\":30.25,"), std::string::npos) << text;
     auto lines = get(p["id"])["lines"];
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["nr_linie"], 1);
@@ -305,7 +305,7 @@ TEST_F(ProformaTest, UpdateWithoutLinesKeepsLinesAndTotals) {
 TEST_F(ProformaTest, UpdateWithLinesReplacesThemAndRecomputes) {
     auto p = create(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 2, 10), proforma_line("B", 1, 5)})));
     auto u = update(p["id"], {{"linii", Json::array({proforma_line("C", 1, 5.55, "9")})}});
-    EXPECT_EQ(u["total_tva"].get<double>(), 0.49949999999999994);
+    EXPECT_EQ(u["total_tva"].get<double>(), 0.5);
     auto lines = get(p["id"])["lines"];
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["denumire"], "C");

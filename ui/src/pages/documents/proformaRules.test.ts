@@ -7,6 +7,7 @@ import {
   emptyProformaForm,
   emptyProformaLine,
   formLineAmounts,
+  formTotals,
   filterProformas,
   linesToSend,
   openConversion,
@@ -178,9 +179,24 @@ describe('the amounts the form shows', () => {
     ['9', 9],
     ['AE', 0],
     ['24', 0],
-  ])('a line at %s carries %s of VAT on 100, unrounded', (code, vat) => {
+  ])('a line at %s carries %s of VAT on 100', (code, vat) => {
     const line = { ...emptyProformaLine(), cantitate: '2.5', pret_unitar: '40', cota_tva: code };
     expect(formLineAmounts(line, true)).toEqual({ value: 100, vat });
     expect(formLineAmounts(line, false).vat).toBe(0);
+  });
+
+  it('rounds lines and totals to the cent as the core stores them', () => {
+    const line = (cantitate: string, pret_unitar: string, cota_tva: string) => ({
+      ...emptyProformaLine(),
+      cantitate,
+      pret_unitar,
+      cota_tva,
+    });
+    // 1 x 10.116 is 10.12, whose VAT 2.1252 gives 2.13 (not the 2.12 of the unrounded value); 5.55 at 9 % is 0.4995.
+    expect(formLineAmounts(line('1', '10,116', '21'), true)).toEqual({ value: 10.12, vat: 2.13 });
+    expect(formLineAmounts(line('1', '5,55', '9'), true)).toEqual({ value: 5.55, vat: 0.5 });
+    const lines = [line('3', '33,333', '19'), line('2,5', '187,3456', '21'), line('7', '12,347', '9')];
+    expect(formTotals(lines, true)).toEqual({ base: 654.79, vat: 125.14, total: 779.93 });
+    expect(formTotals([line('3', '0,1', '21')], false)).toEqual({ base: 0.3, vat: 0, total: 0.3 });
   });
 });

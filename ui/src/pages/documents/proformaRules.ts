@@ -1,7 +1,7 @@
 import type { CreateProformaLine, Proforma, ProformaLine, Serie } from '../../api/types';
 import { readDateField, todayIso } from '../../lib/dates';
 import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
-import { vatCodeOptions, type VatCodeOption } from '../../lib/vat';
+import { lineValue, round2, vatCodeOptions, type VatCodeOption } from '../../lib/vat';
 
 // The proformas screen's rules, apart from the screen: the form's values, the lines sent to the core, the checks
 // before a save, the next number a series proposes and the conversion panel's choices.
@@ -77,14 +77,18 @@ export function readDecimal(text: string): number {
   return reading.ok ? reading.value : Number.NaN;
 }
 
-/** The line's value and VAT as the form shows them: unrounded, an unreadable field counting as 0. */
+/**
+ * The line's value and VAT as the core will store them: the value rounded to the cent, the VAT of that rounded value
+ * rounded again; an unreadable field counts as 0.
+ */
 export function formLineAmounts(line: ProformaFormLine, vatPayer: boolean): { value: number; vat: number } {
   const quantity = readDecimal(line.cantitate);
   const price = readDecimal(line.pret_unitar);
-  const value = (Number.isFinite(quantity) ? quantity : 0) * (Number.isFinite(price) ? price : 0);
-  return { value, vat: vatPayer ? value * proformaVatRate(line.cota_tva) : 0 };
+  const value = lineValue(Number.isFinite(quantity) ? quantity : 0, Number.isFinite(price) ? price : 0);
+  return { value, vat: vatPayer ? round2(value * proformaVatRate(line.cota_tva)) : 0 };
 }
 
+/** The totals as the core stores them: the rounded line amounts added, each sum rounded, their sum rounded once more. */
 export function formTotals(lines: readonly ProformaFormLine[], vatPayer: boolean) {
   let base = 0;
   let vat = 0;
@@ -93,7 +97,9 @@ export function formTotals(lines: readonly ProformaFormLine[], vatPayer: boolean
     base += amounts.value;
     vat += amounts.vat;
   }
-  return { base, vat, total: base + vat };
+  base = round2(base);
+  vat = round2(vat);
+  return { base, vat, total: round2(base + vat) };
 }
 
 /**
