@@ -9,7 +9,7 @@
 
 #include "child_reports.hpp"
 #include "core/app_error.hpp"
-#include "services/csv_importer.hpp"
+#include "services/import/spreadsheet/spreadsheet_import.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     quorvane::fuzz::report_children_apart();

@@ -1,5 +1,3 @@
-#include "services/csv_importer.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
+#include "services/import/spreadsheet/spreadsheet_import.hpp"
 #include "services/zip_extract.hpp"
 #include "support/test_db.hpp"
 

@@ -1,4 +1,4 @@
-#include "services/csv_importer.hpp"
+#include "services/import/spreadsheet/spreadsheet_import.hpp"
 
 #include <fcntl.h>
 #include <freexl.h>
