@@ -7,10 +7,10 @@
 # The XLS reader runs FreeXL in a forked child. FreeXL reads out of bounds on some damaged workbooks; the child's
 # isolation contains that, and its report goes to a file of its own (fuzz/child_reports.hpp). A report is counted
 # as contained (and kept in build/fuzz/contained/) only when the fault begins inside FreeXL and FreeXL was entered
-# through the reader's checked calls (XlsCalls in src/services/import/spreadsheet/spreadsheet_import.cpp), which stop the process before
-# any call with an input that is not valid: the library failed on a workbook, not on a bad call of ours. Any
-# other report of a child (our code faulting, or FreeXL called from elsewhere or with a bad input) is a finding
-# and fails the run. The sorting reads function names, so llvm-symbolizer is needed.
+# through the reader's checked calls (XlsCalls in src/services/import/spreadsheet/xls_reader.cpp), which stop
+# the process before any call with an input that is not valid: the library failed on a workbook, not on a bad
+# call of ours. Any other report of a child (our code faulting, or FreeXL called from elsewhere or with a bad
+# input) is a finding and fails the run. The sorting reads function names, so llvm-symbolizer is needed.
 #
 #   tools/fuzz-smoke.sh [seconds per target, default 20]
 #   tools/fuzz-smoke.sh --self-test    plants a crash each way above, and a bad call into FreeXL, and checks
