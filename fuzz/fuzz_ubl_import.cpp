@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/app_error.hpp"
-#include "services/xml_importer.hpp"
+#include "services/import/xml_importer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

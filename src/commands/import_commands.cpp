@@ -10,7 +10,7 @@
 #include "commands/invoice_commands.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
-#include "services/xml_importer.hpp"
+#include "services/import/xml_importer.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "services/xml_importer.hpp"
+#include "services/import/xml_importer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/xml_importer.hpp"
+#include "services/import/xml_importer.hpp"
 
 namespace quorvane {
 
