@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/invoice_html.hpp"
+#include "services/einvoice/invoice_html.hpp"
 
 namespace {
 

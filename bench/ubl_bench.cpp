@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ubl_generator.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 
 using namespace quorvane;
 using Clock = std::chrono::steady_clock;

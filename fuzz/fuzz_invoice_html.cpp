@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/invoice_html.hpp"
+#include "services/einvoice/invoice_html.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string page =

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/ubl_parser.hpp"
+#include "services/einvoice/ubl_parser.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto summary = quorvane::parse_ubl_summary(std::string_view(reinterpret_cast<const char*>(data), size));

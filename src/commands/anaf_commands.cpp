@@ -9,12 +9,12 @@
 #include "services/anaf_client.hpp"
 #include "services/anaf_transform.hpp"
 #include "services/atomic_write.hpp"
+#include "services/einvoice/ubl_parser.hpp"
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/http.hpp"
 #include "services/text_rules.hpp"
 #include "services/token_protection.hpp"
-#include "services/ubl_parser.hpp"
 #include "services/vat_registry.hpp"
 
 namespace quorvane {

@@ -10,9 +10,9 @@
 #include "db/database.hpp"
 #include "services/anaf_transform.hpp"
 #include "services/atomic_write.hpp"
+#include "services/einvoice/invoice_html.hpp"
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
-#include "services/invoice_html.hpp"
 #include "services/path_guard.hpp"
 #include "services/token_protection.hpp"
 

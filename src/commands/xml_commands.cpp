@@ -7,8 +7,8 @@
 #include "commands/partner_commands.hpp"
 #include "db/database.hpp"
 #include "services/atomic_write.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 #include "services/file_names.hpp"
-#include "services/ubl_generator.hpp"
 #include "services/unicode_text.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "services/ubl_parser.hpp"
+#include "services/einvoice/ubl_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ro_address.hpp"
+#include "services/einvoice/ro_address.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ubl_generator.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "services/ubl_generator.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 #include "ubl/ubl_samples.hpp"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "services/ubl_generator.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 #include "support/test_db.hpp"
 #include "ubl/ubl_samples.hpp"
 

@@ -10,8 +10,8 @@
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 #include "services/text_rules.hpp"
-#include "services/ubl_generator.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "services/ubl_generator.hpp"
+#include "services/einvoice/ubl_generator.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/app_error.hpp"
-#include "services/ro_address.hpp"
+#include "services/einvoice/ro_address.hpp"
 #include "services/unicode_text.hpp"
 
 namespace quorvane::ubl {

@@ -1,4 +1,4 @@
-#include "services/invoice_html.hpp"
+#include "services/einvoice/invoice_html.hpp"
 
 #include <functional>
 #include <unordered_map>
