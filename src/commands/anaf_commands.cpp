@@ -6,8 +6,9 @@
 
 #include "commands/invoice_commands.hpp"
 #include "db/database.hpp"
-#include "services/anaf_client.hpp"
-#include "services/anaf_transform.hpp"
+#include "services/anaf/anaf_client.hpp"
+#include "services/anaf/anaf_transform.hpp"
+#include "services/anaf/vat_registry.hpp"
 #include "services/atomic_write.hpp"
 #include "services/einvoice/ubl_parser.hpp"
 #include "services/file_names.hpp"
@@ -15,7 +16,6 @@
 #include "services/http.hpp"
 #include "services/text_rules.hpp"
 #include "services/token_protection.hpp"
-#include "services/vat_registry.hpp"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "commands/auth_messages.hpp"
-#include "services/relay_client.hpp"
+#include "services/anaf/relay_client.hpp"
 #include "services/token_expiry.hpp"
 #include "services/token_protection.hpp"
 

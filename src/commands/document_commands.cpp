@@ -8,7 +8,7 @@
 
 #include "commands/anaf_commands.hpp"
 #include "db/database.hpp"
-#include "services/anaf_transform.hpp"
+#include "services/anaf/anaf_transform.hpp"
 #include "services/atomic_write.hpp"
 #include "services/einvoice/invoice_html.hpp"
 #include "services/file_names.hpp"

@@ -1,7 +1,7 @@
 #include <time.h>
 
 #include "commands/partner_commands.hpp"
-#include "services/vat_registry.hpp"
+#include "services/anaf/vat_registry.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/anaf_client.hpp"
+#include "services/anaf/anaf_client.hpp"
 
 namespace quorvane {
 namespace {

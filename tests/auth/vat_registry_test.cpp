@@ -1,4 +1,4 @@
-#include "services/vat_registry.hpp"
+#include "services/anaf/vat_registry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "services/anaf_client.hpp"
+#include "services/anaf/anaf_client.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <limits>
 
 #include "core/app_error.hpp"
+#include "services/anaf/relay_client.hpp"
 #include "services/atomic_write.hpp"
 #include "services/file_names.hpp"
 #include "services/http.hpp"
-#include "services/relay_client.hpp"
 #include "services/service_hosts.hpp"
 #include "services/xml_events.hpp"
 #include "services/zip_extract.hpp"

@@ -1,4 +1,4 @@
-#include "services/anaf_transform.hpp"
+#include "services/anaf/anaf_transform.hpp"
 
 #include "core/app_error.hpp"
 #include "services/http.hpp"

@@ -1,4 +1,4 @@
-#include "services/relay_client.hpp"
+#include "services/anaf/relay_client.hpp"
 
 #include "core/app_error.hpp"
 #include "core/json_text.hpp"
