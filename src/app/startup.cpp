@@ -4,7 +4,7 @@
 
 #include "commands/auth_commands.hpp"
 #include "db/database.hpp"
-#include "services/token_protection.hpp"
+#include "services/tokens/token_protection.hpp"
 
 namespace quorvane {
 

@@ -15,7 +15,7 @@
 #include "services/file_read.hpp"
 #include "services/http.hpp"
 #include "services/text_rules.hpp"
-#include "services/token_protection.hpp"
+#include "services/tokens/token_protection.hpp"
 
 namespace quorvane {
 

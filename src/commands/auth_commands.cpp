@@ -4,8 +4,8 @@
 
 #include "commands/auth_messages.hpp"
 #include "services/anaf/relay_client.hpp"
-#include "services/token_expiry.hpp"
-#include "services/token_protection.hpp"
+#include "services/tokens/token_expiry.hpp"
+#include "services/tokens/token_protection.hpp"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/path_guard.hpp"
-#include "services/token_protection.hpp"
+#include "services/tokens/token_protection.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "services/token_protection.hpp"
+#include "services/tokens/token_protection.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

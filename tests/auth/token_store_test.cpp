@@ -5,8 +5,8 @@
 
 #include "commands/auth_commands.hpp"
 #include "commands/auth_messages.hpp"
-#include "services/token_expiry.hpp"
-#include "services/token_protection.hpp"
+#include "services/tokens/token_expiry.hpp"
+#include "services/tokens/token_protection.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_db.hpp"
 

@@ -1,4 +1,4 @@
-#include "services/token_expiry.hpp"
+#include "services/tokens/token_expiry.hpp"
 
 #include <time.h>
 
