@@ -14,7 +14,7 @@
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
 #include "services/http.hpp"
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 #include "services/tokens/token_protection.hpp"
 
 namespace quorvane {

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "commands/serie_commands.hpp"
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane {
 

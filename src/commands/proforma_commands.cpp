@@ -5,7 +5,7 @@
 
 #include "commands/invoice_commands.hpp"
 #include "commands/serie_commands.hpp"
-#include "services/amounts.hpp"
+#include "services/text/amounts.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/common.hpp"
-#include "services/amounts.hpp"
+#include "services/text/amounts.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #include "commands/serie_commands.hpp"
 
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 #include "services/atomic_write.hpp"
 #include "services/einvoice/ubl_generator.hpp"
 #include "services/file_names.hpp"
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #include "services/file_names.hpp"
 
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane {
 

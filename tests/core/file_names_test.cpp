@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,7 +1,7 @@
 // Money rules: rounding, line amounts and totals, as the functions compute them and as create_invoice
 // stores them.
 
-#include "services/amounts.hpp"
+#include "services/text/amounts.hpp"
 
 #include <cmath>
 

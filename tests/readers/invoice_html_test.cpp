@@ -4,7 +4,7 @@
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
-#include "services/xml_events.hpp"
+#include "services/text/xml_events.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {

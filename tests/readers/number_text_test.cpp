@@ -1,4 +1,4 @@
-#include "services/number_text.hpp"
+#include "services/text/number_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/xml_events.hpp"
+#include "services/text/xml_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
 #include "services/einvoice/ubl_generator.hpp"
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {

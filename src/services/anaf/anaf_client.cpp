@@ -10,7 +10,7 @@
 #include "services/file_names.hpp"
 #include "services/http.hpp"
 #include "services/service_hosts.hpp"
-#include "services/xml_events.hpp"
+#include "services/text/xml_events.hpp"
 #include "services/zip_extract.hpp"
 
 namespace quorvane {

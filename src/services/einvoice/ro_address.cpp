@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane::ro {
 

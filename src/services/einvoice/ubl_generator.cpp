@@ -7,7 +7,7 @@
 
 #include "core/app_error.hpp"
 #include "services/einvoice/ro_address.hpp"
-#include "services/unicode_text.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane::ubl {
 

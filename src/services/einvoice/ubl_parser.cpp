@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "services/file_read.hpp"
-#include "services/number_text.hpp"
-#include "services/xml_events.hpp"
+#include "services/text/number_text.hpp"
+#include "services/text/xml_events.hpp"
 
 namespace quorvane {
 

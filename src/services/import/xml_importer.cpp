@@ -5,9 +5,9 @@
 
 #include "core/app_error.hpp"
 #include "services/file_read.hpp"
-#include "services/number_text.hpp"
-#include "services/text_rules.hpp"
-#include "services/xml_events.hpp"
+#include "services/text/number_text.hpp"
+#include "services/text/text_rules.hpp"
+#include "services/text/xml_events.hpp"
 
 namespace quorvane {
 

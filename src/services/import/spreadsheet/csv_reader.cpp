@@ -2,7 +2,7 @@
 
 #include "core/app_error.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 
 namespace quorvane {
 

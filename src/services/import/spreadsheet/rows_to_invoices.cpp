@@ -7,8 +7,8 @@
 #include "core/app_error.hpp"
 #include "services/import/spreadsheet/sheet_area.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
-#include "services/number_text.hpp"
-#include "services/text_rules.hpp"
+#include "services/text/number_text.hpp"
+#include "services/text/text_rules.hpp"
 
 namespace quorvane {
 

@@ -9,9 +9,9 @@
 #include "services/file_read.hpp"
 #include "services/import/spreadsheet/sheet_area.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
-#include "services/number_text.hpp"
-#include "services/text_rules.hpp"
-#include "services/xml_events.hpp"
+#include "services/text/number_text.hpp"
+#include "services/text/text_rules.hpp"
+#include "services/text/xml_events.hpp"
 #include "services/zip_extract.hpp"
 
 namespace quorvane {

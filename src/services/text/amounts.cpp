@@ -1,4 +1,4 @@
-#include "services/amounts.hpp"
+#include "services/text/amounts.hpp"
 
 #include <charconv>
 #include <cmath>

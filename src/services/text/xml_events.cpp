@@ -1,4 +1,4 @@
-#include "services/xml_events.hpp"
+#include "services/text/xml_events.hpp"
 
 #include <expat.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 
 namespace quorvane::xml {
 

@@ -1,4 +1,4 @@
-#include "services/text_rules.hpp"
+#include "services/text/text_rules.hpp"
 
 namespace quorvane {
 
