@@ -13,7 +13,7 @@
 #include "services/einvoice/ubl_parser.hpp"
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 #include "services/text/text_rules.hpp"
 #include "services/tokens/token_protection.hpp"
 

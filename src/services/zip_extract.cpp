@@ -14,7 +14,7 @@
 #include "services/atomic_write.hpp"
 #include "services/file_names.hpp"
 #include "services/file_read.hpp"
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 
 namespace quorvane {
 

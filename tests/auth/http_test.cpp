@@ -1,4 +1,4 @@
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_http_server.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/service_hosts.hpp"
 #include "support/scoped_env.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "fakes/fake_http_server.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/service_hosts.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_db.hpp"
 

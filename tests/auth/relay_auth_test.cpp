@@ -3,7 +3,7 @@
 #include "commands/auth_commands.hpp"
 #include "commands/auth_messages.hpp"
 #include "fakes/fake_http_server.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/service_hosts.hpp"
 #include "services/tokens/token_protection.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_db.hpp"

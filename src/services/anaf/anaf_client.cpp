@@ -8,8 +8,8 @@
 #include "services/anaf/relay_client.hpp"
 #include "services/atomic_write.hpp"
 #include "services/file_names.hpp"
-#include "services/http.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/http.hpp"
+#include "services/http/service_hosts.hpp"
 #include "services/text/xml_events.hpp"
 #include "services/zip_extract.hpp"
 

@@ -1,8 +1,8 @@
 #include "services/anaf/anaf_transform.hpp"
 
 #include "core/app_error.hpp"
-#include "services/http.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/http.hpp"
+#include "services/http/service_hosts.hpp"
 
 namespace quorvane {
 

@@ -2,8 +2,8 @@
 
 #include "core/app_error.hpp"
 #include "core/json_text.hpp"
-#include "services/http.hpp"
-#include "services/service_hosts.hpp"
+#include "services/http/http.hpp"
+#include "services/http/service_hosts.hpp"
 
 namespace quorvane::relay {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/crypto.hpp"
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 
 namespace quorvane {
 

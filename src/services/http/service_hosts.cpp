@@ -1,8 +1,8 @@
-#include "services/service_hosts.hpp"
+#include "services/http/service_hosts.hpp"
 
 #include <cstdlib>
 
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 
 namespace quorvane {
 

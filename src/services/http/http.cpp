@@ -1,4 +1,4 @@
-#include "services/http.hpp"
+#include "services/http/http.hpp"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
