@@ -33,7 +33,7 @@
 #include "app/dispatcher.hpp"
 #include "child_process.hpp"
 #include "db/database.hpp"
-#include "services/atomic_write.hpp"
+#include "services/files/atomic_write.hpp"
 
 using namespace quorvane;
 using Clock = std::chrono::steady_clock;

@@ -9,11 +9,11 @@
 #include "commands/anaf_commands.hpp"
 #include "db/database.hpp"
 #include "services/anaf/anaf_transform.hpp"
-#include "services/atomic_write.hpp"
 #include "services/einvoice/invoice_html.hpp"
-#include "services/file_names.hpp"
-#include "services/file_read.hpp"
-#include "services/path_guard.hpp"
+#include "services/files/atomic_write.hpp"
+#include "services/files/file_names.hpp"
+#include "services/files/file_read.hpp"
+#include "services/files/path_guard.hpp"
 #include "services/tokens/token_protection.hpp"
 
 namespace quorvane {

@@ -6,9 +6,9 @@
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
 #include "db/database.hpp"
-#include "services/atomic_write.hpp"
 #include "services/einvoice/ubl_generator.hpp"
-#include "services/file_names.hpp"
+#include "services/files/atomic_write.hpp"
+#include "services/files/file_names.hpp"
 #include "services/text/unicode_text.hpp"
 
 namespace quorvane {

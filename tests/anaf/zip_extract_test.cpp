@@ -1,7 +1,7 @@
 // Extraction of response archives: what lands where, the limits, and hostile archives that must write
 // nothing outside their folder.
 
-#include "services/zip_extract.hpp"
+#include "services/files/zip_extract.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "services/file_names.hpp"
+#include "services/files/file_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 
 #include "core/app_error.hpp"
 #include "readers/reader_support.hpp"
+#include "services/files/zip_extract.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
-#include "services/zip_extract.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "services/path_guard.hpp"
+#include "services/files/path_guard.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "services/atomic_write.hpp"
+#include "services/files/atomic_write.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "core/app_error.hpp"
 #include "services/anaf/relay_client.hpp"
-#include "services/atomic_write.hpp"
-#include "services/file_names.hpp"
+#include "services/files/atomic_write.hpp"
+#include "services/files/file_names.hpp"
+#include "services/files/zip_extract.hpp"
 #include "services/http/http.hpp"
 #include "services/http/service_hosts.hpp"
 #include "services/text/xml_events.hpp"
-#include "services/zip_extract.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/text/number_text.hpp"
 #include "services/text/xml_events.hpp"
 

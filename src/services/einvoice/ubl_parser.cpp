@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/text/number_text.hpp"
 #include "services/text/xml_events.hpp"
 

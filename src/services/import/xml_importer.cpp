@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/text/number_text.hpp"
 #include "services/text/text_rules.hpp"
 #include "services/text/xml_events.hpp"

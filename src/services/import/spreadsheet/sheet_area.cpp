@@ -1,7 +1,7 @@
 #include "services/import/spreadsheet/sheet_area.hpp"
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
 #include "services/text/number_text.hpp"
 #include "services/text/text_rules.hpp"

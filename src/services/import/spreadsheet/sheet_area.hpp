@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
 
 namespace quorvane::spreadsheet {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/import/spreadsheet/sheet_area.hpp"
 
 namespace quorvane {

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 #include "services/import/spreadsheet/sheet_area.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
 

@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "core/app_error.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
+#include "services/files/zip_extract.hpp"
 #include "services/import/spreadsheet/sheet_area.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
 #include "services/text/number_text.hpp"
 #include "services/text/text_rules.hpp"
 #include "services/text/xml_events.hpp"
-#include "services/zip_extract.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "services/zip_extract.hpp"
+#include "services/files/zip_extract.hpp"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app_error.hpp"
-#include "services/atomic_write.hpp"
-#include "services/file_names.hpp"
-#include "services/file_read.hpp"
+#include "services/files/atomic_write.hpp"
+#include "services/files/file_names.hpp"
+#include "services/files/file_read.hpp"
 #include "services/http/http.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

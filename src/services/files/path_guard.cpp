@@ -1,10 +1,10 @@
-#include "services/path_guard.hpp"
+#include "services/files/path_guard.hpp"
 
 #include <system_error>
 
 #include "core/app_error.hpp"
 #include "db/database.hpp"
-#include "services/file_read.hpp"
+#include "services/files/file_read.hpp"
 
 namespace quorvane {
 
