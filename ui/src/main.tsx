@@ -4,7 +4,7 @@ import './index.css';
 import { DEFAULT_FONT_SIZE, applyRootFontSize, readStoredFontSize } from './shell/fontSize';
 import { createQueryClient } from './shell/queryClient';
 import { PRERENDERED_PATH, Root } from './shell/Root';
-import { openAutomationDoor } from './documents/automation';
+import { openAutomationDoor } from './pdf/automation';
 
 // index.html's own script has applied the stored size before the first drawing; applied here again for a page without
 // it. At 16 the root is left alone: that is the web view's own default.

@@ -16,9 +16,9 @@ import {
   useUnitatiMasura,
 } from '../../api/queries';
 import type { Proforma } from '../../api/types';
-import { PdfPreviewModal, usePdfPreview } from '../../documents/PdfPreview';
-import { issuerOf } from '../../documents/issuer';
-import { buildProformaPdf, saveProformaPdf } from '../../documents/proformaPdf';
+import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
+import { issuerOf } from '../../pdf/issuer';
+import { buildProformaPdf, saveProformaPdf } from '../../pdf/proformaPdf';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
 import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';

@@ -9,9 +9,9 @@ import {
 } from '../../api/mutations';
 import { useChitante, useFacturiNeplatite, usePartners, useReceiptSeries } from '../../api/queries';
 import type { Chitanta } from '../../api/types';
-import { PdfPreviewModal, usePdfPreview } from '../../documents/PdfPreview';
-import { issuerOf } from '../../documents/issuer';
-import { buildReceiptPdf, saveReceiptPdf } from '../../documents/receiptPdf';
+import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
+import { issuerOf } from '../../pdf/issuer';
+import { buildReceiptPdf, saveReceiptPdf } from '../../pdf/receiptPdf';
 import { confirmAction } from '../../lib/confirm';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';

@@ -8,8 +8,8 @@ import { renderAt } from '../../test/renderApp';
 
 // The documents are rendered elsewhere; here only the company they are given counts.
 const saved = vi.hoisted(() => ({ issuers: [] as Company[] }));
-vi.mock('../../documents/receiptPdf', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../documents/receiptPdf')>()),
+vi.mock('../../pdf/receiptPdf', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../pdf/receiptPdf')>()),
   saveReceiptPdf: async (_receipt: Chitanta, issuer: Company) => {
     saved.issuers.push(issuer);
     return true;

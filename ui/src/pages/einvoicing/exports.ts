@@ -1,6 +1,6 @@
 import { anafApi } from '../../api/anaf';
 import type { AnafMessage } from '../../api/types';
-import { EXCEL_FILTER, PDF_FILTER, saveFile, ZIP_FILTER } from '../../documents/save';
+import { EXCEL_FILTER, PDF_FILTER, saveFile, ZIP_FILTER } from '../../pdf/save';
 import { invoiceLabel, messageCurrency, uniqueEntryName, zipEntryBaseName } from './messageRules';
 
 // The submitted list's exports: a workbook of the shown rows, one PDF joining their downloaded PDFs, and a ZIP of

@@ -1,5 +1,5 @@
 import type { AnafMessage } from '../../api/types';
-import { fitWithTail, safeFileName as safeSavedName } from '../../documents/save';
+import { fitWithTail, safeFileName as safeSavedName } from '../../pdf/save';
 
 // The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
 // field, and the names of the exported files and archive entries.

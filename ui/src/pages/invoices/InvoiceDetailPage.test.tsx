@@ -1,24 +1,24 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Chitanta, Invoice, InvoiceLine } from '../../api/types';
-import * as invoiceDocs from '../../documents/invoicePdf';
-import * as combinedDocs from '../../documents/invoiceWithReceiptPdf';
+import * as invoiceDocs from '../../pdf/invoicePdf';
+import * as combinedDocs from '../../pdf/invoiceWithReceiptPdf';
 import { SHELL_OPS } from '../../shell/facilities';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
-vi.mock('../../documents/invoicePdf', async (original) => {
-  const actual = await original<typeof import('../../documents/invoicePdf')>();
+vi.mock('../../pdf/invoicePdf', async (original) => {
+  const actual = await original<typeof import('../../pdf/invoicePdf')>();
   return {
     ...actual,
     buildInvoicePdf: vi.fn(actual.buildInvoicePdf),
     previewPdfAddress: vi.fn(async () => 'blob:app://quorvane/preview'),
   };
 });
-vi.mock('../../documents/invoiceWithReceiptPdf', async (original) => {
-  const actual = await original<typeof import('../../documents/invoiceWithReceiptPdf')>();
+vi.mock('../../pdf/invoiceWithReceiptPdf', async (original) => {
+  const actual = await original<typeof import('../../pdf/invoiceWithReceiptPdf')>();
   return { ...actual, buildInvoiceWithReceiptPdf: vi.fn(actual.buildInvoiceWithReceiptPdf) };
 });
 

@@ -22,16 +22,16 @@ import {
   useReceiptSeries,
 } from '../../api/queries';
 import type { AnafMessage, Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
-import { buildInvoicePdf, invoicePdfFileName } from '../../documents/invoicePdf';
+import { buildInvoicePdf, invoicePdfFileName } from '../../pdf/invoicePdf';
 import {
   buildInvoiceWithReceiptPdf,
   invoiceWithReceiptPdfFileName,
   newestActiveReceipt,
-} from '../../documents/invoiceWithReceiptPdf';
-import type { PdfDocument } from '../../documents/pdf';
-import { PdfPreviewModal } from '../../documents/PdfPreview';
-import { previewPdfAddress } from '../../documents/invoicePdf';
-import { savePdf } from '../../documents/save';
+} from '../../pdf/invoiceWithReceiptPdf';
+import type { PdfDocument } from '../../pdf/pdf';
+import { PdfPreviewModal } from '../../pdf/PdfPreview';
+import { previewPdfAddress } from '../../pdf/invoicePdf';
+import { savePdf } from '../../pdf/save';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo, formatStampRo } from '../../lib/dates';
 import { formatNumberRo } from '../../lib/numbers';
