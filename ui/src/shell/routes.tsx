@@ -23,9 +23,9 @@ const ImportPage = screen(() => import('../pages/einvoicing/ImportPage'), 'Impor
 const InvoiceDetailPage = screen(() => import('../pages/invoices/InvoiceDetailPage'), 'InvoiceDetailPage');
 const InvoiceEditorPage = screen(() => import('../pages/invoices/InvoiceEditorPage'), 'InvoiceEditorPage');
 const InvoiceListPage = screen(() => import('../pages/invoices/InvoiceListPage'), 'InvoiceListPage');
-const ProformasPage = screen(() => import('../pages/documents/ProformasPage'), 'ProformasPage');
-const ReceiptDetailPage = screen(() => import('../pages/documents/ReceiptDetailPage'), 'ReceiptDetailPage');
-const ReceiptsPage = screen(() => import('../pages/documents/ReceiptsPage'), 'ReceiptsPage');
+const ProformasPage = screen(() => import('../pages/proformas-receipts/ProformasPage'), 'ProformasPage');
+const ReceiptDetailPage = screen(() => import('../pages/proformas-receipts/ReceiptDetailPage'), 'ReceiptDetailPage');
+const ReceiptsPage = screen(() => import('../pages/proformas-receipts/ReceiptsPage'), 'ReceiptsPage');
 const SeriesPage = screen(() => import('../pages/invoices/SeriesPage'), 'SeriesPage');
 const SettingsPage = screen(() => import('../pages/SettingsPage'), 'SettingsPage');
 const ReceivedPage = screen(() => import('../pages/einvoicing/MessagesPage'), 'ReceivedPage');
