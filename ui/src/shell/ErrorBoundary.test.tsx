@@ -6,7 +6,7 @@ import { renderAt } from '../test/renderApp';
 
 // One screen throws while rendering; what it throws is set per test.
 const thrown = vi.hoisted(() => ({ value: undefined as unknown }));
-vi.mock('../pages/ClientsPage', () => ({
+vi.mock('../pages/partners/ClientsPage', () => ({
   ClientsPage: () => {
     throw thrown.value;
   },

@@ -13,9 +13,9 @@ function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>,
 }
 
 const AboutPage = screen(() => import('../pages/AboutPage'), 'AboutPage');
-const ArticlesPage = screen(() => import('../pages/ArticlesPage'), 'ArticlesPage');
+const ArticlesPage = screen(() => import('../pages/partners/ArticlesPage'), 'ArticlesPage');
 const AuthorizationPage = screen(() => import('../pages/AuthorizationPage'), 'AuthorizationPage');
-const ClientsPage = screen(() => import('../pages/ClientsPage'), 'ClientsPage');
+const ClientsPage = screen(() => import('../pages/partners/ClientsPage'), 'ClientsPage');
 const DocumentationPage = screen(() => import('../pages/DocumentationPage'), 'DocumentationPage');
 const ErrorsPage = screen(() => import('../pages/einvoicing/ErrorsPage'), 'ErrorsPage');
 const FormsPage = screen(() => import('../pages/FormsPage'), 'FormsPage');

@@ -1,11 +1,11 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { SHELL_OPS } from '../shell/facilities';
-import { resetStore } from '../test/fakeCore';
-import { articol, callsOf, installScreensCore, installShellFacilities } from '../test/fakeScreensCore';
-import { company } from '../test/fixtures';
-import { renderAt } from '../test/renderApp';
-import { useAppStore } from '../shell/store';
+import { SHELL_OPS } from '../../shell/facilities';
+import { resetStore } from '../../test/fakeCore';
+import { articol, callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
+import { company } from '../../test/fixtures';
+import { renderAt } from '../../test/renderApp';
+import { useAppStore } from '../../shell/store';
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });

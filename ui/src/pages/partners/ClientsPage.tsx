@@ -1,15 +1,15 @@
 import { useState } from 'react';
-import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../lib/companySwitch';
-import { errorText } from '../api/invoke';
-import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../api/mutations';
-import { partnerApi } from '../api/partner';
-import { usePartners } from '../api/queries';
-import type { Partner, UpdatePartner } from '../api/types';
-import { confirmAction } from '../lib/confirm';
-import { useAppStore } from '../shell/store';
-import { isValidCui } from './cuiCheck';
-import { LookupLabel } from './icons';
-import { MessageArea } from '../lib/MessageArea';
+import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
+import { errorText } from '../../api/invoke';
+import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../../api/mutations';
+import { partnerApi } from '../../api/partner';
+import { usePartners } from '../../api/queries';
+import type { Partner, UpdatePartner } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { useAppStore } from '../../shell/store';
+import { isValidCui } from '../cuiCheck';
+import { LookupLabel } from '../icons';
+import { MessageArea } from '../../lib/MessageArea';
 import {
   buttonClass,
   inputClass,
@@ -19,10 +19,10 @@ import {
   smallDangerButton,
   smallSecondaryButton,
   wrapAnywhere,
-} from '../lib/controls';
-import { NoActiveCompany } from '../shell/NoActiveCompany';
-import { plural } from '../lib/plural';
-import { refusalText } from '../lib/refusals';
+} from '../../lib/controls';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { plural } from '../../lib/plural';
+import { refusalText } from '../../lib/refusals';
 
 export interface PartnerForm {
   cui: string;

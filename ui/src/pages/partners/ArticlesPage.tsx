@@ -1,12 +1,12 @@
 import { useState } from 'react';
-import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../lib/companySwitch';
-import { errorText } from '../api/invoke';
-import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../api/mutations';
-import { useArticole } from '../api/queries';
-import type { Articol, UpdateArticol } from '../api/types';
-import { confirmAction } from '../lib/confirm';
-import { useAppStore } from '../shell/store';
-import { MessageArea } from '../lib/MessageArea';
+import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
+import { errorText } from '../../api/invoke';
+import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../../api/mutations';
+import { useArticole } from '../../api/queries';
+import type { Articol, UpdateArticol } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { useAppStore } from '../../shell/store';
+import { MessageArea } from '../../lib/MessageArea';
 import {
   controlClass,
   inputClass,
@@ -17,12 +17,12 @@ import {
   smallSecondaryButton,
   textAreaClass,
   wrapAnywhere,
-} from '../lib/controls';
-import { NumberField } from '../lib/NumberField';
-import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from '../lib/numbers';
-import { plural } from '../lib/plural';
-import { articleVatRateOptions } from '../lib/vat';
-import { NoActiveCompany } from '../shell/NoActiveCompany';
+} from '../../lib/controls';
+import { NumberField } from '../../lib/NumberField';
+import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from '../../lib/numbers';
+import { plural } from '../../lib/plural';
+import { articleVatRateOptions } from '../../lib/vat';
+import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
 export const ARTICLE_UNITS = [
