@@ -14,7 +14,7 @@ function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>,
 
 const AboutPage = screen(() => import('../pages/AboutPage'), 'AboutPage');
 const ArticlesPage = screen(() => import('../pages/partners/ArticlesPage'), 'ArticlesPage');
-const AuthorizationPage = screen(() => import('../pages/AuthorizationPage'), 'AuthorizationPage');
+const AuthorizationPage = screen(() => import('../pages/settings/AuthorizationPage'), 'AuthorizationPage');
 const ClientsPage = screen(() => import('../pages/partners/ClientsPage'), 'ClientsPage');
 const DocumentationPage = screen(() => import('../pages/DocumentationPage'), 'DocumentationPage');
 const ErrorsPage = screen(() => import('../pages/einvoicing/ErrorsPage'), 'ErrorsPage');
@@ -27,7 +27,7 @@ const ProformasPage = screen(() => import('../pages/proformas-receipts/Proformas
 const ReceiptDetailPage = screen(() => import('../pages/proformas-receipts/ReceiptDetailPage'), 'ReceiptDetailPage');
 const ReceiptsPage = screen(() => import('../pages/proformas-receipts/ReceiptsPage'), 'ReceiptsPage');
 const SeriesPage = screen(() => import('../pages/invoices/SeriesPage'), 'SeriesPage');
-const SettingsPage = screen(() => import('../pages/SettingsPage'), 'SettingsPage');
+const SettingsPage = screen(() => import('../pages/settings/SettingsPage'), 'SettingsPage');
 const ReceivedPage = screen(() => import('../pages/einvoicing/MessagesPage'), 'ReceivedPage');
 const SubmittedPage = screen(() => import('../pages/einvoicing/MessagesPage'), 'SubmittedPage');
 const TransmitPage = screen(() => import('../pages/einvoicing/TransmitPage'), 'TransmitPage');

@@ -2,11 +2,11 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryRouter, useLocation } from 'react-router-dom';
-import { SHELL_OPS } from '../shell/facilities';
-import { createQueryClient } from '../shell/queryClient';
-import { AppRoutes } from '../shell/routes';
-import { callsOf, installScreensCore, installShellFacilities } from '../test/fakeScreensCore';
-import { resetStore } from '../test/fakeCore';
+import { SHELL_OPS } from '../../shell/facilities';
+import { createQueryClient } from '../../shell/queryClient';
+import { AppRoutes } from '../../shell/routes';
+import { callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
+import { resetStore } from '../../test/fakeCore';
 import { AUTH_TEXTS, POLL_INTERVAL_MS, POLL_LIMIT, bannerTone } from './AuthorizationPage';
 
 function LocationProbe() {

@@ -1,14 +1,21 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { SHELL_OPS } from '../shell/facilities';
-import { FONT_SIZE_KEY } from '../shell/fontSize';
-import { useAppStore } from '../shell/store';
-import { resetStore } from '../test/fakeCore';
-import { company } from '../test/fixtures';
-import { callsOf, cota, installScreensCore, installShellFacilities, lookupAnswer, unit } from '../test/fakeScreensCore';
-import { renderAt } from '../test/renderApp';
-import { pinProblem } from './settings/PinSection';
-import { fontSizeLabel } from './settings/FontSizeSection';
+import { SHELL_OPS } from '../../shell/facilities';
+import { FONT_SIZE_KEY } from '../../shell/fontSize';
+import { useAppStore } from '../../shell/store';
+import { resetStore } from '../../test/fakeCore';
+import { company } from '../../test/fixtures';
+import {
+  callsOf,
+  cota,
+  installScreensCore,
+  installShellFacilities,
+  lookupAnswer,
+  unit,
+} from '../../test/fakeScreensCore';
+import { renderAt } from '../../test/renderApp';
+import { pinProblem } from './PinSection';
+import { fontSizeLabel } from './FontSizeSection';
 
 const region = (name: string | RegExp) => screen.getByRole('region', { name });
 // The one message on screen, a success (status) or an error (alert).

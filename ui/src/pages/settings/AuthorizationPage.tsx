@@ -1,14 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { authApi } from '../api/auth';
-import { errorText } from '../api/invoke';
-import { useExchangeToken, usePollToken, useRefreshAuthToken, useRevokeToken, useSaveToken } from '../api/mutations';
-import { useCompanies } from '../api/queries';
-import type { ApiResponse, TokenStatus } from '../api/types';
-import { confirmAction } from '../lib/confirm';
-import { openExternal } from '../shell/facilities';
-import { useAppStore } from '../shell/store';
-import { InfoIcon, LockIcon, ShieldCheckIcon, SpinnerIcon, WarningIcon } from './icons';
+import { authApi } from '../../api/auth';
+import { errorText } from '../../api/invoke';
+import { useExchangeToken, usePollToken, useRefreshAuthToken, useRevokeToken, useSaveToken } from '../../api/mutations';
+import { useCompanies } from '../../api/queries';
+import type { ApiResponse, TokenStatus } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { openExternal } from '../../shell/facilities';
+import { useAppStore } from '../../shell/store';
+import { InfoIcon, LockIcon, ShieldCheckIcon, SpinnerIcon, WarningIcon } from '../icons';
 
 export const POLL_INTERVAL_MS = 2000;
 export const POLL_LIMIT = 300;

@@ -1,9 +1,9 @@
-import { useAppStore } from '../shell/store';
-import { CompaniesSection } from './settings/CompaniesSection';
-import { FontSizeSection } from './settings/FontSizeSection';
-import { PinSection } from './settings/PinSection';
-import { UnitsSection } from './settings/UnitsSection';
-import { VatRatesSection } from './settings/VatRatesSection';
+import { useAppStore } from '../../shell/store';
+import { CompaniesSection } from './CompaniesSection';
+import { FontSizeSection } from './FontSizeSection';
+import { PinSection } from './PinSection';
+import { UnitsSection } from './UnitsSection';
+import { VatRatesSection } from './VatRatesSection';
 
 /**
  * "/setari": companies, the PIN of the active company, its VAT rates, the text size and the units of measure. Each
