@@ -12,13 +12,13 @@ function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>,
   return lazy(() => load().then((module) => ({ default: module[name] })));
 }
 
-const AboutPage = screen(() => import('../pages/AboutPage'), 'AboutPage');
+const AboutPage = screen(() => import('../pages/help/AboutPage'), 'AboutPage');
 const ArticlesPage = screen(() => import('../pages/partners/ArticlesPage'), 'ArticlesPage');
 const AuthorizationPage = screen(() => import('../pages/settings/AuthorizationPage'), 'AuthorizationPage');
 const ClientsPage = screen(() => import('../pages/partners/ClientsPage'), 'ClientsPage');
-const DocumentationPage = screen(() => import('../pages/DocumentationPage'), 'DocumentationPage');
+const DocumentationPage = screen(() => import('../pages/help/DocumentationPage'), 'DocumentationPage');
 const ErrorsPage = screen(() => import('../pages/einvoicing/ErrorsPage'), 'ErrorsPage');
-const FormsPage = screen(() => import('../pages/FormsPage'), 'FormsPage');
+const FormsPage = screen(() => import('../pages/help/FormsPage'), 'FormsPage');
 const ImportPage = screen(() => import('../pages/einvoicing/ImportPage'), 'ImportPage');
 const InvoiceDetailPage = screen(() => import('../pages/invoices/InvoiceDetailPage'), 'InvoiceDetailPage');
 const InvoiceEditorPage = screen(() => import('../pages/invoices/InvoiceEditorPage'), 'InvoiceEditorPage');

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
-import { APP_VERSION, MAKER } from '../config';
-import { ExternalLink } from '../lib/ExternalLink';
-import { NEWSLETTER_EMPTY_EMAIL, subscribeNewsletter } from '../lib/newsletter';
+import { APP_VERSION, MAKER } from '../../config';
+import { ExternalLink } from '../../lib/ExternalLink';
+import { NEWSLETTER_EMPTY_EMAIL, subscribeNewsletter } from '../../lib/newsletter';
 
 function Tile({ className, children }: { className: string; children: ReactNode }) {
   return <div className={`flex h-12 w-12 shrink-0 items-center justify-center ${className}`}>{children}</div>;

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeCore, resetStore } from '../test/fakeCore';
-import { renderAt } from '../test/renderApp';
+import { installFakeCore, resetStore } from '../../test/fakeCore';
+import { renderAt } from '../../test/renderApp';
 
 const email = () => screen.getByLabelText('Email *') as HTMLInputElement;
 const cui = () => screen.getByLabelText('CUI firmă (opțional)') as HTMLInputElement;
