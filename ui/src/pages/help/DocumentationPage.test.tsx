@@ -2,7 +2,7 @@ import { fireEvent, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeCore, resetStore } from '../../test/fakeCore';
 import { renderAt } from '../../test/renderApp';
-import { docSections } from '../docSections';
+import { docSections } from './docSections';
 
 const header = (title: string) => screen.getByRole('button', { name: title });
 const isOpen = (title: string) => header(title).getAttribute('aria-expanded') === 'true';

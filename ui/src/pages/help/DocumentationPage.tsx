@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { docSections } from '../docSections';
+import { docSections } from './docSections';
 
 export function DocumentationPage() {
   const [open, setOpen] = useState<ReadonlySet<number>>(() => new Set());

@@ -2,7 +2,7 @@ import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, resetStore } from '../../test/fakeCore';
 import { renderAt } from '../../test/renderApp';
-import { ALL_CATEGORIES, anafForms, filterForms } from '../anafForms';
+import { ALL_CATEGORIES, anafForms, filterForms } from './anafForms';
 
 const codes = (search: string, category = ALL_CATEGORIES) =>
   filterForms(search, category).map((g) => [g.categorie, g.forms.map((f) => f.cod)]);

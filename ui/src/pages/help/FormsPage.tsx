@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { ExternalLink } from '../../lib/ExternalLink';
-import { ALL_CATEGORIES, anafFormCategories, filterForms } from '../anafForms';
+import { ALL_CATEGORIES, anafFormCategories, filterForms } from './anafForms';
 
 export function FormsPage() {
   const [search, setSearch] = useState('');

@@ -4,7 +4,7 @@ import { SHELL_OPS } from '../../shell/facilities';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, lookupAnswer, partner } from '../../test/fakeScreensCore';
 import { renderAt } from '../../test/renderApp';
-import { isValidCui } from '../cuiCheck';
+import { isValidCui } from './cuiCheck';
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });

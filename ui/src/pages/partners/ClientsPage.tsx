@@ -7,8 +7,8 @@ import { usePartners } from '../../api/queries';
 import type { Partner, UpdatePartner } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
-import { isValidCui } from '../cuiCheck';
-import { LookupLabel } from '../icons';
+import { isValidCui } from './cuiCheck';
+import { LookupLabel } from '../../lib/icons';
 import { MessageArea } from '../../lib/MessageArea';
 import {
   buttonClass,

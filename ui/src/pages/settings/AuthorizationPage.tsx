@@ -8,7 +8,7 @@ import type { ApiResponse, TokenStatus } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { openExternal } from '../../shell/facilities';
 import { useAppStore } from '../../shell/store';
-import { InfoIcon, LockIcon, ShieldCheckIcon, SpinnerIcon, WarningIcon } from '../icons';
+import { InfoIcon, LockIcon, ShieldCheckIcon, SpinnerIcon, WarningIcon } from '../../lib/icons';
 
 export const POLL_INTERVAL_MS = 2000;
 export const POLL_LIMIT = 300;

@@ -11,7 +11,7 @@ import { buttonClass, smallDangerButton, smallSecondaryButton, wrapAnywhere } fr
 import { useOutcome } from '../../lib/MessageArea';
 import { opensAddCompanyForm } from '../../shell/NoActiveCompany';
 import { useAppStore } from '../../shell/store';
-import { LookupLabel, ShieldCheckIcon, WarningIcon } from '../icons';
+import { LookupLabel, ShieldCheckIcon, WarningIcon } from '../../lib/icons';
 import { SettingsCard, inputClass, labelClass, primaryButton, secondaryButton } from './parts';
 
 /** The form holds only the keys it was given: a key never filled stays absent, so an update keeps its value. */

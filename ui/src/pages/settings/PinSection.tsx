@@ -4,7 +4,7 @@ import { useSetPin } from '../../api/mutations';
 import type { Company } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useOutcome } from '../../lib/MessageArea';
-import { LockIcon } from '../icons';
+import { LockIcon } from '../../lib/icons';
 import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
 
 export const PIN_TEXTS = {

@@ -1,4 +1,4 @@
-import { ANAF_STATIC_BASE } from '../config';
+import { ANAF_STATIC_BASE } from '../../config';
 
 export interface AnafForm {
   cod: string;
