@@ -382,7 +382,7 @@ TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
 TEST_F(AnafCommands, AFetchOfThousandsOfMessagesWithoutUploadIndexStoresEachOnce) {
     constexpr int kMessages = 3000;
     for (int i = 0; i < kMessages; ++i)
-        api.add_message("test", {"RO100", "FACTURA PRIMITA", std::to_string(20000 + i), "", "RO555", "Primita",
+        api.add_message("test", {"100", "FACTURA PRIMITA", std::to_string(20000 + i), "", "RO555", "Primita",
                                  "2024011510" + std::to_string(10 + i % 50)});
     EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));
     EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));

@@ -281,9 +281,13 @@ TEST(InvoiceHtml, EveryOfficialExampleRenders) {
     auto files = test::example_files();
     QUORVANE_SKIP_WITHOUT_EXAMPLES(files);
     for (const auto& f : files) {
+        // An empty file holds no document: the viewer says so instead of drawing an empty invoice.
+        if (std::filesystem::file_size(f) == 0) {
+            EXPECT_ANY_THROW(render_invoice_html(f.string())) << f;
+            continue;
+        }
         std::string page = render_invoice_html(f.string());
         EXPECT_TRUE(has(page, "TOTAL DE PLATA")) << f;
-        if (std::filesystem::file_size(f) == 0) continue;
         // A document with lines shows them all.
         std::string doc = test::read_bytes(f);
         std::size_t lines = 0;

@@ -89,7 +89,7 @@ describe('a refused invoice on the errors screen, and the dashboard (test mode)'
     };
     const test = await check('test');
     assert.equal(test.total_erori, 1);
-    assert.deepEqual(await banners(screen), [['red', '1 facturi cu erori de depunere.']]);
+    assert.deepEqual(await banners(screen), [['red', '1 factură cu erori de depunere.']]);
 
     await screen.click(By.css('button[title="Mediu TEST - click pentru PRODUCȚIE"]'));
     await screen.find(By.css('button[title="Mediu PRODUCȚIE - click pentru TEST"]'));
