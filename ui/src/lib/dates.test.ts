@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import {
   daysBetween,
   formatDateRo,
+  formatInstantRo,
   formatStampRo,
   longDateRo,
   parseIsoDate,
@@ -119,5 +120,16 @@ describe('formatStampRo', () => {
     ['ieri', 'ieri'],
   ])('%j reads %j', (stored, shown) => {
     expect(formatStampRo(stored)).toBe(shown);
+  });
+});
+
+describe('formatInstantRo', () => {
+  it.each([
+    // A token's expiry travels in UTC; the user reads it on the local clock, winter (+2) and summer (+3).
+    ['2026-12-17T10:05:59Z', '17.12.2026 12:05'],
+    ['2026-07-01T21:30:00Z', '02.07.2026 00:30'],
+    ['2026-01-05T08:07:00+02:00', '05.01.2026 08:07'],
+  ])('%s reads %s', (instant, shown) => {
+    expect(formatInstantRo(new Date(instant))).toBe(shown);
   });
 });

@@ -77,6 +77,12 @@ export function isValidIsoDate(text: string): boolean {
   return date.getFullYear() === year && date.getMonth() === month - 1 && date.getDate() === day;
 }
 
+/** An instant as the user's clock reads it: "dd.mm.yyyy HH:MM", the one way the interface writes a date with a time. */
+export function formatInstantRo(instant: Date): string {
+  const day = `${pad2(instant.getDate())}.${pad2(instant.getMonth() + 1)}.${instant.getFullYear()}`;
+  return `${day} ${pad2(instant.getHours())}:${pad2(instant.getMinutes())}`;
+}
+
 /**
  * A date as typed: "17.12.2026", "7.1.2026", "17/12/2026", "17-12-2026", "17.12.26" (this century) or "2026-12-17".
  * The "YYYY-MM-DD" text of that day, or null when the text names no day that exists.

@@ -1,5 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { reloadPage } from './reload';
+import { primaryButton } from '../lib/controls';
 
 export const UNKNOWN_ERROR = 'Eroare necunoscută';
 
@@ -58,11 +59,7 @@ export class ErrorBoundary extends Component<Props, State> {
               {message}
             </pre>
           )}
-          <button
-            type="button"
-            onClick={this.reload}
-            className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
-          >
+          <button type="button" onClick={this.reload} className={primaryButton}>
             Reîncarcă aplicația
           </button>
         </div>

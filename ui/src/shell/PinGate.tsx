@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { companyApi } from '../api/company';
 import { errorText } from '../api/invoke';
 import { useAppStore } from './store';
+import { primaryButton } from '../lib/controls';
 
 export const PIN_WRONG = 'PIN incorect. Încercați din nou.';
 export const PIN_FAILED = 'Eroare la verificarea PIN-ului.';
@@ -146,11 +147,7 @@ export function PinGate({ firmaId, firmaDenumire }: { firmaId: number; firmaDenu
           />
         </label>
         {message !== '' && <p className="mt-3 text-sm text-red-600">{message}</p>}
-        <button
-          type="submit"
-          disabled={disabled}
-          className="mt-6 w-full rounded bg-blue-600 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-        >
+        <button type="submit" disabled={disabled} className={`${primaryButton} mt-6 w-full`}>
           {verifying ? 'Se verifică...' : 'Deblocare'}
         </button>
       </form>

@@ -7,6 +7,7 @@ import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
+import { primaryButton, secondaryButton } from '../../lib/controls';
 
 const CSV_FILTER = { name: 'CSV/Excel', extensions: ['csv', 'xlsx', 'xls'] };
 const XML_FILTER = { name: 'XML UBL', extensions: ['xml'] };
@@ -69,7 +70,6 @@ export function ImportPage() {
       'Eroare import XML: ',
     );
 
-  const button = 'rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50';
   return (
     <section data-screen="ImportPage" className="space-y-4">
       <h1 className="text-2xl font-bold">Import facturi</h1>
@@ -79,22 +79,18 @@ export function ImportPage() {
         <p className="text-sm text-gray-600">
           Format: seria, numar, data_emitere, data_scadenta, denumire_produs, um, cantitate, pret_unitar, cota_tva
         </p>
-        <button type="button" disabled={running} onClick={() => void onCsv()} className={button}>
+        <button type="button" disabled={running} onClick={() => void onCsv()} className={primaryButton}>
           {running ? 'Se importă...' : 'Selectează fișier CSV/Excel'}
         </button>
       </div>
       <div className="space-y-2 rounded border bg-white p-4">
         <h2 className="font-semibold">Import XML UBL</h2>
         <p className="text-sm text-gray-600">Importa o factura din fisier XML UBL 2.1 (CIUS-RO) existent.</p>
-        <button type="button" disabled={running} onClick={() => void onXml()} className={button}>
+        <button type="button" disabled={running} onClick={() => void onXml()} className={primaryButton}>
           {running ? 'Se importă...' : 'Selectează fișier XML'}
         </button>
       </div>
-      <button
-        type="button"
-        onClick={() => navigate('/depunere')}
-        className="rounded bg-gray-200 px-4 py-2 text-sm font-medium hover:bg-gray-300"
-      >
+      <button type="button" onClick={() => navigate('/depunere')} className={secondaryButton}>
         Inapoi
       </button>
     </section>

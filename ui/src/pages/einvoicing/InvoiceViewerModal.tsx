@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { anafApi } from '../../api/anaf';
 import { errorText } from '../../api/invoke';
+import { secondaryButton } from '../../lib/controls';
 
 // A stored document of the application folder in a modal window: a PDF (read as Base64) in the web view's own
 // viewer, or the HTML rendering of a UBL file in a frame that may run nothing and reach nothing. The document lives
@@ -97,7 +98,7 @@ export function InvoiceViewerModal({ pdfPath, xmlPath, title, onClose }: Invoice
       >
         <div className="flex items-center justify-between gap-4 border-b px-4 py-2">
           <h2 className="truncate font-semibold">{title || 'Vizualizare factură'}</h2>
-          <button type="button" onClick={onClose} className="rounded bg-gray-200 px-3 py-1 text-sm hover:bg-gray-300">
+          <button type="button" onClick={onClose} className={secondaryButton}>
             Închide
           </button>
         </div>

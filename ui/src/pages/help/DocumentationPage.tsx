@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { docSections } from './docSections';
+import { smallSecondaryButton } from '../../lib/controls';
 
 export function DocumentationPage() {
   const [open, setOpen] = useState<ReadonlySet<number>>(() => new Set());
@@ -23,15 +24,11 @@ export function DocumentationPage() {
           <button
             type="button"
             onClick={() => setOpen(new Set(docSections.map((_, i) => i)))}
-            className="rounded border border-gray-300 bg-white px-2 py-1 text-xs text-gray-700 hover:bg-gray-50"
+            className={smallSecondaryButton}
           >
             Expandează tot
           </button>
-          <button
-            type="button"
-            onClick={() => setOpen(new Set())}
-            className="rounded border border-gray-300 bg-white px-2 py-1 text-xs text-gray-700 hover:bg-gray-50"
-          >
+          <button type="button" onClick={() => setOpen(new Set())} className={smallSecondaryButton}>
             Restrânge tot
           </button>
         </div>

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { ExternalLink } from '../../lib/ExternalLink';
 import { ALL_CATEGORIES, anafFormCategories, filterForms } from './anafForms';
+import { controlClass } from '../../lib/controls';
 
 export function FormsPage() {
   const [search, setSearch] = useState('');
@@ -18,13 +19,13 @@ export function FormsPage() {
           value={search}
           onChange={(event) => setSearch(event.target.value)}
           placeholder="Caută după cod sau nume..."
-          className="flex-1 rounded border border-gray-300 px-3 py-2 text-sm"
+          className={`${controlClass} flex-1`}
         />
         <select
           aria-label="Categorie"
           value={category}
           onChange={(event) => setCategory(event.target.value)}
-          className="rounded border border-gray-300 bg-white px-3 py-2 text-sm"
+          className={controlClass}
         >
           <option value={ALL_CATEGORIES}>Toate categoriile</option>
           {anafFormCategories.map((c) => (

@@ -8,6 +8,8 @@ import type { ApiResponse, TokenStatus } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { openExternal } from '../../shell/facilities';
 import { useAppStore } from '../../shell/store';
+import { controlClass, dangerButton, primaryButton, secondaryButton } from '../../lib/controls';
+import { formatInstantRo } from '../../lib/dates';
 import { InfoIcon, LockIcon, ShieldCheckIcon, SpinnerIcon, WarningIcon } from '../../lib/icons';
 
 export const POLL_INTERVAL_MS = 2000;
@@ -38,7 +40,7 @@ const toneClasses = {
 function formatExpiry(expiresAt: string | null): string {
   if (!expiresAt) return '';
   const date = new Date(expiresAt);
-  return Number.isNaN(date.getTime()) ? expiresAt : date.toLocaleString('ro-RO');
+  return Number.isNaN(date.getTime()) ? expiresAt : formatInstantRo(date);
 }
 
 function shortToken(token: string): string {
@@ -340,12 +342,7 @@ export function AuthorizationPage() {
   };
 
   const renewButton = (
-    <button
-      type="button"
-      onClick={onRenew}
-      disabled={renewing}
-      className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-    >
+    <button type="button" onClick={onRenew} disabled={renewing} className={primaryButton}>
       {renewing ? 'Se reînnoiește...' : 'Reînnoiește token'}
     </button>
   );
@@ -431,24 +428,14 @@ export function AuthorizationPage() {
             {authenticated ? (
               <>
                 {status.has_refresh_token && renewButton}
-                <button
-                  type="button"
-                  onClick={onRevoke}
-                  disabled={revoking}
-                  className="rounded bg-red-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-red-700 disabled:opacity-50"
-                >
+                <button type="button" onClick={onRevoke} disabled={revoking} className={dangerButton}>
                   {revoking ? 'Se revocă...' : 'Revocă token'}
                 </button>
               </>
             ) : status.has_refresh_token ? (
               renewButton
             ) : (
-              <button
-                type="button"
-                onClick={onAuthorize}
-                disabled={preparing}
-                className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-              >
+              <button type="button" onClick={onAuthorize} disabled={preparing} className={primaryButton}>
                 {preparing ? 'Se pregătește...' : 'Autorizare'}
               </button>
             )}
@@ -467,12 +454,7 @@ export function AuthorizationPage() {
           </div>
 
           <div>
-            <button
-              type="button"
-              onClick={onGenerate}
-              disabled={preparing}
-              className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-            >
+            <button type="button" onClick={onGenerate} disabled={preparing} className={primaryButton}>
               {preparing ? 'Se generează...' : 'Generează link de autorizare'}
             </button>
             {chosen && (
@@ -492,13 +474,7 @@ export function AuthorizationPage() {
                 >
                   {link}
                 </div>
-                <button
-                  type="button"
-                  onClick={onCopy}
-                  className={`rounded px-3 py-1.5 text-sm font-medium text-white ${
-                    copied ? 'bg-green-600' : 'bg-gray-700 hover:bg-gray-800'
-                  }`}
-                >
+                <button type="button" onClick={onCopy} className={secondaryButton}>
                   {copied ? 'Copiat!' : 'Copiază'}
                 </button>
               </div>
@@ -517,11 +493,7 @@ export function AuthorizationPage() {
 
           {sessionToken && (
             <div className="space-y-2">
-              <button
-                type="button"
-                onClick={polling ? stopPolling : onStartChecking}
-                className="rounded bg-gray-700 px-3 py-1.5 text-sm font-medium text-white hover:bg-gray-800"
-              >
+              <button type="button" onClick={polling ? stopPolling : onStartChecking} className={secondaryButton}>
                 {polling ? 'Oprește verificarea' : 'Verificare automată'}
               </button>
               {polling && (
@@ -554,14 +526,9 @@ export function AuthorizationPage() {
                 value={manual}
                 onChange={(e) => setManual(e.target.value)}
                 placeholder="Token JWT sau cod autorizare ANAF"
-                className="flex-1 rounded border border-gray-300 px-2 py-1.5 text-sm"
+                className={`${controlClass} flex-1`}
               />
-              <button
-                type="button"
-                onClick={onSaveManual}
-                disabled={manual === ''}
-                className="rounded bg-green-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-green-700 disabled:opacity-50"
-              >
+              <button type="button" onClick={onSaveManual} disabled={manual === ''} className={primaryButton}>
                 Salvează token
               </button>
             </div>
