@@ -336,69 +336,63 @@ describe('a company that is not a VAT payer', () => {
     profile.remove();
   });
 
-  // Known open fault: once the editor has turned to the stored invoice, the payment mode chosen does not take ("Firma
-  // nu are IBAN configurat" stays), so the save is refused. Kept running and reported until it is mended.
-  const editAfterXmlFault = { todo: 'the payment mode chosen after the failed XML step does not take' };
-  test(
-    'shows no VAT, stores every line at "0"; a failed XML step turns the editor to the stored invoice',
-    editAfterXmlFault,
-    async () => {
-      const { driver } = app;
-      await screen.go('/factura/noua');
-      await screen.heading('Factura noua');
-      assert.equal(await (await screen.visible(By.id('factura-numar'))).getAttribute('value'), '100');
-      assert.equal((await driver.findElements(byText('th', 'Cotă TVA'))).length, 0);
-      assert.equal((await driver.findElements(byText('th', 'TVA'))).length, 0);
+  test('shows no VAT, stores every line at "0"; a failed XML step turns the editor to the stored invoice', async () => {
+    const { driver } = app;
+    await screen.go('/factura/noua');
+    await screen.heading('Factura noua');
+    assert.equal(await (await screen.visible(By.id('factura-numar'))).getAttribute('value'), '100');
+    assert.equal((await driver.findElements(byText('th', 'Cotă TVA'))).length, 0);
+    assert.equal((await driver.findElements(byText('th', 'TVA'))).length, 0);
 
-      await screen.type(screen.lineField('Denumire', 1), 'Reparație');
-      await screen.type(screen.lineField('Preț unitar', 1), '250');
-      await screen.type(By.id('factura-observatii'), 'Garanție 6 luni');
-      await driver.executeScript(
-        `const f = document.getElementById('factura-data-scadenta');
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '2026-12-31');
-       f.dispatchEvent(new Event('input', { bubbles: true }));`,
-      );
-      assert.deepEqual(await screen.tableRows('[data-testid="invoice-totals"]'), ['Total de plată | 250,00 RON']);
-      await screen.click(byText('button', 'Creează factura'));
+    await screen.type(screen.lineField('Denumire', 1), 'Reparație');
+    await screen.type(screen.lineField('Preț unitar', 1), '250');
+    await screen.type(By.id('factura-observatii'), 'Garanție 6 luni');
+    await screen.type(By.id('factura-data-scadenta'), '31.12.2026');
+    assert.deepEqual(await screen.tableRows('[data-testid="invoice-totals"]'), ['Total de plată | 250,00 RON']);
+    await screen.click(byText('button', 'Creează factura'));
 
-      const alert = await screen.visible(By.css('[role="alert"]'));
-      await driver.wait(
-        async () => (await alert.getText()).startsWith('Factură salvată, dar generarea XML a eșuat: '),
-        WAIT,
-      );
-      // The stored invoice is now the one edited: a second submit must not create another.
-      await screen.heading('Editare factura');
-      await new Select(await screen.visible(By.id('factura-mod-plata'))).selectByValue('numerar');
-      // The due date and the notes are emptied: the change must reach the core.
-      await screen.type(By.id('factura-observatii'), '');
-      await driver.executeScript(
-        `const f = document.getElementById('factura-data-scadenta');
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '');
-       f.dispatchEvent(new Event('input', { bubbles: true }));`,
-      );
-      await screen.click(byText('button', 'Salvează modificările'));
-      const id = await screen.invoiceIdFromUrl();
-      await screen.heading('Factură GS100');
+    const alert = await screen.visible(By.css('[role="alert"]'));
+    await driver.wait(
+      async () => (await alert.getText()).startsWith('Factură salvată, dar generarea XML a eșuat: '),
+      WAIT,
+    );
+    const [created] = await command(driver, 'list_invoices', { firmaId: firma.id });
+    assert.equal((await command(driver, 'get_invoice', { id: created.id })).invoice.data_scadenta, '2026-12-31');
+    // The stored invoice is now the one edited: a second submit must not create another. The payment mode is the
+    // first change after the save, so the form is clean when it is chosen: the choice must take all the same.
+    await screen.heading('Editare factura');
+    await new Select(await screen.visible(By.id('factura-mod-plata'))).selectByValue('numerar');
+    await driver.wait(
+      async () =>
+        (await driver.findElements(By.xpath("//p[starts-with(., 'Firma nu are IBAN configurat')]"))).length === 0,
+      WAIT,
+      'the IBAN hint gone with the cash payment',
+    );
+    // The due date and the notes are emptied: the change must reach the core.
+    await screen.type(By.id('factura-observatii'), '');
+    await screen.type(By.id('factura-data-scadenta'), '');
+    await screen.click(byText('button', 'Salvează modificările'));
+    const id = await screen.invoiceIdFromUrl();
+    await screen.heading('Factură GS100');
 
-      const invoices = await command(driver, 'list_invoices', { firmaId: firma.id });
-      assert.equal(invoices.length, 1, 'one invoice, updated, not a second one');
-      const { invoice, lines } = await command(driver, 'get_invoice', { id });
-      assert.deepEqual(
-        lines.map((l) => l.cota_tva),
-        ['0'],
-      );
-      assert.equal(invoice.total_tva, 0);
-      assert.equal(invoice.total, 250);
-      assert.equal(invoice.mod_plata, 'numerar');
-      assert.ok(!invoice.data_scadenta, `the emptied due date is stored as none, not ${invoice.data_scadenta}`);
-      assert.ok(!invoice.observatii, `the emptied notes are stored as none, not ${invoice.observatii}`);
+    const invoices = await command(driver, 'list_invoices', { firmaId: firma.id });
+    assert.equal(invoices.length, 1, 'one invoice, updated, not a second one');
+    const { invoice, lines } = await command(driver, 'get_invoice', { id });
+    assert.deepEqual(
+      lines.map((l) => l.cota_tva),
+      ['0'],
+    );
+    assert.equal(invoice.total_tva, 0);
+    assert.equal(invoice.total, 250);
+    assert.equal(invoice.mod_plata, 'numerar');
+    assert.ok(!invoice.data_scadenta, `the emptied due date is stored as none, not ${invoice.data_scadenta}`);
+    assert.ok(!invoice.observatii, `the emptied notes are stored as none, not ${invoice.observatii}`);
 
-      // The detail: no VAT rows or columns, the due date reads "-".
-      await screen.waitForCardValue('Total', '250,00 RON');
-      assert.equal(await screen.cardValue('Data scadenței'), '-');
-      assert.equal((await driver.findElements(byText('dt', 'Subtotal'))).length, 0);
-      assert.equal((await driver.findElements(byText('th', 'TVA linie'))).length, 0);
-      assert.equal(await screen.cardValue('XML'), 'Generat');
-    },
-  );
+    // The detail: no VAT rows or columns, the due date reads "-".
+    await screen.waitForCardValue('Total', '250,00 RON');
+    assert.equal(await screen.cardValue('Data scadenței'), '-');
+    assert.equal((await driver.findElements(byText('dt', 'Subtotal'))).length, 0);
+    assert.equal((await driver.findElements(byText('th', 'TVA linie'))).length, 0);
+    assert.equal(await screen.cardValue('XML'), 'Generat');
+  });
 });

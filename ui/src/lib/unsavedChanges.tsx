@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { confirmAction } from './confirm';
 
@@ -22,7 +22,6 @@ export async function confirmDiscard(): Promise<boolean> {
 }
 
 export interface UnsavedChanges {
-  dirty: boolean;
   /** Put on the form's root as `onInput`: any typing, choosing or ticking inside it counts as a change. */
   onInput: () => void;
   /** After a save: what the form holds is stored. */
@@ -32,26 +31,30 @@ export interface UnsavedChanges {
 }
 
 export function useUnsavedChanges(): UnsavedChanges {
-  const [dirty, setDirty] = useState(false);
-  useEffect(() => {
-    if (!dirty) return;
-    const token = {};
-    holders.add(token);
-    return () => {
-      holders.delete(token);
-    };
-  }, [dirty]);
-  const onInput = useCallback(() => setDirty(true), []);
-  const saved = useCallback(() => setDirty(false), []);
+  // Held outside React's state: marking the form changed must not render it in the middle of the user's action. A
+  // choice in a list fires "input" and then "change"; a render between the two puts the controlled list back on the
+  // value the screen still holds, and "change" then reads that old value, so the first choice made in a clean form
+  // (right after a save, or before anything was typed) was lost.
+  const token = useRef<object | null>(null);
+  const clear = useCallback(() => {
+    if (token.current) holders.delete(token.current);
+    token.current = null;
+  }, []);
+  useEffect(() => clear, [clear]);
+  const onInput = useCallback(() => {
+    if (token.current) return;
+    token.current = {};
+    holders.add(token.current);
+  }, []);
   const leave = useCallback(
     async (go: () => void) => {
-      if (dirty && !(await confirmAction(UNSAVED_QUESTION, UNSAVED_TITLE))) return;
-      setDirty(false);
+      if (token.current && !(await confirmAction(UNSAVED_QUESTION, UNSAVED_TITLE))) return;
+      clear();
       go();
     },
-    [dirty],
+    [clear],
   );
-  return { dirty, onInput, saved, leave };
+  return { onInput, saved: clear, leave };
 }
 
 /**

@@ -223,6 +223,17 @@ describe('invoice editor', () => {
     expect(shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask)).toEqual([]);
   });
 
+  it('takes the first choice made in a list of a clean form, as the window reports it: "input", then "change"', async () => {
+    await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    const mode = field('Mod plată') as unknown as HTMLSelectElement;
+    expect(screen.queryByText(/Firma nu are IBAN configurat/)).not.toBeNull();
+    mode.value = 'numerar';
+    fireEvent.input(mode);
+    fireEvent.change(mode);
+    expect(mode.value).toBe('numerar');
+    expect(screen.queryByText(/Firma nu are IBAN configurat/)).toBeNull();
+  });
+
   it("edits a VAT payer's invoice with its own company's VAT state while a non-payer is active", async () => {
     const { invoke } = installScreensCore({
       companies: [
