@@ -1,94 +1,14 @@
 #include "services/anaf/vat_registry.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include "core/app_error.hpp"
 #include "core/json_text.hpp"
 #include "services/http/http.hpp"
 #include "services/http/service_hosts.hpp"
+#include "services/text/unicode_text.hpp"
 
 namespace quorvane::vat_registry {
 
 namespace {
-
-// Decodes one UTF-8 code point at i; false (and i unchanged) for a malformed sequence.
-bool next_code_point(std::string_view s, std::size_t& i, char32_t& cp) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return false;
-        v = (v << 6) | (b(i + k) & 0x3F);
-    }
-    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < min_for_len[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    i += len;
-    cp = v;
-    return true;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// The case tables of the C.UTF-8 locale, whatever locale the process runs in.
-locale_t utf8_ctype() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-
-// Unicode White_Space.
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_unicode(std::string_view s) {
-    // Leading.
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t j = i;
-        char32_t cp = 0;
-        if (!next_code_point(s, j, cp) || !is_space(cp)) break;
-        i = j;
-    }
-    s.remove_prefix(i);
-    // Trailing: find the last non-space code point's end.
-    std::size_t end = 0, k = 0;
-    while (k < s.size()) {
-        char32_t cp = 0;
-        std::size_t j = k;
-        if (!next_code_point(s, j, cp)) {
-            j = k + 1;
-            end = j;
-        } else if (!is_space(cp)) {
-            end = j;
-        }
-        k = j;
-    }
-    return s.substr(0, end);
-}
 
 const Json* member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -111,50 +31,39 @@ std::string digits_only(std::string_view text) {
     return out;
 }
 
-std::string to_upper(std::string_view text) {
+std::string to_upper(std::string_view s) {
     std::string out;
-    out.reserve(text.size());
-    locale_t loc = utf8_ctype();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t cp = 0;
-        if (!next_code_point(text, i, cp)) {
-            out += text[i++];
-            continue;
-        }
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const text::Decoded d = text::decode_at(s, i);
         // Upper-case forms longer than one character, which a per-character table cannot give.
-        switch (cp) {
+        switch (d.valid ? d.cp : 0) {
             case 0x00DF:
                 out += "SS";
-                continue;
+                break;
             case 0xFB00:
                 out += "FF";
-                continue;
+                break;
             case 0xFB01:
                 out += "FI";
-                continue;
+                break;
             case 0xFB02:
                 out += "FL";
-                continue;
+                break;
             case 0xFB03:
                 out += "FFI";
-                continue;
+                break;
             case 0xFB04:
                 out += "FFL";
-                continue;
+                break;
             case 0xFB05:
             case 0xFB06:
                 out += "ST";
-                continue;
-            default:
                 break;
+            default:
+                out += text::to_upper(s.substr(i, d.len));
         }
-        char32_t up = cp;
-        if (loc)
-            up = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-        else if (cp >= 'a' && cp <= 'z')
-            up = cp - 32;
-        append_utf8(out, up);
+        i += d.len;
     }
     return out;
 }
@@ -164,10 +73,10 @@ std::string normalize_locality(std::string_view text) {
                                                      "ORASUL ",     "COM. ", "COM ", "SAT "};
     auto strip = [](std::string_view s) -> std::optional<std::string> {
         for (auto prefix : kPrefixes)
-            if (s.substr(0, prefix.size()) == prefix) return std::string(trim_unicode(s.substr(prefix.size())));
+            if (s.substr(0, prefix.size()) == prefix) return std::string(text::trim(s.substr(prefix.size())));
         return std::nullopt;
     };
-    std::string_view trimmed = trim_unicode(text);
+    std::string_view trimmed = text::trim(text);
     if (auto rest = strip(trimmed)) return *rest;
     std::string upper = to_upper(trimmed);
     if (auto rest = strip(upper)) return *rest;
