@@ -188,4 +188,51 @@ describe('screens that fit the window', () => {
     }
     await screen.setTextSize(16);
   });
+
+  test('one look across pages: one content width, one delete button, one control height', async () => {
+    const screen = new LayoutScreen(app.driver);
+    const pages = [
+      ['Setări', 'Setări generale', 'SettingsPage'],
+      ['Facturare', 'Clienți', 'ClientsPage'],
+      ['Facturare', 'Articole', 'ArticlesPage'],
+      ['Setări', 'Autorizare', 'AuthorizationPage'],
+      [null, 'Documentație', 'DocumentationPage'],
+      [null, 'Despre', 'AboutPage'],
+    ];
+    const widths = {};
+    const deleteLooks = {};
+    for (const [group, label, name] of pages) {
+      await screen.navigate(group, label);
+      const page = await screen.visible(By.css(`[data-screen="${name}"]`));
+      widths[name] = Math.round((await page.getRect()).width);
+      const looks = await app.driver.executeScript(
+        `return [...document.querySelectorAll('main button')]
+          .filter((b) => b.textContent.trim() === 'Șterge')
+          .map((b) => { const s = getComputedStyle(b); return s.backgroundColor + ' ' + s.color + ' ' + s.fontSize; });`,
+      );
+      if (looks.length > 0) deleteLooks[name] = [...new Set(looks)];
+    }
+    const [first] = Object.values(widths);
+    for (const [name, width] of Object.entries(widths)) assert.equal(width, first, `${name} is as wide as the others`);
+    // Settings (units, companies), clients and articles each have a row to delete; all draw it alike.
+    assert.deepEqual(Object.keys(deleteLooks).sort(), ['ArticlesPage', 'ClientsPage', 'SettingsPage']);
+    const [look] = Object.values(deleteLooks)[0];
+    for (const [name, shown] of Object.entries(deleteLooks)) assert.deepEqual(shown, [look], `"Șterge" on ${name}`);
+
+    // The VAT rate's add row: fields, the drop-down and the button stand on one line at one height.
+    await screen.navigate('Setări', 'Setări generale');
+    const row = await screen.visible(By.xpath("//input[@id='cota-cod']/ancestor::div[contains(@class,'flex')][1]"));
+    const boxes = await app.driver.executeScript(
+      `return [...arguments[0].querySelectorAll('input, select, button')].map((e) => {
+         const b = e.getBoundingClientRect();
+         return [e.id || e.textContent.trim(), Math.round(b.top), Math.round(b.height)];
+       });`,
+      row,
+    );
+    assert.equal(boxes.length, 5);
+    for (const [what, top, height] of boxes) {
+      assert.equal(height, boxes[0][2], `${what} is as tall as the first control`);
+      assert.equal(top, boxes[0][1], `${what} stands on the row's line`);
+    }
+  });
 });
