@@ -9,12 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/app_error.hpp"
+
 namespace quorvane::test {
+
+// The text of the AppError the call throws, or "(no error)" when it throws none.
+inline std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.display();
+    }
+    return "(no error)";
+}
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
