@@ -36,11 +36,10 @@ export class EInvoicingScreen extends Screen {
 }
 
 /**
- * Starts the fakes and the program, and makes the active company (with a customer and a stored token) through the
- * core's commands, then reloads the page so the interface starts on it. Resolves with {profile, fakes, app, screen,
- * firmaId, partnerId, stop}.
+ * Starts the fakes and the program on a fresh data folder, pointed at the fakes, and waits for the interface. Resolves
+ * with {profile, fakes, app, stop}.
  */
-export async function startWithCompany({ testMode = false } = {}) {
+export async function startWithFakes() {
   const profile = new Profile();
   const fakes = await startFakeServices({ pendingPolls: 1 });
   Object.assign(process.env, fakes.env);
@@ -52,6 +51,21 @@ export async function startWithCompany({ testMode = false } = {}) {
   };
   try {
     await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { profile, fakes, app, stop };
+}
+
+/**
+ * Starts the fakes and the program, and makes the active company (with a customer and a stored token) through the
+ * core's commands, then reloads the page so the interface starts on it. Resolves with {profile, fakes, app, screen,
+ * firmaId, partnerId, stop}.
+ */
+export async function startWithCompany({ testMode = false } = {}) {
+  const { profile, fakes, app, stop } = await startWithFakes();
+  try {
     const screen = new EInvoicingScreen(app.driver);
     const company = await screen.invoke('create_company', {
       data: {

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Select, until } from 'selenium-webdriver';
 import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
+import { chooseCompany, companySelector } from './screen.mjs';
 
 const WAIT = 15000;
 const TEST_BANNER = 'Mod TEST activ - facturi trimise către mediul de testare ANAF';
@@ -29,20 +30,6 @@ async function layoutShown(driver) {
 /** The first element that shows exactly this text (after trimming), once it is there. */
 function byText(tag, text) {
   return By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
-}
-
-async function companySelector(driver) {
-  return driver.wait(until.elementLocated(By.css('select[aria-label="Firma activă"]')), WAIT);
-}
-
-/** Chooses the company in the header's selector, as a user does. */
-async function chooseCompany(driver, company) {
-  const select = await companySelector(driver);
-  await driver.wait(
-    until.elementLocated(By.css(`select[aria-label="Firma activă"] option[value="${company.id}"]`)),
-    WAIT,
-  );
-  await new Select(select).selectByValue(String(company.id));
 }
 
 /** Asked of the page itself: the gate comes and goes while WebDriver looks, which its element lookups take badly. */

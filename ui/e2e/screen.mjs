@@ -1,6 +1,6 @@
 // The page helpers every screen model of the end-to-end tests builds on: XPath locators by exact text, and a base
 // class that waits for elements the way a user waits for them to appear (present, visible, enabled) before acting.
-import { By, Key, until } from 'selenium-webdriver';
+import { By, Key, Select, until } from 'selenium-webdriver';
 
 export const WAIT = 15000;
 
@@ -14,6 +14,21 @@ export function literal(text) {
 export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${literal(text)}]`);
 /** The same, below a given element. */
 export const inside = (tag, text) => By.xpath(`.//${tag}[normalize-space(.)=${literal(text)}]`);
+
+/** The header's company selector, once it is there. */
+export function companySelector(driver) {
+  return driver.wait(until.elementLocated(By.css('select[aria-label="Firma activă"]')), WAIT);
+}
+
+/** Chooses the company in the header's selector, as a user does. */
+export async function chooseCompany(driver, company) {
+  const select = await companySelector(driver);
+  await driver.wait(
+    until.elementLocated(By.css(`select[aria-label="Firma activă"] option[value="${company.id}"]`)),
+    WAIT,
+  );
+  await new Select(select).selectByValue(String(company.id));
+}
 
 export class Screen {
   constructor(driver) {
