@@ -135,6 +135,8 @@ Proforma map_proforma_row(const db::Statement& row) {
     p.factura_id = row.get_opt_int64(12);
     p.created_at = row.get_opt_text(13);
     p.partener_denumire = row.get_opt_text(14);
+    p.anulata = row.get_int64(15);
+    p.data_anulare = row.get_opt_text(16);
     return p;
 }
 

@@ -5,12 +5,12 @@
 
 namespace quorvane {
 
-// The 15 columns of a Proforma in record order: the proforma and its partner's name. Users append
-// " WHERE ..." and " ORDER BY ...". The cancel columns are deliberately not read.
+// The 17 columns of a Proforma in record order: the proforma, its partner's name and its cancel flag and time.
+// Users append " WHERE ..." and " ORDER BY ...".
 inline constexpr std::string_view PROFORMA_SELECT =
     "SELECT p.id, p.firma_id, p.partener_id, p.seria, p.numar, p.data_emitere, p.data_scadenta,\n"
     "       p.moneda, p.observatii, p.total_fara_tva, p.total_tva, p.total, p.factura_id, p.created_at,\n"
-    "       par.denumire\n"
+    "       par.denumire, COALESCE(p.anulata, 0), p.data_anulare\n"
     "FROM proforme p\n"
     "LEFT JOIN parteneri par ON p.partener_id = par.id";
 

@@ -320,13 +320,17 @@ struct Proforma {
     double total_fara_tva = 0, total_tva = 0, total = 0;
     OptInt factura_id;
     OptText created_at, partener_denumire;
+    // Read last, after the fields every proforma answer has always carried, so that its printed form can say that
+    // it was cancelled and when.
+    std::int64_t anulata = 0;
+    OptText data_anulare;
     template <class V>
     void fields(V&& f) const {
         f("id", id), f("firma_id", firma_id), f("partener_id", partener_id), f("seria", seria), f("numar", numar);
         f("data_emitere", data_emitere), f("data_scadenta", data_scadenta), f("moneda", moneda);
         f("observatii", observatii), f("total_fara_tva", total_fara_tva), f("total_tva", total_tva);
         f("total", total), f("factura_id", factura_id), f("created_at", created_at);
-        f("partener_denumire", partener_denumire);
+        f("partener_denumire", partener_denumire), f("anulata", anulata), f("data_anulare", data_anulare);
     }
 };
 

@@ -187,7 +187,7 @@ TEST_F(ProformaTest, CreateAnswersTheStoredRecordWithDefaults) {
         R"(\{"id":1,"firma_id":1,"partener_id":10,"seria":"PF","numar":7,"data_emitere":"2025-03-01",)"
         R"("data_scadenta":"2025-03-31","moneda":"RON","observatii":"avans","total_fara_tva":10\.0,)"
         R"("total_tva":2\.1,"total":12\.1,"factura_id":null,"created_at":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d",)"
-        R"("partener_denumire":"Client Bun SRL"\})");
+        R"("partener_denumire":"Client Bun SRL","anulata":0,"data_anulare":null\})");
     EXPECT_TRUE(std::regex_match(text, kShape)) << text;
 
     auto line = get(1)["lines"][0];
@@ -253,7 +253,7 @@ TEST_F(ProformaTest, ReadingAppliesDefaultsAndKeepsStoredDigits) {
     const std::string text = raw("get_proforma", {{"id", 5}});
     EXPECT_NE(text.find("\"partener_id\":null"), std::string::npos) << text;
     EXPECT_NE(text.find("\"moneda\":\"RON\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\"partener_denumire\":null}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"partener_denumire\":null,\"anulata\":0,\"data_anulare\":null}"), std::string::npos) << text;
     EXPECT_NE(text.find("\"um\":\"BUC\",\"um_ubl\":\"H87\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"total_fara_tva\":0.30000000000000004"), std::string::npos) << text;
     EXPECT_NE(text.find("\"total\":1.0,"), std::string::npos) << text;
@@ -387,7 +387,7 @@ TEST_F(ProformaTest, DeleteFailingAtTheHeaderKeepsTheLines) {
     EXPECT_EQ(all_tables(), before);
 }
 
-TEST_F(ProformaTest, CancellationIsStoredButNotShown) {
+TEST_F(ProformaTest, CancellationIsStoredAndReadAsItsFlagAndTimeOnly) {
     auto p = create(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 1)})));
     const Json before_get = get(p["id"]);
     const Json before_list = ok("list_proforme", {{"firmaId", 1}});
@@ -399,8 +399,16 @@ TEST_F(ProformaTest, CancellationIsStoredButNotShown) {
     ok("anulare_proforma", {{"id", p["id"]}, {"motiv", "dublura"}});
     EXPECT_EQ(scalar("SELECT motiv_anulare FROM proforme"), "dublura");
 
-    EXPECT_EQ(get(p["id"]), before_get);
-    EXPECT_EQ(ok("list_proforme", {{"firmaId", 1}}), before_list);
+    // Every answer is as before but for the flag and the time, which its printed form needs; never the reason.
+    const std::string when = scalar("SELECT data_anulare FROM proforme");
+    Json expected_get = before_get;
+    expected_get["proforma"]["anulata"] = 1;
+    expected_get["proforma"]["data_anulare"] = when;
+    EXPECT_EQ(get(p["id"]), expected_get);
+    Json expected_list = before_list;
+    expected_list[0]["anulata"] = 1;
+    expected_list[0]["data_anulare"] = when;
+    EXPECT_EQ(ok("list_proforme", {{"firmaId", 1}}), expected_list);
     // A cancelled proforma can still be changed.
     EXPECT_EQ(update(p["id"], {{"observatii", "tot aici"}})["observatii"], "tot aici");
     EXPECT_TRUE(ok("anulare_proforma", {{"id", 404}, {"motiv", "x"}}).is_null());

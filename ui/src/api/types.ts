@@ -496,6 +496,9 @@ export interface Proforma {
   factura_id: number | null;
   created_at: string | null;
   partener_denumire: string | null;
+  /** 1 once cancelled; the proforma is still listed and printed, marked. */
+  anulata: number;
+  data_anulare: string | null;
 }
 
 export interface ProformaLine {

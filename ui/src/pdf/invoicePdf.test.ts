@@ -14,7 +14,7 @@ import {
 } from './invoiceWithReceiptPdf';
 import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { renderPdf, type PdfDocument } from './pdf';
-import { textsOf } from './testing';
+import { hasPdftotext, readBackPdf, textsOf } from './testing';
 
 function line(overrides: Partial<InvoiceLine> = {}): InvoiceLine {
   return {
@@ -407,26 +407,14 @@ describe.skipIf(!pdftotext)('rendered invoice', () => {
   });
 });
 
-describe.skipIf(!pdftotext)('cancelled invoice', () => {
+describe.skipIf(!hasPdftotext)('cancelled invoice', () => {
   it('prints "ANULATĂ" with the day of the cancellation; a valid invoice prints no such mark', async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
-    const read = async (doc: PdfDocument, name: string) => {
-      const file = join(dir, name);
-      writeFileSync(file, await renderPdf(doc));
-      return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-    };
-    try {
-      const base = invoice({ seria: 'FCT', numar: 7, data_emitere: '2025-01-02', total: 0 });
-      const cancelled = await read(
-        buildInvoicePdf({ ...base, anulata: 1, data_anulare: '2025-01-05 10:20:30' }, [], company(), partner),
-        'a.pdf',
-      );
-      expect(cancelled).toContain('ANULATĂ la 05.01.2025');
-      expect(cancelled).toMatch(/Seria FCT\s+Nr\. 7/);
-      const valid = await read(buildInvoicePdf(base, [], company(), partner), 'v.pdf');
-      expect(valid).not.toContain('ANULAT');
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
+    const base = invoice({ seria: 'FCT', numar: 7, data_emitere: '2025-01-02', total: 0 });
+    const cancelled = await readBackPdf(
+      buildInvoicePdf({ ...base, anulata: 1, data_anulare: '2025-01-05 10:20:30' }, [], company(), partner),
+    );
+    expect(cancelled).toContain('ANULATĂ la 05.01.2025');
+    expect(cancelled).toMatch(/Seria FCT\s+Nr\. 7/);
+    expect(await readBackPdf(buildInvoicePdf(base, [], company(), partner))).not.toContain('ANULAT');
   }, 60000);
 });

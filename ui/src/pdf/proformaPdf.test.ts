@@ -3,7 +3,7 @@ import type { TableCell } from 'pdfmake/interfaces';
 import type { Partner, Proforma, ProformaLine } from '../api/types';
 import { company } from '../test/fixtures';
 import { buildProformaPdf, proformaFileName } from './proformaPdf';
-import { textsOf } from './testing';
+import { hasPdftotext, readBackPdf, textsOf } from './testing';
 
 const proforma = (overrides: Partial<Proforma> = {}): Proforma => ({
   id: 1,
@@ -21,6 +21,8 @@ const proforma = (overrides: Partial<Proforma> = {}): Proforma => ({
   factura_id: null,
   created_at: null,
   partener_denumire: 'Xenon Trade SRL',
+  anulata: 0,
+  data_anulare: null,
   ...overrides,
 });
 
@@ -122,4 +124,16 @@ describe('the proforma document', () => {
     expect(proformaFileName(proforma())).toBe('Proforma_PF-12_2024.pdf');
     expect(proformaFileName(proforma({ data_emitere: '' }))).toBe('Proforma_PF-12.pdf');
   });
+});
+
+describe.skipIf(!hasPdftotext)('cancelled proforma', () => {
+  it('prints "ANULATĂ" with the day of the cancellation; a valid proforma prints no such mark', async () => {
+    const read = (p: Proforma) => readBackPdf(buildProformaPdf(p, [line(1)], company(), partner));
+    const cancelled = await read(proforma({ anulata: 1, data_anulare: '2025-01-05 23:40:00' }));
+    expect(cancelled).toContain('ANULATĂ la 05.01.2025');
+    expect(cancelled).toContain('FACTURA PROFORMA');
+    // A cancellation whose time was lost still says so.
+    expect(await read(proforma({ anulata: 1, data_anulare: null }))).toContain('ANULATĂ');
+    expect(await read(proforma())).not.toContain('ANULAT');
+  }, 60000);
 });

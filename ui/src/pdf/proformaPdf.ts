@@ -3,6 +3,7 @@ import type { Company, Partner, Proforma, ProformaLine } from '../api/types';
 import { MAKER } from '../config';
 import { formatDateRo, yearOfIso } from '../lib/dates';
 import { numberToWordsRo } from './amountInWords';
+import { cancelledMark } from './cancelledMark';
 import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { PDF_FONT, type PdfDocument } from './pdf';
 import { savePdf } from './save';
@@ -201,11 +202,14 @@ export function buildProformaPdf(
     );
   }
 
+  const cancelled = proforma.anulata === 1 ? cancelledMark(proforma.data_anulare) : null;
+  if (cancelled) content.unshift(cancelled.banner);
   return {
     pageSize: 'A4',
     pageOrientation: 'portrait',
     pageMargins: [40, 30, 40, 30],
     defaultStyle: { font: PDF_FONT },
+    ...(cancelled ? { watermark: cancelled.watermark } : {}),
     content,
     footer: (currentPage: number, pageCount: number) => ({
       columns: [

@@ -1,4 +1,32 @@
-// Test helpers for document descriptions: the texts a description prints, in reading order.
+// Test helpers for document descriptions: the texts a description prints, in reading order, and the text of a
+// rendered document read back by poppler's pdftotext.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { renderPdf, type PdfDocument } from './pdf';
+
+/** Whether this machine has pdftotext; the read-back tests are skipped where it has not. */
+export const hasPdftotext = (() => {
+  try {
+    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
+/** The document rendered to a file and read back as pdftotext sees it, the page layout kept. */
+export async function readBackPdf(doc: PdfDocument): Promise<string> {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
+  try {
+    const file = join(dir, 'document.pdf');
+    writeFileSync(file, await renderPdf(doc));
+    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 /** Every text of the description, each text run joined, in document order. */
 export function textsOf(node: unknown): string[] {

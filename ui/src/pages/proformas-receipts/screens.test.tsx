@@ -306,6 +306,8 @@ describe('the proformas screen', () => {
     factura_id: null,
     created_at: null,
     partener_denumire: 'Client SRL',
+    anulata: 0,
+    data_anulare: null,
   };
 
   it('a new proforma is named by the number the core stored, not the one typed', async () => {
