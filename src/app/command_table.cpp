@@ -108,7 +108,7 @@ std::vector<CommandSpec> build_table() {
         command("anulare_proforma", {"id", "motiv"}, &anulare_proforma),
         command("create_factura_din_proforma", {"proformaId", "seriaFactura", "numarFactura"},
                 &create_factura_din_proforma),
-        command("list_chitante", {"firmaId"}, &list_chitante),
+        command("list_chitante", {"firmaId", "facturaId"}, &list_chitante),
         command("get_chitanta", {"id"}, &get_chitanta),
         command("create_chitanta", {"data"}, &create_chitanta),
         command("update_chitanta", {"id", "data"}, &update_chitanta),

@@ -90,11 +90,23 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
 
-JsonText list_chitante(AppState& state, std::int64_t firma_id) {
+JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id) {
     auto db = state.db->lock();
-    auto stmt =
-        db->prepare(with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
-    stmt.bind(1, firma_id);
+    if (!factura_id) {
+        auto stmt = db->prepare(
+            with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
+        stmt.bind(1, firma_id);
+        return json_rows(stmt, map_chitanta_row);
+    }
+    // The active receipts that pay one invoice, by an allocation or as the invoice they were issued for: those a
+    // deletion of the invoice would leave paying nothing.
+    auto stmt = db->prepare(
+        with_suffix(CHITANTA_SELECT,
+                    " WHERE c.firma_id = ?1 AND COALESCE(c.status, 'activa') = 'activa'\n"
+                    "  AND (c.factura_id = ?2 OR EXISTS (SELECT 1 FROM incasari_facturi inc\n"
+                    "                                    WHERE inc.chitanta_id = c.id AND inc.factura_id = ?2))\n"
+                    "ORDER BY c.data_emitere ASC, c.numar ASC"));
+    stmt.bind_all(firma_id, *factura_id);
     return json_rows(stmt, map_chitanta_row);
 }
 

@@ -30,7 +30,8 @@ Chitanta query_row_chitanta(db::Connection& conn, std::int64_t id);
 // The company's highest receipt number in the "BANCA" series text, 0 when none. Caller holds the lock.
 std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_id);
 
-JsonText list_chitante(AppState& state, std::int64_t firma_id);
+// The company's receipts, newest first; with an invoice id only the active receipts that pay it, oldest first.
+JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id);
 Chitanta get_chitanta(AppState& state, std::int64_t id);
 Chitanta create_chitanta(AppState& state, CreateChitanta data);
 Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data);

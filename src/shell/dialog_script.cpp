@@ -7,7 +7,7 @@
 
 namespace quorvane::shell {
 
-nlohmann::json DialogScript::next(std::string_view operation) {
+nlohmann::json DialogScript::next(std::string_view operation, const nlohmann::json& args) {
     std::lock_guard lk(mu_);
     std::ifstream in(file_, std::ios::binary);
     std::stringstream text;
@@ -27,6 +27,11 @@ nlohmann::json DialogScript::next(std::string_view operation) {
     std::error_code ec;
     std::filesystem::rename(tmp, file_, ec);
     if (ec) throw ShellError("test dialog script cannot be written back: " + ec.message());
+    auto log = file_;
+    log += ".log";
+    std::ofstream asked(log, std::ios::binary | std::ios::app);
+    asked << nlohmann::json{{"op", operation}, {"args", args}}.dump() << '\n';
+    if (!asked) throw ShellError("test dialog log cannot be written: " + log.string());
     return entry.contains("answer") ? entry.at("answer") : nlohmann::json();
 }
 

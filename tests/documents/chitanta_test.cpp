@@ -238,6 +238,43 @@ TEST_F(ChitantaTest, ListIsNewestFirstThenHighestNumberAcrossSeries) {
     EXPECT_EQ(err("get_chitanta", {{"id", 404}}), "Database error: Query returned no rows");
 }
 
+TEST_F(ChitantaTest, ListForAnInvoiceNamesTheActiveReceiptsThatPayIt) {
+    const auto a = invoice("FA", 1, 100);
+    const auto b = invoice("FA", 2, 100);
+    auto pays = [&](double suma, std::optional<std::int64_t> linked, const Json& alocari, const char* date) {
+        Json data = receipt_json(std::nullopt, "OP", suma);
+        data["data_emitere"] = date;
+        if (linked) data["factura_id"] = *linked;
+        if (!alocari.empty()) data["alocari"] = alocari;
+        return create(data)["id"].get<std::int64_t>();
+    };
+    // Allocated to both, issued for a alone without allocation, allocated to b only, and cancelled over a.
+    pays(150, std::nullopt,
+         Json::array({{{"factura_id", b}, {"suma_alocata", 50}}, {{"factura_id", a}, {"suma_alocata", 100}}}),
+         "2025-03-07");
+    pays(20, a, Json::array(), "2025-03-02");
+    pays(30, std::nullopt, Json::array({{{"factura_id", b}, {"suma_alocata", 30}}}), "2025-03-03");
+    const auto cancelled = pays(40, a, Json::array({{{"factura_id", a}, {"suma_alocata", 40}}}), "2025-03-01");
+    ok("anuleaza_chitanta", {{"id", cancelled}, {"motiv", "x"}});
+    // Another company's receipt naming the invoice is not this company's.
+    app.exec(
+        "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma) "
+        "VALUES (2, " +
+        std::to_string(a) + ", 'DO', 1, '2025-01-01', 'X', 1);");
+
+    auto numbers = [&](std::int64_t factura) {
+        std::string out;
+        for (const auto& c : ok("list_chitante", {{"firmaId", 1}, {"facturaId", factura}}))
+            out += std::to_string(c["numar"].get<std::int64_t>()) + ":" + Json(c["suma"]).dump() + " ";
+        return out;
+    };
+    EXPECT_EQ(numbers(a), "2:20.0 1:150.0 ");
+    EXPECT_EQ(numbers(b), "3:30.0 1:150.0 ");
+    EXPECT_EQ(numbers(404), "");
+    // Without the invoice, or with null, the whole list as before.
+    EXPECT_EQ(ok("list_chitante", {{"firmaId", 1}, {"facturaId", nullptr}}).size(), 4u);
+}
+
 TEST_F(ChitantaTest, ReceiptOfADeletedInvoiceReadsWithoutLink) {
     const auto f = invoice("FA", 5, 100);
     Json data = receipt_json(std::nullopt, "OP");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/json_text.hpp"
 #include "shell/dialog_script.hpp"
@@ -87,7 +89,7 @@ TEST(DialogScriptTest, AnswersAreAQueueInTheFile) {
     };
     std::ofstream(file) << R"([{"op":"dialog:ask","answer":true},{"op":"dialog:save","answer":"/tmp/x.pdf"}])";
     DialogScript script(file);
-    EXPECT_EQ(script.next("dialog:ask"), nlohmann::json(true));
+    EXPECT_EQ(script.next("dialog:ask", {{"message", "Sigur?"}}), nlohmann::json(true));
     EXPECT_EQ(contents(), nlohmann::json::parse(R"([{"op":"dialog:save","answer":"/tmp/x.pdf"}])"));
     EXPECT_THROW(script.next("dialog:open"), ShellError);  // meant for another dialog: nothing is taken
     EXPECT_EQ(script.next("dialog:save"), nlohmann::json("/tmp/x.pdf"));
@@ -95,6 +97,14 @@ TEST(DialogScriptTest, AnswersAreAQueueInTheFile) {
     // A test writes the next answers while the program runs; a cancel answers null.
     std::ofstream(file) << R"([{"op":"dialog:open","answer":null}])";
     EXPECT_EQ(script.next("dialog:open"), nlohmann::json());
+    // Each answered dialog left what it showed, in order; the refused ones left nothing.
+    std::ifstream log(dir.path() / "dialogs.json.log");
+    std::string line;
+    std::vector<std::string> asked;
+    while (std::getline(log, line)) asked.push_back(line);
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{R"({"args":{"message":"Sigur?"},"op":"dialog:ask"})",
+                                        R"({"args":{},"op":"dialog:save"})", R"({"args":{},"op":"dialog:open"})"}));
 }
 
 }  // namespace

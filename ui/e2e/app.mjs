@@ -3,7 +3,7 @@
 // driver's process, and its test switches (automation, scripted dialogs, the log of opened addresses) on the
 // capabilities' argument list.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -54,6 +54,15 @@ export class Profile {
   /** The answers the next native dialogs give, in order: [{op: 'dialog:save', answer: '/path'}]. */
   scriptDialogs(answers) {
     writeFileSync(this.dialogScript, JSON.stringify(answers));
+  }
+  /** What every answered dialog showed so far, in order: [{op: 'dialog:ask', args: {message, title, kind}}]. */
+  dialogsShown() {
+    const log = `${this.dialogScript}.log`;
+    if (!existsSync(log)) return [];
+    return readFileSync(log, 'utf8')
+      .split('\n')
+      .filter((line) => line !== '')
+      .map((line) => JSON.parse(line));
   }
   remove() {
     rmSync(this.dir, { recursive: true, force: true });

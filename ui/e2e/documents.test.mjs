@@ -62,16 +62,36 @@ class ReceiptsScreen extends DocumentScreen {
     await this.click(By.css('button[title="Mai multe acțiuni"]'), row);
     await this.click(By.xpath(`//*[@role='menu']//button[normalize-space(.)=${literal(action)}]`));
   }
+  /** The allocation table's rows as shown: each invoice's label, customer and remainder, columns read by header. */
+  async allocationShown() {
+    const table = await this.visible(By.css('[data-testid="allocation-table"]'));
+    const headers = await Promise.all((await table.findElements(By.css('thead th'))).map((th) => th.getText()));
+    const column = (title) => {
+      const index = headers.indexOf(title);
+      assert.ok(index >= 0, `the allocation table has no column ${title}: ${headers}`);
+      return index;
+    };
+    const [client, rest] = [column('Client'), column('Rest de plată')];
+    const rows = [];
+    for (const row of await table.findElements(By.css('tbody tr'))) {
+      const cells = await row.findElements(By.css('td'));
+      rows.push({
+        invoice: await row.getAttribute('data-invoice'),
+        client: await cells[client].getText(),
+        rest: (await cells[rest].getText()).replace(/\s+/g, ' '),
+      });
+    }
+    return rows;
+  }
+  /** The allocated amount field of one invoice's row. */
+  allocated(label) {
+    return this.value(By.css(`[data-testid="allocation-table"] input[aria-label="Sumă alocată ${label}"]`));
+  }
   /** The payer's unpaid invoices and their remainders as a new payment's table shows them; the form closes again. */
   async unpaidShown(payer) {
     await this.click(byText('button', '+ Înregistrare încasare'));
     await this.type(this.byId('incasare-platitor'), payer);
-    const table = await this.visible(By.css('[data-testid="allocation-table"]'));
-    const shown = {};
-    for (const row of await table.findElements(By.css('tbody tr'))) {
-      const rest = await (await row.findElements(By.css('td')))[3].getText();
-      shown[await row.getAttribute('data-invoice')] = rest.replace(/\s+/g, ' ');
-    }
+    const shown = Object.fromEntries((await this.allocationShown()).map((r) => [r.invoice, r.rest]));
     // The typed payer is a change: leaving asks first, and the answer here is to leave.
     dialogAnswers.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
     await this.click(byText('button', 'Ieșire'));
@@ -86,6 +106,21 @@ class ReceiptsScreen extends DocumentScreen {
     const row = await this.visible(this.row(label));
     return (await row.findElements(By.css('td')))[6].getText();
   }
+}
+
+/** An FCT invoice of one line of services at this price plus 21% VAT, in RON unless a currency is given. */
+function issueInvoice(driver, firmaId, { numar, partner, date, price, moneda }) {
+  return command(driver, 'create_invoice', {
+    data: {
+      firma_id: firmaId,
+      partener_id: partner.id,
+      seria: 'FCT',
+      numar,
+      data_emitere: date,
+      ...(moneda ? { moneda } : {}),
+      linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: price, cota_tva: '21' }],
+    },
+  });
 }
 
 /** The unpaid remainders by invoice number, as the core computes them. */
@@ -136,16 +171,7 @@ describe('proformas and receipts on the real program', () => {
       [2, xenon, '2025-01-10', 100],
       [3, xenon, '2025-01-20', 200],
     ]) {
-      invoices[numar] = await command(driver, 'create_invoice', {
-        data: {
-          firma_id: firma.id,
-          partener_id: partner.id,
-          seria: 'FCT',
-          numar,
-          data_emitere: date,
-          linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: price, cota_tva: '21' }],
-        },
-      });
+      invoices[numar] = await issueInvoice(driver, firma.id, { numar, partner, date, price });
     }
     stick = join(profile.dir, 'stick');
     mkdirSync(stick);
@@ -296,49 +322,65 @@ describe('proformas and receipts on the real program', () => {
     assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
   });
 
-  // Known open fault: after a reactivation the new payment's table still shows the invoice unpaid (242,00 instead of
-  // 63,00) although the core's remainders are right. Kept running and reported until it is mended.
-  const reactivationFault = { todo: 'the unpaid table does not follow a reactivated receipt' };
-  test(
-    'cancelling through the dialog makes both invoices unpaid again; reactivating settles them again',
-    reactivationFault,
-    async () => {
-      const { driver } = app;
-      const screen = new ReceiptsScreen(driver);
-      await screen.menuAction('CH-1', 'Anulează');
-      const dialog = await screen.visible(By.css('[data-testid="reason-dialog"]'));
-      const buttons = await dialog.findElements(By.css('form > div:last-child button'));
-      assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), ['Renunță', 'Confirmă anulare']);
-      assert.equal(await buttons[1].isEnabled(), false);
-      const reason = await dialog.findElement(By.css('input'));
-      assert.equal(await reason.getAttribute('placeholder'), 'Motiv...');
-      await reason.sendKeys('Plată returnată');
-      await screen.click(inside('button', 'Confirmă anulare'), dialog);
-      await screen.waitForMessage('Chitanță anulată.');
-      await driver.wait(async () => (await screen.status('CH-1')) === 'Anulată', WAIT);
-      assert.deepEqual(await remainders(driver, firma.id), {
-        'FCT-1': 60.5,
-        'FCT-2': 121,
-        'FCT-3': 242,
-        'FCT-4': 1447.13,
-      });
-      // The screen's own unpaid list follows at once, without waiting for its cache to age.
-      assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
-        'FCT-2': '121,00 RON',
-        'FCT-3': '242,00 RON',
-        'FCT-4': '1.447,13 RON',
-      });
+  test('cancelling through the dialog makes both invoices unpaid again; reactivating settles them again', async () => {
+    const { driver } = app;
+    const screen = new ReceiptsScreen(driver);
+    await screen.menuAction('CH-1', 'Anulează');
+    const dialog = await screen.visible(By.css('[data-testid="reason-dialog"]'));
+    const buttons = await dialog.findElements(By.css('form > div:last-child button'));
+    assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), ['Renunță', 'Confirmă anulare']);
+    assert.equal(await buttons[1].isEnabled(), false);
+    const reason = await dialog.findElement(By.css('input'));
+    assert.equal(await reason.getAttribute('placeholder'), 'Motiv...');
+    await reason.sendKeys('Plată returnată');
+    await screen.click(inside('button', 'Confirmă anulare'), dialog);
+    await screen.waitForMessage('Chitanță anulată.');
+    await driver.wait(async () => (await screen.status('CH-1')) === 'Anulată', WAIT);
+    assert.deepEqual(await remainders(driver, firma.id), {
+      'FCT-1': 60.5,
+      'FCT-2': 121,
+      'FCT-3': 242,
+      'FCT-4': 1447.13,
+    });
+    // The screen's own unpaid list follows at once, without waiting for its cache to age.
+    assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
+      'FCT-2': '121,00 RON',
+      'FCT-3': '242,00 RON',
+      'FCT-4': '1.447,13 RON',
+    });
 
-      await screen.menuAction('CH-1', 'Reactivează');
-      await screen.waitForMessage('Chitanță reactivată.');
-      await driver.wait(async () => (await screen.status('CH-1')) === 'Activă', WAIT);
-      assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
-      assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
-        'FCT-3': '63,00 RON',
-        'FCT-4': '1.447,13 RON',
-      });
-    },
-  );
+    await screen.menuAction('CH-1', 'Reactivează');
+    await screen.waitForMessage('Chitanță reactivată.');
+    await driver.wait(async () => (await screen.status('CH-1')) === 'Activă', WAIT);
+    assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
+    assert.deepEqual(await screen.unpaidShown('Xenon Trade SRL'), {
+      'FCT-3': '63,00 RON',
+      'FCT-4': '1.447,13 RON',
+    });
+  });
+
+  test('deleting an invoice a receipt pays names the receipt and its amount before asking; no keeps it', async () => {
+    const { driver } = app;
+    const screen = new ReceiptsScreen(driver);
+    const asked = profile.dialogsShown().length;
+    profile.scriptDialogs([{ op: 'dialog:ask', answer: false }]);
+    await screen.go(`/factura/${invoices[2].id}`);
+    await screen.click(inside('button', 'Șterge'), await screen.visible(By.css('[data-testid="detail-actions"]')));
+    await driver.wait(() => profile.dialogsShown().length > asked, WAIT, 'no question was asked');
+    const question = profile.dialogsShown()[asked];
+    assert.equal(question.op, 'dialog:ask');
+    assert.equal(question.args.title, 'Confirmare ștergere');
+    assert.match(
+      question.args.message,
+      /\n\nChitanța CH-1 \(300,00\sRON\) plătește această factură/,
+      'the question names the receipt that pays the invoice, with its amount',
+    );
+    // The answer was no: the invoice and what the receipt paid on it stay.
+    await new Promise((ok) => setTimeout(ok, 300));
+    assert.equal((await command(driver, 'get_invoice', { id: invoices[2].id })).invoice.numar, 2);
+    assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
+    await screen.open();
+  });
 
   test('the receipt page carries two copies with the amount in words; the invoice-with-receipt document one', async () => {
     const { driver } = app;
@@ -378,5 +420,74 @@ describe('proformas and receipts on the real program', () => {
     assert.equal(occurrences(combined, 'CHITANȚĂ'), 1, combined);
     assert.ok(combined.includes('FCT'), combined);
     assert.ok(combined.includes('(trei sute de lei)'), combined);
+  });
+  test('a payment takes only the picked customer’s invoices in its currency; Reprezentând follows what it pays', async () => {
+    const { driver } = app;
+    // Two customers whose names and CUIs hold one another, and one customer with invoices in RON and in EUR. The
+    // other customer's invoice is the oldest, so a substring match would show it and pay it first.
+    const unu = await command(driver, 'create_partner', {
+      data: { firma_id: firma.id, denumire: 'Client Unu SRL', cui: 'RO1234567' },
+    });
+    const mega = await command(driver, 'create_partner', {
+      data: { firma_id: firma.id, denumire: 'Mega Client Unu SRL', cui: 'RO12345678' },
+    });
+    for (const [numar, partner, date, moneda] of [
+      [10, mega, '2025-02-01', 'EUR'],
+      [11, unu, '2025-02-02', 'RON'],
+      [12, unu, '2025-02-03', 'EUR'],
+      [13, unu, '2025-02-04', 'EUR'],
+    ]) {
+      await issueInvoice(driver, firma.id, { numar, partner, date, price: 100, moneda });
+    }
+    // The screen reads the new partners and invoices when it loads.
+    await reload(driver);
+    const screen = new ReceiptsScreen(driver);
+    await screen.open();
+    await screen.click(byText('button', '+ Înregistrare încasare'));
+    await screen.type(screen.byId('incasare-platitor'), 'Client Unu');
+    await screen.click(By.xpath(`//ul[@role='listbox']/li[.//span[normalize-space(.)='Client Unu SRL']]`));
+
+    // In RON only the picked customer's RON invoice, with its customer named.
+    assert.deepEqual(await screen.allocationShown(), [
+      { invoice: 'FCT-11', client: 'Client Unu SRL', rest: '121,00 RON' },
+    ]);
+
+    // In EUR: 80 goes to the customer's oldest EUR invoice, never to the RON one nor to the other customer's.
+    await new Select(await screen.visible(screen.byId('incasare-moneda'))).selectByValue('EUR');
+    await screen.type(screen.byId('incasare-suma'), '80');
+    assert.deepEqual(await screen.allocationShown(), [
+      { invoice: 'FCT-12', client: 'Client Unu SRL', rest: '121,00 EUR' },
+      { invoice: 'FCT-13', client: 'Client Unu SRL', rest: '121,00 EUR' },
+    ]);
+    assert.deepEqual([await screen.allocated('FCT-12'), await screen.allocated('FCT-13')], ['80,00', '']);
+    const total = () => screen.find(By.css('[data-testid="allocated-total"]')).then((e) => e.getText());
+    assert.match(await total(), /^80,00\sEUR$/);
+    const reprezentand = () => screen.value(screen.byId('incasare-reprezentand'));
+    assert.equal(await reprezentand(), 'Contravaloare fact. FCT-12');
+
+    // A tick by hand pays the second invoice too and names both; the amount retyped afterwards is spread again,
+    // and Reprezentând names only the invoice that now receives it.
+    await screen.click(By.css('input[aria-label="Alocă FCT-13"]'));
+    assert.equal(await screen.value(screen.byId('incasare-suma')), '201,00');
+    assert.equal(await reprezentand(), 'Contravaloare fact. FCT-12, fact. FCT-13');
+    await screen.type(screen.byId('incasare-suma'), '50');
+    assert.deepEqual([await screen.allocated('FCT-12'), await screen.allocated('FCT-13')], ['50,00', '']);
+    assert.match(await total(), /^50,00\sEUR$/);
+    assert.equal(await reprezentand(), 'Contravaloare fact. FCT-12');
+
+    await screen.click(byText('button', 'Emite'));
+    await screen.waitForMessage('Încasare înregistrată cu succes.');
+    const receipt = (await command(driver, 'list_chitante', { firmaId: firma.id })).find(
+      (r) => r.platitor === 'Client Unu SRL',
+    );
+    assert.ok(receipt, 'no receipt of Client Unu SRL');
+    assert.deepEqual([receipt.suma, receipt.moneda, receipt.reprezentand], [50, 'EUR', 'Contravaloare fact. FCT-12']);
+    const paid = await command(driver, 'get_incasari_factura', { chitantaId: receipt.id });
+    assert.deepEqual(
+      paid.map((a) => [`${a.factura_serie}-${a.factura_numar}`, a.suma_alocata]),
+      [['FCT-12', 50]],
+    );
+    const left = await remainders(driver, firma.id);
+    assert.deepEqual([left['FCT-10'], left['FCT-11'], left['FCT-12'], left['FCT-13']], [121, 121, 71, 121]);
   });
 });

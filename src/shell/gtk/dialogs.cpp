@@ -181,7 +181,7 @@ void ask_dialog(ShellApp& app, const json& args, FacilityReply reply) {
 // Test mode: the scripted answer stands for what the user chose, with the same completion of a saved file's name
 // and the same widening of the scope.
 void scripted_dialog(ShellApp& app, std::string_view op, const json& args, FacilityReply reply) {
-    json answer = app.dialog_script->next(op);
+    json answer = app.dialog_script->next(op, args);
     if (op == "dialog:ask") {
         reply(true, answer.is_boolean() && answer.get<bool>());
         return;

@@ -2,7 +2,8 @@ import { invokeCommand } from './invoke';
 import type { Chitanta, CreateChitanta, FacturaNeplatita, IncasareFactura, Serie, UpdateChitanta } from './types';
 
 export const chitantaApi = {
-  list: (firmaId: number) => invokeCommand<Chitanta[]>('list_chitante', { firmaId }),
+  /** Every receipt of the company; with an invoice, only the active receipts that pay it. */
+  list: (firmaId: number, facturaId?: number) => invokeCommand<Chitanta[]>('list_chitante', { firmaId, facturaId }),
   get: (id: number) => invokeCommand<Chitanta>('get_chitanta', { id }),
   create: (data: CreateChitanta) => invokeCommand<Chitanta>('create_chitanta', { data }),
   update: (id: number, data: UpdateChitanta) => invokeCommand<Chitanta>('update_chitanta', { id, data }),

@@ -33,6 +33,7 @@ import { PdfPreviewModal } from '../../pdf/PdfPreview';
 import { previewPdfAddress } from '../../pdf/invoicePdf';
 import { savePdf } from '../../pdf/save';
 import { confirmAction } from '../../lib/confirm';
+import { confirmInvoiceDeletion } from './confirmDeletion';
 import { formatDateRo, formatStampRo } from '../../lib/dates';
 import { formatNumberRo } from '../../lib/numbers';
 import { formatMoney } from '../../lib/money';
@@ -233,12 +234,8 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   };
 
   const remove = async () => {
-    const yes = await confirmAction(
-      'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.',
-      'Confirmare ștergere',
-    );
-    if (!yes) return;
     try {
+      if (!(await confirmInvoiceDeletion(invoice))) return;
       await deleteInvoice.mutateAsync(invoice.id);
       navigate('/facturi');
     } catch (e) {

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Invoice, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
-import { invoice } from '../../test/fixtures';
+import { invoice, receipt } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 import { answerInvoiceList } from '../../test/invoicePages';
 
@@ -213,7 +213,15 @@ describe('invoice list', () => {
   });
 
   it('deletes after yes, closing its open receipt form; a refusal keeps the row', async () => {
-    await openList([issued, invoice({ id: 2, numar: 11 })], [true, true]);
+    const { shell } = await openList(
+      [issued, invoice({ id: 2, numar: 11 })],
+      [true, true],
+      {},
+      {
+        // Only invoice 1 is paid, by one active receipt.
+        list_chitante: (a) => (a.facturaId === 1 ? [receipt({ serie: 'CH', numar: 1, suma: 300 })] : []),
+      },
+    );
     choose(2, 'Șterge');
     await waitFor(() =>
       expect(screen.getByRole('alert').textContent).toContain(
@@ -226,6 +234,9 @@ describe('invoice list', () => {
     await screen.findByTestId('receipt-form');
     choose(1, 'Șterge');
     await waitFor(() => expect(status()?.textContent).toContain('Factura a fost ștearsă.'));
+    const questions = shell.mock.calls.map((call) => ((call as unknown[])[1] as { message: string }).message);
+    expect(questions[0]).not.toContain('Chitanț');
+    expect(questions[1]).toContain('Chitanța CH-1 (300,00\u00a0RON) plătește această factură');
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.queryByTestId('receipt-form')).toBeNull();
     await waitFor(() => expect(screen.queryByTestId('invoice-row-1')).toBeNull());

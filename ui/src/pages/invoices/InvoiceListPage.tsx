@@ -14,6 +14,7 @@ import {
 import { useInvoicePages, useReceiptSeries } from '../../api/queries';
 import type { Invoice } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
+import { confirmInvoiceDeletion } from './confirmDeletion';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
 import { useVirtualRows } from '../../lib/virtualRows';
@@ -191,12 +192,8 @@ export function InvoiceListPage() {
         return;
       }
       case 'delete': {
-        const sure = await confirmAction(
-          'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.',
-          'Confirmare ștergere',
-        );
-        if (!sure) return;
         try {
+          if (!(await confirmInvoiceDeletion(inv))) return;
           await deleteInvoice.mutateAsync(inv.id);
           info('Factura a fost ștearsă.');
           if (receiptFor === inv.id) closeForm();

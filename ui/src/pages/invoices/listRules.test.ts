@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Invoice, Serie } from '../../api/types';
-import { invoice } from '../../test/fixtures';
+import { invoice, receipt } from '../../test/fixtures';
 import {
+  deleteInvoiceQuestion,
   filterInvoices,
   filtersChanged,
   initialFilters,
@@ -276,5 +277,24 @@ describe('receipt from the list', () => {
     expect(Object.keys(receiptRequest(7, inv, { ...form, cui_platitor: 'RO1', reprezentand: 'x' }))).toContain(
       'cui_platitor',
     );
+  });
+});
+
+describe('deletion question', () => {
+  const plain = 'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.';
+  it.each([
+    ['no receipt pays the invoice', [], plain],
+    [
+      'one receipt, named with its amount',
+      [receipt({ serie: 'CH', numar: 1, suma: 1250.5 })],
+      `${plain}\n\nChitanța CH-1 (1.250,50\u00a0RON) plătește această factură: după ștergere, plata ei nu mai este alocată facturii.`,
+    ],
+    [
+      'several, each in its own currency; a bank receipt by its number',
+      [receipt({ serie: 'CH', numar: 2, suma: 80, moneda: 'EUR' }), receipt({ serie: 'BANCA', numar: 7, suma: 10 })],
+      `${plain}\n\nChitanțele CH-2 (80,00\u00a0EUR), BANCA #7 (10,00\u00a0RON) plătesc această factură: după ștergere, plățile lor nu mai sunt alocate facturii.`,
+    ],
+  ])('%s', (_what, paying, expected) => {
+    expect(deleteInvoiceQuestion(paying)).toBe(expected);
   });
 });

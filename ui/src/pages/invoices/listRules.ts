@@ -1,7 +1,9 @@
-import type { CreateChitanta, Invoice, InvoiceListQuery, Serie } from '../../api/types';
+import type { Chitanta, CreateChitanta, Invoice, InvoiceListQuery, Serie } from '../../api/types';
 import { readDateField, todayIso } from '../../lib/dates';
 import { formatNumberInput, readNumberField, typedNumber } from '../../lib/numbers';
+import { formatMoney } from '../../lib/money';
 import { round2 } from '../../lib/vat';
+import { receiptNumberLabel } from '../proformas-receipts/receiptRules';
 import { nextSeriesNumber } from './series';
 
 // The invoice list's rules apart from the screen: which rows pass the filters, their order, the state flags of a
@@ -252,4 +254,19 @@ export function receiptRequest(firmaId: number, inv: Invoice, form: ReceiptForm)
     alocari: [{ factura_id: inv.id, suma_alocata: suma }],
   };
   return data;
+}
+
+/**
+ * The question before an invoice is deleted. The deletion takes away what the active receipts paid on it, so they
+ * are named, each with its series-number and amount, before the user says yes.
+ */
+export function deleteInvoiceQuestion(paying: readonly Pick<Chitanta, 'serie' | 'numar' | 'suma' | 'moneda'>[]) {
+  const question = 'Ești sigur că vrei să ștergi această factură? Acțiunea este ireversibilă.';
+  if (paying.length === 0) return question;
+  const named = paying.map((r) => `${receiptNumberLabel(r)} (${formatMoney(r.suma, r.moneda)})`).join(', ');
+  const receipts =
+    paying.length === 1
+      ? `Chitanța ${named} plătește această factură: după ștergere, plata ei nu mai este alocată facturii.`
+      : `Chitanțele ${named} plătesc această factură: după ștergere, plățile lor nu mai sunt alocate facturii.`;
+  return `${question}\n\n${receipts}`;
 }
