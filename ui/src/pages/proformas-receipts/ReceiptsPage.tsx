@@ -64,6 +64,12 @@ export function ReceiptsPage() {
     setRows([]);
   }, [firmaId]);
 
+  // The unpaid list is read again after every change of a receipt or an invoice, also one made while a new payment's
+  // form is open (a receipt cancelled in the table below it): the form's rows follow, keeping what was allocated.
+  useEffect(() => {
+    if (formOpen && editingId === null) setRows((open) => allocationRows(unpaid.data ?? [], open));
+  }, [unpaid.data, formOpen, editingId]);
+
   // The field shows each key at once; the years of receipts are filtered behind it.
   const deferredFilters = useDeferredValue(filters);
   const all = useMemo(() => receipts.data ?? [], [receipts.data]);

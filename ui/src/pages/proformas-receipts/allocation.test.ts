@@ -146,6 +146,18 @@ describe('who and what currency take part', () => {
   });
 });
 
+describe('the unpaid list read again while the form is open', () => {
+  it('keeps what was allocated to the invoices still unpaid, with their new remainders; the others come and go', () => {
+    const open = typeRowAmount(checkRow(rows(), 1, true), 3, '40');
+    const again = allocationRows([unpaid(3, X, 150), unpaid(4, null, 30), unpaid(5, X, 70)], open);
+    expect(again.map((r) => [r.facturaId, r.rest, r.suma, r.checked])).toEqual([
+      [3, 150, '40', true],
+      [4, 30, '', false],
+      [5, 70, '', false],
+    ]);
+  });
+});
+
 describe('changing the allocation by hand', () => {
   it('ticking allocates the whole remainder and names the invoice; the amount follows the sum', () => {
     const list = allocationRows([unpaid(1, X, 119.99), unpaid(2, X, 20)]);

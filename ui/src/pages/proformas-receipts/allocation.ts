@@ -21,7 +21,15 @@ export interface AllocationRow {
   checked: boolean;
 }
 
-export function allocationRows(unpaid: readonly FacturaNeplatita[]): AllocationRow[] {
+/**
+ * The rows of the unpaid invoices. Given the rows of a form already open, an invoice still unpaid keeps what the user
+ * allocated to it, with its remainder read afresh; an invoice no longer unpaid leaves, a newly unpaid one comes in.
+ */
+export function allocationRows(
+  unpaid: readonly FacturaNeplatita[],
+  open: readonly AllocationRow[] = [],
+): AllocationRow[] {
+  const kept = new Map(open.map((r) => [r.facturaId, r]));
   return unpaid.map((f) => ({
     facturaId: f.id,
     seria: f.seria,
@@ -32,8 +40,8 @@ export function allocationRows(unpaid: readonly FacturaNeplatita[]): AllocationR
     total: f.total,
     rest: f.rest_de_plata,
     moneda: f.moneda,
-    suma: '',
-    checked: false,
+    suma: kept.get(f.id)?.suma ?? '',
+    checked: kept.get(f.id)?.checked ?? false,
   }));
 }
 

@@ -141,6 +141,51 @@ describe('the receipts screen', () => {
     expect(callsOf(invoke, 'delete_chitanta')).toEqual([{ id: 5 }]);
   });
 
+  it('an open payment form follows the unpaid list after a receipt is cancelled below it', async () => {
+    const xenon = (id: number, rest: number) => ({
+      id,
+      seria: 'FCT',
+      numar: id,
+      data_emitere: `2025-01-0${id}`,
+      partener_id: 1,
+      partener_denumire: 'Xenon SRL',
+      cui_partener: null,
+      total: 200,
+      moneda: 'RON',
+      suma_incasata: 200 - rest,
+      rest_de_plata: rest,
+    });
+    let unpaid = [xenon(2, 100)];
+    const { state } = installScreensCore({
+      answers: {
+        list_chitante: () => [receipt()],
+        list_serii_chitante: () => [serie(1, 'CH', 3, true)],
+        get_facturi_neplatite: () => unpaid,
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari');
+    const row = await screen.findByText('CH-3');
+    fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    type('Plătitor *', 'Xenon SRL');
+    type('Sumă *', '30');
+    expect(field('Sumă alocată FCT-2').value).toBe('30,00');
+
+    // The cancelled receipt paid part of FCT-2 and all of FCT-5.
+    unpaid = [xenon(2, 150), xenon(5, 200)];
+    state.answers.anuleaza_chitanta = () => receipt({ status: 'anulata' });
+    fireEvent.click(within(row.closest('tr')!).getByRole('button', { name: 'Mai multe acțiuni' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Anulează' }));
+    const dialog = await screen.findByTestId('reason-dialog');
+    fireEvent.change(within(dialog).getByLabelText('Motiv anulare *'), { target: { value: 'Plată returnată' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Confirmă anulare' }));
+    await waitFor(() => expect(screen.queryByLabelText('Sumă alocată FCT-5')).not.toBeNull());
+    const table = screen.getByTestId('allocation-table');
+    expect(table.textContent).toMatch(/150,00\sRON/);
+    expect(field('Sumă alocată FCT-2').value).toBe('30,00');
+    expect(field('Sumă alocată FCT-5').value).toBe('');
+  });
+
   it('a new payment spreads over the typed customer’s invoices only and sends those alone', async () => {
     const unpaid = (id: number, partner: [number, string], rest: number, moneda = 'RON') => ({
       id,
