@@ -199,30 +199,59 @@ describe('the active company switched while a form is open', () => {
     );
   });
 
-  test('an article form filled for A closes with a notice when the header turns to B, and B gets no article', async () => {
-    const { driver } = app;
-    await screen.switchTo(alfa);
-    await screen.go('/articole');
-    await screen.heading('Articole');
-    const form = By.css('[data-testid="article-form"]');
-    await screen.click(byText('button', '+ Adaugă articol'));
-    await screen.type(By.id('articol-denumire'), 'Cablu');
-    await screen.click(inside('button', 'Adaugă'), await screen.find(form));
-    await screen.waitForStatus('Articol adăugat cu succes.');
+  // The articles' and the clients' forms: what A held before, what the form adds, and what B shows after.
+  for (const page of [
+    {
+      what: 'an article',
+      path: '/articole',
+      title: 'Articole',
+      open: '+ Adaugă articol',
+      form: 'article-form',
+      name: 'articol-denumire',
+      added: 'Articol adăugat cu succes.',
+      list: 'list_articole',
+      alfaBefore: [],
+      betaShown: 'Beta Servicii PFA — 0 articole',
+      betaHolds: [],
+    },
+    {
+      what: 'a client',
+      path: '/clienti',
+      title: 'Clienți',
+      open: '+ Adaugă client',
+      form: 'partner-form',
+      name: 'partener-denumire',
+      added: 'Client adăugat cu succes.',
+      list: 'list_partners',
+      alfaBefore: ['Gamma Trade SRL'],
+      betaShown: 'Beta Servicii PFA — 1 client',
+      betaHolds: ['Delta Impex SRL'],
+    },
+  ]) {
+    test(`${page.what} form filled for A closes with a notice when the header turns to B; B gets nothing of A`, async () => {
+      const { driver } = app;
+      const names = async (company) =>
+        (await command(driver, page.list, { firmaId: company.id })).map((r) => r.denumire);
+      await screen.switchTo(alfa);
+      await screen.go(page.path);
+      await screen.heading(page.title);
+      const form = By.css(`[data-testid="${page.form}"]`);
+      await screen.click(byText('button', page.open));
+      await screen.type(By.id(page.name), 'Salvat pentru Alfa');
+      await screen.click(inside('button', 'Adaugă'), await screen.find(form));
+      await screen.waitForStatus(page.added);
 
-    await screen.click(byText('button', '+ Adaugă articol'));
-    await screen.type(By.id('articol-denumire'), 'Pentru Alfa');
-    await screen.switchTo(beta);
-    // A's success message goes with A; the form begun for A is closed, so its "Adaugă" is no longer there.
-    await screen.waitForStatus(SWITCH_NOTICE);
-    assert.equal((await driver.findElements(form)).length, 0);
-    assert.equal((await driver.findElements(byText('div', 'Articol adăugat cu succes.'))).length, 0);
-    await screen.visible(byText('p', 'Beta Servicii PFA — 0 articole'));
+      await screen.click(byText('button', page.open));
+      await screen.type(By.id(page.name), 'Început pentru Alfa');
+      await screen.switchTo(beta);
+      // A's success message goes with A; the form begun for A is closed, so its "Adaugă" is no longer there.
+      await screen.waitForStatus(SWITCH_NOTICE);
+      assert.equal((await driver.findElements(form)).length, 0);
+      assert.equal((await driver.findElements(byText('div', page.added))).length, 0);
+      await screen.visible(byText('p', page.betaShown));
 
-    assert.deepEqual(await command(driver, 'list_articole', { firmaId: beta.id }), []);
-    assert.deepEqual(
-      (await command(driver, 'list_articole', { firmaId: alfa.id })).map((a) => a.denumire),
-      ['Cablu'],
-    );
-  });
+      assert.deepEqual(await names(beta), page.betaHolds);
+      assert.deepEqual((await names(alfa)).sort(), [...page.alfaBefore, 'Salvat pentru Alfa'].sort());
+    });
+  }
 });
