@@ -330,7 +330,8 @@ describe('proformas and receipts on the real program', () => {
     const buttons = await dialog.findElements(By.css('form > div:last-child button'));
     assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), ['Renunță', 'Confirmă anulare']);
     assert.equal(await buttons[1].isEnabled(), false);
-    const reason = await dialog.findElement(By.css('input'));
+    // The receipt's reason is a text area, as a reason of more than one line needs.
+    const reason = await dialog.findElement(By.css('textarea'));
     assert.equal(await reason.getAttribute('placeholder'), 'Motiv...');
     await reason.sendKeys('Plată returnată');
     await screen.click(inside('button', 'Confirmă anulare'), dialog);

@@ -55,6 +55,18 @@ describe('reason dialog', () => {
     await expect(answer).resolves.toBe('dublură');
   });
 
+  it('takes a reason of several lines in its text area; Enter breaks the line instead of confirming', async () => {
+    render(<Screen />);
+    const { answer } = open({ title: 'Anulare chitanță', label: 'Motiv anulare *', multiline: true });
+    const field = screen.getByRole('textbox', { name: 'Motiv anulare *' });
+    expect(field.tagName).toBe('TEXTAREA');
+    expect(field.getAttribute('placeholder')).toBe('Motiv...');
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: 'Plată returnată\nde bancă' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Confirmă anulare' }));
+    await expect(answer).resolves.toBe('Plată returnată\nde bancă');
+  });
+
   it.each([
     ['Escape', () => fireEvent.keyDown(screen.getByRole('textbox'), { key: 'Escape' })],
     ['the close cross', () => fireEvent.click(screen.getByRole('button', { name: 'Închide' }))],

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { dangerButton, inputClass, secondaryButton } from './controls';
+import { dangerButton, inputClass, secondaryButton, textAreaClass } from './controls';
 
 // The web view has no text prompt of its own, so a reason (for a cancellation, say) is asked in the page. The dialog
 // sits on the body, beside the application's root, and makes every other child of the body inert while it is open:
@@ -12,6 +12,8 @@ export interface ReasonDialogOptions {
   label?: string;
   /** The acting button's text, naming the act; "Confirmă anulare" when left out. */
   confirmLabel?: string;
+  /** A text area of a few lines instead of one line; Enter then breaks the line and the button confirms. */
+  multiline?: boolean;
 }
 
 /** The button that closes the dialog without acting; "Anulează" would read as the act itself. */
@@ -65,7 +67,7 @@ function ReasonDialogView({
 }) {
   const [text, setText] = useState('');
   const overlay = useRef<HTMLDivElement>(null);
-  const field = useRef<HTMLInputElement>(null);
+  const field = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
   const titleId = useId();
   const fieldId = useId();
 
@@ -127,15 +129,27 @@ function ReasonDialogView({
           <label htmlFor={fieldId} className="mb-1 block text-sm font-medium text-gray-700">
             {options.label ?? 'Motiv'}
           </label>
-          <input
-            id={fieldId}
-            ref={field}
-            type="text"
-            value={text}
-            placeholder={REASON_PLACEHOLDER}
-            onChange={(event) => setText(event.target.value)}
-            className={inputClass}
-          />
+          {options.multiline ? (
+            <textarea
+              id={fieldId}
+              ref={field}
+              rows={3}
+              value={text}
+              placeholder={REASON_PLACEHOLDER}
+              onChange={(event) => setText(event.target.value)}
+              className={textAreaClass}
+            />
+          ) : (
+            <input
+              id={fieldId}
+              ref={field}
+              type="text"
+              value={text}
+              placeholder={REASON_PLACEHOLDER}
+              onChange={(event) => setText(event.target.value)}
+              className={inputClass}
+            />
+          )}
         </div>
         <div className="flex justify-end gap-2 border-t px-4 py-3">
           <button type="button" onClick={() => onClose(null)} className={secondaryButton}>

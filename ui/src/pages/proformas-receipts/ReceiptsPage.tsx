@@ -147,7 +147,7 @@ export function ReceiptsPage() {
   };
 
   const onCancel = async (r: Chitanta) => {
-    const motiv = await reasonDialog.ask({ title: 'Anulare chitanță', label: 'Motiv anulare *' });
+    const motiv = await reasonDialog.ask({ title: 'Anulare chitanță', label: 'Motiv anulare *', multiline: true });
     // The reason is required: a blank one cancels nothing.
     if (motiv === null || motiv.trim() === '') return;
     try {
