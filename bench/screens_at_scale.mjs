@@ -32,7 +32,7 @@ const SCREENS = [
   },
   { path: '/primite', rows: 'tr[data-message-id]' },
   { path: '/depuse', rows: 'tr[data-message-id]' },
-  { path: '/erori', rows: 'main ul > li' },
+  { path: '/erori', rows: 'main li[data-report-id]' },
 ];
 
 /** The company through the runner (so the data file is the program's own), then the years of documents in SQL. */

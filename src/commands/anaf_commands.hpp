@@ -20,6 +20,10 @@ std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, 
 std::vector<AnafMessage> fetch_messages_paginated(AppState& state, std::int64_t firma_id, std::string start_date,
                                                   std::string end_date, std::string tip);
 std::vector<AnafMessage> get_saved_messages(AppState& state, std::int64_t firma_id);
+// The command: without a query every stored message of the company's environment, newest first. With one:
+// {"rows", "count_all", "count_matching", "count_nedescarcate", "count_cu_pdf", "facturi"}, one page of the
+// messages of one kind (tip) through the date bounds, the unresolved first where asked; see the README.
+JsonText saved_messages_command(AppState& state, std::int64_t firma_id, std::optional<MessageListQuery> query);
 std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index_incarcare, std::int64_t firma_id);
 DownloadResponse download_invoice(AppState& state, std::int64_t id);
 DownloadResponse download_error(AppState& state, std::int64_t id);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 
 namespace quorvane {
@@ -90,13 +91,39 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
 
-JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id) {
+namespace {
+
+// One page of the receipts list read by `stmt` (the whole list's statement, so a page never orders rows otherwise).
+JsonText receipt_page(db::Statement& stmt, const ReceiptListQuery& q) {
+    // The filters read the row as the list shows it: a receipt without a status or mode is "activa", "numerar".
+    const ListSearch search(q.search);
+    const std::string status = q.status.value_or("toate");
+    const std::string mode = q.mod_plata.value_or("");
+    PageWriter page(page_window(q.offset, q.limit));
+    page.scan(
+        stmt,
+        [&](const db::Statement& row) {
+            if (status != "toate" && row.get_opt_text_view(14).value_or(kStatusActiva) != status) return false;
+            if (!mode.empty() && row.get_opt_text_view(10).value_or(kDefaultModPlata) != mode) return false;
+            if (search.empty()) return true;
+            return search.in(row.get_text_view(6)) ||
+                   search.in(std::string(row.get_text_view(3)) + "-" + std::to_string(row.get_int64(4))) ||
+                   search.in_opt(row.get_opt_text_view(7));
+        },
+        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_chitanta_row(row)); });
+    return page.finish();
+}
+
+}  // namespace
+
+JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id,
+                       std::optional<ReceiptListQuery> query) {
     auto db = state.db->lock();
     if (!factura_id) {
         auto stmt = db->prepare(
             with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
         stmt.bind(1, firma_id);
-        return json_rows(stmt, map_chitanta_row);
+        return query ? receipt_page(stmt, *query) : json_rows(stmt, map_chitanta_row);
     }
     // The active receipts that pay one invoice, by an allocation or as the invoice they were issued for: those a
     // deletion of the invoice would leave paying nothing.

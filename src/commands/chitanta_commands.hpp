@@ -31,7 +31,10 @@ Chitanta query_row_chitanta(db::Connection& conn, std::int64_t id);
 std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_id);
 
 // The company's receipts, newest first; with an invoice id only the active receipts that pay it, oldest first.
-JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id);
+// With a query instead: {"rows", "count_all", "count_matching"}, one page of the newest-first order through the
+// status, payment-mode and search filters.
+JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std::int64_t> factura_id,
+                       std::optional<ReceiptListQuery> query);
 Chitanta get_chitanta(AppState& state, std::int64_t id);
 Chitanta create_chitanta(AppState& state, CreateChitanta data);
 Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data);

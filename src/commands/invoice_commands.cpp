@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/text/unicode_text.hpp"
 
@@ -245,9 +246,6 @@ SubmissionDeadline submission_deadline(db::Connection& conn, std::int64_t firma_
 
 namespace {
 
-constexpr std::int64_t kDefaultPageRows = 100;
-constexpr std::int64_t kMaxPageRows = 1000;
-
 // After the chosen key, rows that compare equal keep the whole list's order (newest date, then highest
 // number); the series decides among invoices of one date and number, as it does in the whole list.
 struct SortOrder {
@@ -362,9 +360,7 @@ bool matches_search(std::string_view needle, std::string_view seria, std::int64_
 }
 
 JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
-    const std::int64_t offset = q.offset.value_or(0);
-    const std::int64_t limit = q.limit.value_or(kDefaultPageRows);
-    if (offset < 0 || limit < 1 || limit > kMaxPageRows) throw AppError::custom(std::string(kInvoiceListBadPage));
+    const auto [offset, limit] = page_window(q.offset, q.limit, kInvoiceListBadPage);
     const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
     const std::string needle = text::to_lower(q.search.value_or(""));
 

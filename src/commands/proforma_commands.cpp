@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/invoice_commands.hpp"
+#include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/text/amounts.hpp"
 
@@ -170,12 +171,26 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
     return out;
 }
 
-JsonText list_proforme(AppState& state, std::int64_t firma_id) {
+JsonText list_proforme(AppState& state, std::int64_t firma_id, std::optional<ProformaListQuery> query) {
     auto db = state.db->lock();
     auto stmt =
         db->prepare(with_suffix(PROFORMA_SELECT, " WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC"));
     stmt.bind(1, firma_id);
-    return json_rows(stmt, map_proforma_row);
+    if (!query) return json_rows(stmt, map_proforma_row);
+
+    const ListSearch search(query->search);
+    PageWriter page(page_window(query->offset, query->limit));
+    page.scan(
+        stmt,
+        [&](const db::Statement& row) {
+            if (search.empty()) return true;
+            const std::string seria(row.get_text_view(3));
+            const std::string numar = std::to_string(row.get_int64(4));
+            return search.in(seria + numar) || search.in(seria) || search.in(numar) ||
+                   search.in_opt(row.get_opt_text_view(14));
+        },
+        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_proforma_row(row)); });
+    return page.finish();
 }
 
 ProformaWithLines get_proforma(AppState& state, std::int64_t id) {

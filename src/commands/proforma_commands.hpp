@@ -42,7 +42,9 @@ double proforma_vat_rate(const std::optional<std::string>& code);
 // the VAT that rounded value times proforma_vat_rate, rounded. Both through round_money.
 LineAmounts proforma_line_amounts(double cantitate, double pret_unitar, const std::optional<std::string>& code);
 
-JsonText list_proforme(AppState& state, std::int64_t firma_id);
+// Without a query: every proforma of the company, newest first. With one: {"rows", "count_all",
+// "count_matching"}, one page of that order through the search.
+JsonText list_proforme(AppState& state, std::int64_t firma_id, std::optional<ProformaListQuery> query);
 ProformaWithLines get_proforma(AppState& state, std::int64_t id);
 Proforma create_proforma(AppState& state, CreateProforma data);
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data);

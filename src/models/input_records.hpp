@@ -186,6 +186,41 @@ struct InvoiceListQuery {
     }
 };
 
+// One page of the receipts list, in its own order (newest first). Every field may be left out.
+struct ReceiptListQuery {
+    static constexpr const char* kName = "ReceiptListQuery";
+    OptInt offset, limit;
+    OptText search, status, mod_plata;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("search", search), f("status", status), f("mod_plata", mod_plata);
+    }
+};
+
+// One page of the proformas list, in its own order (newest first). Every field may be left out.
+struct ProformaListQuery {
+    static constexpr const char* kName = "ProformaListQuery";
+    OptInt offset, limit;
+    OptText search;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("search", search);
+    }
+};
+
+// One page of the stored messages of one kind, in their own order (newest first). Every field may be left out.
+struct MessageListQuery {
+    static constexpr const char* kName = "MessageListQuery";
+    OptInt offset, limit;
+    OptText tip, de_la, pana_la;
+    OptBool nedescarcate, nerezolvate_intai;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("tip", tip), f("de_la", de_la), f("pana_la", pana_la);
+        f("nedescarcate", nedescarcate), f("nerezolvate_intai", nerezolvate_intai);
+    }
+};
+
 struct UpdateInvoice {
     static constexpr const char* kName = "UpdateInvoice";
     OptInt partener_id;

@@ -3,6 +3,8 @@ import type {
   AnafMessage,
   DashboardStats,
   DownloadResponse,
+  MessageListQuery,
+  MessagePage,
   StatusResponse,
   SubmissionDeadline,
   UploadResponse,
@@ -19,6 +21,13 @@ function getDashboardStats(firmaId: number, termenDepunere?: boolean) {
   return invokeCommand<DashboardStats | SubmissionDeadline>('get_dashboard_stats', { firmaId, termenDepunere });
 }
 
+/** Without a query every stored message of the company's environment, newest first; with one, a page of one kind. */
+function getSavedMessages(firmaId: number): Promise<AnafMessage[]>;
+function getSavedMessages(firmaId: number, query: MessageListQuery): Promise<MessagePage>;
+function getSavedMessages(firmaId: number, query?: MessageListQuery) {
+  return invokeCommand<AnafMessage[] | MessagePage>('get_saved_messages', { firmaId, query });
+}
+
 export const anafApi = {
   validateXml: (xmlPath: string, firmaId?: number | null) =>
     invokeCommand<ValidationResult>('validate_xml', { xmlPath, firmaId }),
@@ -28,7 +37,7 @@ export const anafApi = {
   fetchMessages: (firmaId: number, zile: number) => invokeCommand<AnafMessage[]>('fetch_messages', { firmaId, zile }),
   fetchMessagesPaginated: (firmaId: number, startDate: string, endDate: string, tip: string) =>
     invokeCommand<AnafMessage[]>('fetch_messages_paginated', { firmaId, startDate, endDate, tip }),
-  getSavedMessages: (firmaId: number) => invokeCommand<AnafMessage[]>('get_saved_messages', { firmaId }),
+  getSavedMessages,
   downloadInvoice: (id: number) => invokeCommand<DownloadResponse>('download_invoice', { id }),
   downloadError: (id: number) => invokeCommand<DownloadResponse>('download_error', { id }),
   generatePdf: (id: number) => invokeCommand<DownloadResponse>('generate_pdf', { id }),

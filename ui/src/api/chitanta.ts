@@ -1,9 +1,27 @@
 import { invokeCommand } from './invoke';
-import type { Chitanta, CreateChitanta, FacturaNeplatita, IncasareFactura, Serie, UpdateChitanta } from './types';
+import type {
+  Chitanta,
+  CreateChitanta,
+  FacturaNeplatita,
+  IncasareFactura,
+  ListPage,
+  ReceiptListQuery,
+  Serie,
+  UpdateChitanta,
+} from './types';
+
+/**
+ * Every receipt of the company, newest first; with an invoice, only the active receipts that pay it; with a query,
+ * the page of the whole list it asks for.
+ */
+function list(firmaId: number, facturaId?: number): Promise<Chitanta[]>;
+function list(firmaId: number, facturaId: undefined, query: ReceiptListQuery): Promise<ListPage<Chitanta>>;
+function list(firmaId: number, facturaId?: number, query?: ReceiptListQuery) {
+  return invokeCommand<Chitanta[] | ListPage<Chitanta>>('list_chitante', { firmaId, facturaId, query });
+}
 
 export const chitantaApi = {
-  /** Every receipt of the company; with an invoice, only the active receipts that pay it. */
-  list: (firmaId: number, facturaId?: number) => invokeCommand<Chitanta[]>('list_chitante', { firmaId, facturaId }),
+  list,
   get: (id: number) => invokeCommand<Chitanta>('get_chitanta', { id }),
   create: (data: CreateChitanta) => invokeCommand<Chitanta>('create_chitanta', { data }),
   update: (id: number, data: UpdateChitanta) => invokeCommand<Chitanta>('update_chitanta', { id, data }),

@@ -1,8 +1,24 @@
 import { invokeCommand } from './invoke';
-import type { CreateProforma, Invoice, Proforma, ProformaWithLines, Serie, UpdateProforma } from './types';
+import type {
+  CreateProforma,
+  Invoice,
+  ListPage,
+  Proforma,
+  ProformaListQuery,
+  ProformaWithLines,
+  Serie,
+  UpdateProforma,
+} from './types';
+
+/** Without a query every proforma of the company, newest first; with one, the page it asks for. */
+function list(firmaId: number): Promise<Proforma[]>;
+function list(firmaId: number, query: ProformaListQuery): Promise<ListPage<Proforma>>;
+function list(firmaId: number, query?: ProformaListQuery) {
+  return invokeCommand<Proforma[] | ListPage<Proforma>>('list_proforme', { firmaId, query });
+}
 
 export const proformaApi = {
-  list: (firmaId: number) => invokeCommand<Proforma[]>('list_proforme', { firmaId }),
+  list,
   get: (id: number) => invokeCommand<ProformaWithLines>('get_proforma', { id }),
   create: (data: CreateProforma) => invokeCommand<Proforma>('create_proforma', { data }),
   update: (id: number, data: UpdateProforma) => invokeCommand<Proforma>('update_proforma', { id, data }),

@@ -12,7 +12,18 @@ import { proformaApi } from './proforma';
 import { articolApi } from './articol';
 import { unitateMasuraApi } from './unitateMasura';
 import { isSet, modeOf, queryKeys, type KeyPart } from './queryKeys';
-import type { Invoice, InvoiceListQuery, InvoicePage } from './types';
+import type {
+  AnafMessage,
+  Chitanta,
+  Invoice,
+  InvoiceListQuery,
+  ListPage,
+  MessageListQuery,
+  MessagePage,
+  Proforma,
+  ProformaListQuery,
+  ReceiptListQuery,
+} from './types';
 
 // The cached reads. Each key is served by one command; a per-company or per-document read waits until its key
 // elements are set, so without an active company only the companies, the active company and the units are read.
@@ -77,64 +88,135 @@ export function useInvoices(firmaId: Id) {
 
 /** Rows per page of a paged list: a few screens, so a scroll asks the core seldom and each answer stays small. */
 export const INVOICE_PAGE_ROWS = 100;
+export const LIST_PAGE_ROWS = INVOICE_PAGE_ROWS;
 
-export interface InvoicePages {
-  /** The invoice at a list index, or undefined while its page is on the way. */
-  rowAt: (index: number) => Invoice | undefined;
+export interface ListPages<T, P extends ListPage<T> = ListPage<T>> {
+  /** The row at a list index, or undefined while its page is on the way. */
+  rowAt: (index: number) => T | undefined;
+  /** The answer that holds the row at a list index (what a list's answer carries beside its rows). */
+  pageAt: (index: number) => P | undefined;
   countAll: number | undefined;
   countMatching: number | undefined;
+  /** The last answer known (its counts and whatever else a list's answer carries), or undefined. */
+  latest: P | undefined;
   /** Nothing answered yet for this company. */
   isLoading: boolean;
   error: unknown;
 }
 
+export type InvoicePages = ListPages<Invoice>;
+
 /**
- * The pages of a company's invoice list that cover the rows `start` to `end` (one past the last) in the order and
- * through the filters of `query`. While a new order or filter is asked, the previous answer stays shown. Pages out of
- * view leave the cache soon, so a long scroll does not keep the company's history in memory.
+ * The pages of a company's list that cover the rows `start` to `end` (one past the last). `keyOf` gives a page's
+ * cache key (under the list's own key, so every change that marks the list marks its pages; the page number last),
+ * `read` asks the core for the rows from `offset`. While a new order or filter is asked, the previous answer stays
+ * shown. Pages out of view leave the cache soon, so a long scroll does not keep the company's history in memory.
  */
-export function useInvoicePages(
+export function useListPages<T, P extends ListPage<T> = ListPage<T>>(
   firmaId: Id,
-  query: Omit<InvoiceListQuery, 'offset' | 'limit'>,
+  keyOf: (page: number) => readonly unknown[],
+  read: (offset: number, limit: number) => Promise<P>,
   start: number,
   end: number,
-): InvoicePages {
-  const first = Math.floor(start / INVOICE_PAGE_ROWS);
-  const last = Math.max(first, Math.floor((Math.max(end, 1) - 1) / INVOICE_PAGE_ROWS));
+  enabled = true,
+): ListPages<T, P> {
+  const first = Math.floor(start / LIST_PAGE_ROWS);
+  const last = Math.max(first, Math.floor((Math.max(end, 1) - 1) / LIST_PAGE_ROWS));
   const pages: number[] = [];
   for (let p = first; p <= last; p++) pages.push(p);
   const results = useQueries({
     queries: pages.map((page) => ({
-      queryKey: queryKeys.invoicePage(firmaId, query, page),
-      queryFn: (): Promise<InvoicePage> =>
-        invoiceApi.list(firmaId as number, { ...query, offset: page * INVOICE_PAGE_ROWS, limit: INVOICE_PAGE_ROWS }),
-      enabled: isSet(firmaId),
+      queryKey: keyOf(page),
+      queryFn: (): Promise<P> => read(page * LIST_PAGE_ROWS, LIST_PAGE_ROWS),
+      enabled: isSet(firmaId) && enabled,
       // The same page under the previous order or filter, never another page's rows at this place.
-      placeholderData: (
-        previous: InvoicePage | undefined,
-        previousQuery: { queryKey: readonly unknown[] } | undefined,
-      ) => (previousQuery?.queryKey[4] === page && previousQuery.queryKey[1] === firmaId ? previous : undefined),
+      placeholderData: (previous: P | undefined, previousQuery: { queryKey: readonly unknown[] } | undefined) =>
+        previousQuery?.queryKey.at(-1) === page && previousQuery.queryKey[1] === firmaId ? previous : undefined,
       gcTime: 20_000,
     })),
   });
   // Rows and counts of the previous order or filter stay together until the new answer replaces both. While a page
   // not read before is on the way, the counts stay those last known: the list keeps its length, and so its place.
   const answered = results.find((r) => r.data !== undefined);
-  const known = useRef<{ firmaId: Id; page?: InvoicePage }>({ firmaId });
+  const known = useRef<{ firmaId: Id; page?: P }>({ firmaId });
   if (known.current.firmaId !== firmaId) known.current = { firmaId };
   if (answered?.data) known.current.page = answered.data;
-  const counts = known.current.page;
+  const latest = known.current.page;
+  const pageAt = (index: number) => results[Math.floor(index / LIST_PAGE_ROWS) - first]?.data;
   return {
-    rowAt: (index) => {
-      const page = Math.floor(index / INVOICE_PAGE_ROWS);
-      const result = results[page - first];
-      return result?.data?.rows[index - page * INVOICE_PAGE_ROWS];
-    },
-    countAll: counts?.count_all,
-    countMatching: counts?.count_matching,
-    isLoading: isSet(firmaId) && counts === undefined && results.every((r) => r.isPending),
+    rowAt: (index) => pageAt(index)?.rows[index % LIST_PAGE_ROWS],
+    pageAt,
+    countAll: latest?.count_all,
+    countMatching: latest?.count_matching,
+    latest,
+    isLoading: isSet(firmaId) && enabled && latest === undefined && results.every((r) => r.isPending),
     error: results.find((r) => r.error)?.error ?? null,
   };
+}
+
+/** The invoice list's pages in the order and through the filters of `query`. */
+export function useInvoicePages(
+  firmaId: Id,
+  query: Omit<InvoiceListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+): InvoicePages {
+  return useListPages<Invoice>(
+    firmaId,
+    (page) => queryKeys.invoicePage(firmaId, query, page),
+    (offset, limit) => invoiceApi.list(firmaId as number, { ...query, offset, limit }),
+    start,
+    end,
+  );
+}
+
+/** The receipts list's pages through the filters of `query`. */
+export function useReceiptPages(
+  firmaId: Id,
+  query: Omit<ReceiptListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+) {
+  return useListPages<Chitanta>(
+    firmaId,
+    (page) => queryKeys.chitantePage(firmaId, query, page),
+    (offset, limit) => chitantaApi.list(firmaId as number, undefined, { ...query, offset, limit }),
+    start,
+    end,
+  );
+}
+
+/** The proformas list's pages through the search of `query`. */
+export function useProformaPages(
+  firmaId: Id,
+  query: Omit<ProformaListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+) {
+  return useListPages<Proforma>(
+    firmaId,
+    (page) => queryKeys.proformePage(firmaId, query, page),
+    (offset, limit) => proformaApi.list(firmaId as number, { ...query, offset, limit }),
+    start,
+    end,
+  );
+}
+
+/** The stored messages' pages of one kind, through the filters of `query`; they follow the company's environment. */
+export function useMessagePages(
+  firmaId: Id,
+  query: Omit<MessageListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+) {
+  const mode = useModeKey(firmaId);
+  return useListPages<AnafMessage, MessagePage>(
+    firmaId,
+    (page) => queryKeys.anafMessagesPage(firmaId, mode, query, page),
+    (offset, limit) => anafApi.getSavedMessages(firmaId as number, { ...query, offset, limit }),
+    start,
+    end,
+  );
 }
 
 /**
@@ -185,12 +267,14 @@ export function useChitanta(id: Id) {
   });
 }
 
-export function useFacturiNeplatite(firmaId: Id) {
-  return useQuery({
-    queryKey: queryKeys.facturiNeplatite(firmaId),
-    queryFn: () => chitantaApi.getFacturiNeplatite(firmaId as number),
-    enabled: isSet(firmaId),
-  });
+/** The company's unpaid invoices, read when a payment form opens (queryClient.fetchQuery), not kept on screen. */
+export const facturiNeplatiteQuery = (firmaId: number) => ({
+  queryKey: queryKeys.facturiNeplatite(firmaId),
+  queryFn: () => chitantaApi.getFacturiNeplatite(firmaId),
+});
+
+export function useFacturiNeplatite(firmaId: Id, enabled = true) {
+  return useQuery({ ...facturiNeplatiteQuery(firmaId as number), enabled: isSet(firmaId) && enabled });
 }
 
 export function useIncasariFactura(chitantaId: Id) {

@@ -23,6 +23,8 @@ export const queryKeys = {
   seriiFacturi: (...args: [firmaId?: KeyPart]) => ['serii_facturi', ...args] as const,
   invoiceMessages: (...args: [indexIncarcare?: KeyPart, firmaId?: KeyPart]) => ['invoice_messages', ...args] as const,
   chitante: (...args: [firmaId?: KeyPart]) => ['chitante', ...args] as const,
+  /** One page of a company's receipts list; under the company's receipts key, so every change that marks it marks these. */
+  chitantePage: (firmaId: KeyPart, query: object, page: number) => ['chitante', firmaId, 'page', query, page] as const,
   chitanta: (...args: [id?: KeyPart]) => ['chitanta', ...args] as const,
   facturiNeplatite: (...args: [firmaId?: KeyPart]) => ['facturi_neplatite', ...args] as const,
   incasariFactura: (...args: [chitantaId?: KeyPart]) => ['incasari_factura', ...args] as const,
@@ -33,8 +35,13 @@ export const queryKeys = {
   // The stored messages depend on the company's environment (TEST or PROD): their key ends with it, so a switch
   // reads them afresh instead of showing the other environment's answer.
   anafMessages: (...args: [firmaId?: KeyPart, mode?: KeyPart]) => ['anafMessages', ...args] as const,
+  /** One page of a company's stored messages of one kind, per environment; under the messages key. */
+  anafMessagesPage: (firmaId: KeyPart, mode: KeyPart, query: object, page: number) =>
+    ['anafMessages', firmaId, mode, 'page', query, page] as const,
   coteTva: (...args: [firmaId?: KeyPart]) => ['cote_tva', ...args] as const,
   proforme: (...args: [firmaId?: KeyPart]) => ['proforme', ...args] as const,
+  /** One page of a company's proformas list; under the company's proformas key. */
+  proformePage: (firmaId: KeyPart, query: object, page: number) => ['proforme', firmaId, 'page', query, page] as const,
   proforma: (...args: [id?: KeyPart]) => ['proforma', ...args] as const,
   seriiProforme: (...args: [firmaId?: KeyPart]) => ['serii_proforme', ...args] as const,
 } as const;

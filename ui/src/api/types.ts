@@ -341,11 +341,53 @@ export interface InvoiceListQuery {
   pana_la?: string;
 }
 
-/** The answer to a list query: the page's rows, the company's invoices and those the query lets through. */
-export interface InvoicePage {
-  rows: Invoice[];
+/** The answer to a list query: the page's rows, all rows of the list and those the query lets through. */
+export interface ListPage<T> {
+  rows: T[];
   count_all: number;
   count_matching: number;
+}
+
+export type InvoicePage = ListPage<Invoice>;
+
+/** One page of the receipts list (newest first); every field may be left out. */
+export interface ReceiptListQuery {
+  offset?: number;
+  limit?: number;
+  /** Found in the payer, "SERIE-NUMĂR" and the payer's CUI. */
+  search?: string;
+  status?: 'toate' | 'activa' | 'anulata';
+  /** One payment mode; empty for all. */
+  mod_plata?: string;
+}
+
+/** One page of the proformas list (newest first); every field may be left out. */
+export interface ProformaListQuery {
+  offset?: number;
+  limit?: number;
+  search?: string;
+}
+
+/** One page of the stored messages of one kind (newest first); every field may be left out. */
+export interface MessageListQuery {
+  offset?: number;
+  limit?: number;
+  tip?: string;
+  /** "YYYY-MM-DD", both ends included, on the invoice's date, else the message's. */
+  de_la?: string;
+  pana_la?: string;
+  /** Only the messages with neither an XML nor a PDF file. */
+  nedescarcate?: boolean;
+  /** The unresolved first, each group in the list's order. */
+  nerezolvate_intai?: boolean;
+}
+
+export interface MessagePage extends ListPage<AnafMessage> {
+  /** Among the matching messages: those not downloaded, those with a PDF. */
+  count_nedescarcate: number;
+  count_cu_pdf: number;
+  /** The company's invoice of each upload index on the page. */
+  facturi: Record<string, { id: number; seria: string; numar: number }>;
 }
 
 export interface Invoice {

@@ -1,8 +1,10 @@
 import type { ReactNode, RefObject } from 'react';
-import { useVirtualRows } from './virtualRows';
+import { useVirtualRows, type VirtualWindow } from './virtualRows';
 
 /** The height a list's scroll box may take: the window less the page's heading and filters, never under 16rem. */
 export const LIST_BOX_STYLE = { maxHeight: 'max(16rem, calc(100vh - 20rem))' } as const;
+
+type RenderRow<T> = (item: T, index: number, measure: ((row: HTMLElement | null) => void) | undefined) => ReactNode;
 
 /**
  * The rows of a table body that are in its scroll box `box`, with empty rows standing in for the others. `render`
@@ -17,17 +19,47 @@ export function VirtualBody<T>({
   box: RefObject<HTMLElement | null>;
   items: readonly T[];
   estimate?: number;
-  render: (item: T, index: number, measure: ((row: HTMLElement | null) => void) | undefined) => ReactNode;
+  render: RenderRow<T>;
 }) {
-  const rows = useVirtualRows(box, { count: items.length, estimate });
+  const view = useVirtualRows(box, { count: items.length, estimate });
+  return <PagedBody view={view} columns={1} rowAt={(i) => items[i]} render={render} />;
+}
+
+/**
+ * The drawn rows of a paged list: `view` from useVirtualRows, `rowAt` the row at an index or undefined while its page
+ * is on the way (a plain row of `columns` cells stands in for it).
+ */
+export function PagedBody<T>({
+  view,
+  columns,
+  rowAt,
+  render,
+}: {
+  view: VirtualWindow & { rowHeight: number; measure: (row: HTMLElement | null) => void };
+  columns: number;
+  rowAt: (index: number) => T | undefined;
+  render: RenderRow<T>;
+}) {
   const drawn: ReactNode[] = [];
-  for (let i = rows.start; i < rows.end; i++)
-    drawn.push(render(items[i]!, i, i === rows.start ? rows.measure : undefined));
+  for (let i = view.start; i < view.end; i++) {
+    const item = rowAt(i);
+    drawn.push(
+      item === undefined ? (
+        <tr key={`loading-${i}`} style={{ height: view.rowHeight }} className="border-b">
+          <td colSpan={columns} className="text-gray-300">
+            …
+          </td>
+        </tr>
+      ) : (
+        render(item, i, i === view.start ? view.measure : undefined)
+      ),
+    );
+  }
   return (
     <>
-      {rows.before > 0 && <tr aria-hidden="true" style={{ height: rows.before }} />}
+      {view.before > 0 && <tr aria-hidden="true" style={{ height: view.before }} />}
       {drawn}
-      {rows.after > 0 && <tr aria-hidden="true" style={{ height: rows.after }} />}
+      {view.after > 0 && <tr aria-hidden="true" style={{ height: view.after }} />}
     </>
   );
 }

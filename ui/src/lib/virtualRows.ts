@@ -114,3 +114,20 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     scrollToTop,
   };
 }
+
+/**
+ * The drawn window of a paged list and its pages: `read` asks for the pages of the rows from `start` to `end` (one
+ * past the last); the window's length follows the count of matching rows the last answer gave.
+ */
+export function usePagedRows<P extends { countMatching: number | undefined }>(
+  box: RefObject<HTMLElement | null>,
+  options: Omit<VirtualRowsOptions, 'count'>,
+  read: (start: number, end: number) => P,
+) {
+  const [count, setCount] = useState(0);
+  const view = useVirtualRows(box, { ...options, count });
+  const pages = read(view.start, view.end);
+  const matching = pages.countMatching ?? 0;
+  if (matching !== count) setCount(matching);
+  return { view, pages, matching };
+}

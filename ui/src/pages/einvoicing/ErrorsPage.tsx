@@ -1,27 +1,37 @@
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
-import { useAnafMessages, useInvoices } from '../../api/queries';
+import { useMessagePages } from '../../api/queries';
 import type { AnafMessage } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
-import { errorReports, ERROR_TIP, invoicesByIndex, reportFields, reportName, type LinkedInvoice } from './errorRules';
+import { ERROR_TIP, reportFields, reportName, type LinkedInvoice } from './errorRules';
 import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { DEFAULT_DAYS, parseDays } from './messageRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { formatStampRo } from '../../lib/dates';
+import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
+import { useVirtualRows } from '../../lib/virtualRows';
+
+/** The screen's reports: the unresolved first, the list's order (newest first) within each group. */
+const REPORTS = { tip: ERROR_TIP, nerezolvate_intai: true } as const;
 
 /** The tax authority's error reports on the company's submissions, each tied to its invoice where possible. */
 export function ErrorsPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
-  const messages = useAnafMessages(firmaId);
-  const invoices = useInvoices(firmaId);
+  const box = useRef<HTMLUListElement>(null);
+  const [count, setCount] = useState(0);
+  const [unfolded, setUnfolded] = useState<number | null>(null);
+  const [unfoldedAt, setUnfoldedAt] = useState<{ index: number; height: number } | null>(null);
+  const view = useVirtualRows(box, { count, estimate: 46, extra: unfolded === null ? null : unfoldedAt });
+  const messages = useMessagePages(firmaId, REPORTS, view.start, view.end);
+  const matching = messages.countMatching ?? 0;
+  if (matching !== count) setCount(matching);
   const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
   const [info, setInfo] = useState('');
-  const [unfolded, setUnfolded] = useState<number | null>(null);
   const [downloading, setDownloading] = useState<number | null>(null);
   const activeId = useRef(firmaId);
   activeId.current = firmaId;
@@ -86,8 +96,6 @@ export function ErrorsPage() {
     }
   };
 
-  const reports = errorReports(messages.data ?? []);
-  const linked = invoicesByIndex(invoices.data ?? []);
   const fetching = fetchMessages.isPending;
 
   return (
@@ -103,32 +111,49 @@ export function ErrorsPage() {
         {fetching ? 'Se încarcă...' : 'Actualizează de la ANAF'}
       </DaysFetchBar>
       <InfoBanner text={info} />
-      {messages.isPending ? (
+      {messages.isLoading ? (
         <p>Se încarcă...</p>
-      ) : messages.isError ? (
+      ) : messages.error ? (
         <p role="alert" className="text-red-700">
           Nu s-au putut încărca erorile: {errorText(messages.error)}
         </p>
-      ) : reports.length === 0 ? (
+      ) : matching === 0 ? (
         <p className="text-gray-600">
           Nu există erori salvate. Apasă "Actualizează de la ANAF" pentru a prelua erorile.
         </p>
-      ) : (
-        <ul className="space-y-2">
-          {reports.map((m) => (
+      ) : null}
+      {/* Only the cards in the box are drawn; an unfolded card's details push the later cards down. */}
+      <ul
+        ref={box}
+        hidden={messages.isLoading || Boolean(messages.error) || matching === 0}
+        style={LIST_BOX_STYLE}
+        className="overflow-auto"
+      >
+        {view.before > 0 && <li aria-hidden="true" style={{ height: view.before }} />}
+        {Array.from({ length: view.end - view.start }, (_, k) => {
+          const index = view.start + k;
+          const m = messages.rowAt(index);
+          if (!m) return <li key={`loading-${index}`} aria-hidden="true" style={{ height: view.rowHeight }} />;
+          const invoice = m.id_solicitare ? messages.pageAt(index)?.facturi[m.id_solicitare] : undefined;
+          return (
             <ErrorCard
               key={m.id}
               report={m}
-              invoice={m.id_solicitare ? linked.get(m.id_solicitare) : undefined}
+              invoice={invoice}
+              measure={k === 0 ? view.measure : undefined}
               open={unfolded === m.id}
+              onDetails={(height) =>
+                setUnfoldedAt((u) => (u?.index === index && u.height === height ? u : { index, height }))
+              }
               downloading={downloading === m.id}
               onToggle={() => void toggle(m)}
               onDownload={() => void downloadDetails(m)}
               onDelete={() => void remove(m)}
             />
-          ))}
-        </ul>
-      )}
+          );
+        })}
+        {view.after > 0 && <li aria-hidden="true" style={{ height: view.after }} />}
+      </ul>
     </section>
   );
 }
@@ -136,7 +161,9 @@ export function ErrorsPage() {
 function ErrorCard({
   report: m,
   invoice,
+  measure,
   open,
+  onDetails,
   downloading,
   onToggle,
   onDownload,
@@ -144,111 +171,128 @@ function ErrorCard({
 }: {
   report: AnafMessage;
   invoice: LinkedInvoice | undefined;
+  /** Takes the card's height as the height of every folded card. */
+  measure?: (row: HTMLElement | null) => void;
   open: boolean;
+  /** The height the unfolded details add under the card. */
+  onDetails: (height: number) => void;
   downloading: boolean;
   onToggle: () => void;
   onDownload: () => void;
   onDelete: () => void;
 }) {
   const resolved = m.rezolvata === 1;
+  const details = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = details.current;
+    if (!open || !el) return;
+    onDetails(el.getBoundingClientRect().height);
+    const resize =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => onDetails(el.getBoundingClientRect().height));
+    resize?.observe(el);
+    return () => resize?.disconnect();
+  });
   const files: [string, string | null][] = [
     ['XML', m.xml_path],
     ['PDF', m.pdf_path],
     ['ZIP', m.zip_path],
   ];
   return (
-    <li
-      data-report-id={m.id}
-      className={`rounded border ${resolved ? 'border-gray-200 bg-gray-50 opacity-60' : 'border-red-300 bg-white'}`}
-    >
+    <li ref={open ? undefined : measure} data-report-id={m.id} className="pb-2">
       <div
-        role="button"
-        tabIndex={0}
-        aria-expanded={open}
-        onClick={onToggle}
-        onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && onToggle()}
-        className="flex cursor-pointer items-center gap-3 px-3 py-2 text-sm"
+        className={`rounded border ${resolved ? 'border-gray-200 bg-gray-50 opacity-60' : 'border-red-300 bg-white'}`}
       >
-        <span aria-hidden className={`inline-block transition-transform ${open ? 'rotate-90' : ''}`}>
-          ›
-        </span>
-        <span
-          className={`rounded-full px-2 py-0.5 text-xs font-medium ${resolved ? 'bg-gray-200 text-gray-700' : 'bg-red-100 text-red-800'}`}
+        <div
+          role="button"
+          tabIndex={0}
+          aria-expanded={open}
+          onClick={onToggle}
+          onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && onToggle()}
+          className="flex cursor-pointer items-center gap-3 px-3 py-2 text-sm"
         >
-          {resolved ? 'Depusă' : 'Eroare'}
-        </span>
-        {invoice ? (
-          <Link
-            to={`/factura/${invoice.id}`}
-            onClick={(e) => e.stopPropagation()}
-            className="font-medium text-blue-600 hover:underline"
+          <span aria-hidden className={`inline-block transition-transform ${open ? 'rotate-90' : ''}`}>
+            ›
+          </span>
+          <span
+            className={`rounded-full px-2 py-0.5 text-xs font-medium ${resolved ? 'bg-gray-200 text-gray-700' : 'bg-red-100 text-red-800'}`}
           >
-            {invoice.seria}-{invoice.numar}
-          </Link>
-        ) : (
-          <span className="font-medium">{reportName(m)}</span>
-        )}
-        <span className="text-gray-600">{formatStampRo(m.data_creare)}</span>
-        <span className="flex-1 truncate text-gray-600">{m.detalii || '-'}</span>
-        {downloading && <span className="text-xs text-gray-500">Se descarcă...</span>}
-      </div>
-      {open && (
-        <div className="space-y-3 border-t px-4 py-3 text-sm">
-          <dl className="grid grid-cols-2 gap-2 md:grid-cols-3">
-            {reportFields(m).map(([label, value]) => (
-              <div key={label}>
-                <dt className="text-xs text-gray-500">{label}</dt>
-                <dd>{value}</dd>
-              </div>
-            ))}
-          </dl>
-          {m.detalii && (
-            <div>
-              <div className="text-xs text-gray-500">Detalii</div>
-              <p className="whitespace-pre-wrap">{m.detalii}</p>
-            </div>
-          )}
-          {m.mesaj_eroare ? (
-            <div>
-              <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
-              <pre
-                data-testid="error-content"
-                className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
-              >
-                {m.mesaj_eroare}
-              </pre>
-            </div>
-          ) : (
-            <button type="button" onClick={onDownload} className="text-blue-600 hover:underline">
-              Descarcă detaliile erorii
-            </button>
-          )}
-          {files.some(([, p]) => p) && (
-            <div>
-              <div className="text-xs text-gray-500">Fișiere</div>
-              {files.map(([label, p]) =>
-                p ? (
-                  <div key={label} className="font-mono text-xs">
-                    {label}: {p}
-                  </div>
-                ) : null,
-              )}
-            </div>
-          )}
-          <div className="text-right">
-            <button
-              type="button"
-              onClick={(e) => {
-                e.stopPropagation();
-                onDelete();
-              }}
-              className="rounded bg-red-100 px-3 py-1 text-red-700 hover:bg-red-200"
+            {resolved ? 'Depusă' : 'Eroare'}
+          </span>
+          {invoice ? (
+            <Link
+              to={`/factura/${invoice.id}`}
+              onClick={(e) => e.stopPropagation()}
+              className="font-medium text-blue-600 hover:underline"
             >
-              Șterge din listă
-            </button>
-          </div>
+              {invoice.seria}-{invoice.numar}
+            </Link>
+          ) : (
+            <span className="font-medium">{reportName(m)}</span>
+          )}
+          <span className="text-gray-600">{formatStampRo(m.data_creare)}</span>
+          <span className="flex-1 truncate text-gray-600">{m.detalii || '-'}</span>
+          {downloading && <span className="text-xs text-gray-500">Se descarcă...</span>}
         </div>
-      )}
+        {open && (
+          <div ref={details} className="space-y-3 border-t px-4 py-3 text-sm">
+            <dl className="grid grid-cols-2 gap-2 md:grid-cols-3">
+              {reportFields(m).map(([label, value]) => (
+                <div key={label}>
+                  <dt className="text-xs text-gray-500">{label}</dt>
+                  <dd>{value}</dd>
+                </div>
+              ))}
+            </dl>
+            {m.detalii && (
+              <div>
+                <div className="text-xs text-gray-500">Detalii</div>
+                <p className="whitespace-pre-wrap">{m.detalii}</p>
+              </div>
+            )}
+            {m.mesaj_eroare ? (
+              <div>
+                <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
+                <pre
+                  data-testid="error-content"
+                  className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
+                >
+                  {m.mesaj_eroare}
+                </pre>
+              </div>
+            ) : (
+              <button type="button" onClick={onDownload} className="text-blue-600 hover:underline">
+                Descarcă detaliile erorii
+              </button>
+            )}
+            {files.some(([, p]) => p) && (
+              <div>
+                <div className="text-xs text-gray-500">Fișiere</div>
+                {files.map(([label, p]) =>
+                  p ? (
+                    <div key={label} className="font-mono text-xs">
+                      {label}: {p}
+                    </div>
+                  ) : null,
+                )}
+              </div>
+            )}
+            <div className="text-right">
+              <button
+                type="button"
+                onClick={(e) => {
+                  e.stopPropagation();
+                  onDelete();
+                }}
+                className="rounded bg-red-100 px-3 py-1 text-red-700 hover:bg-red-200"
+              >
+                Șterge din listă
+              </button>
+            </div>
+          </div>
+        )}
+      </div>
     </li>
   );
 }

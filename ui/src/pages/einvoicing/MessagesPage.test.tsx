@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { useAppStore } from '../../shell/store';
@@ -198,10 +198,11 @@ describe('received and submitted screens', () => {
     await screen.findByRole('row', { name: /S-1/ });
     expect(screen.queryByRole('row', { name: /P-1/ })).toBeNull();
     expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
+    // The core applies the bounds: the list follows once it answers.
     fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-02' } });
+    await waitFor(() => expect(screen.getByTestId('shown-count').textContent).toBe('1 afișată (0 cu PDF)'));
     expect(screen.queryByRole('row', { name: /S-1/ })).toBeNull();
-    expect(screen.getByTestId('shown-count').textContent).toBe('1 afișată (0 cu PDF)');
     fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-03' } });
-    expect(screen.getByText('Nicio factură în intervalul selectat.')).toBeTruthy();
+    expect(await screen.findByText('Nicio factură în intervalul selectat.')).toBeTruthy();
   });
 });

@@ -2,17 +2,19 @@ import { useEffect, useRef, useState } from 'react';
 import { anafApi } from '../../api/anaf';
 import { errorText } from '../../api/invoke';
 import { useDeleteAnafMessage, useFetchMessages } from '../../api/mutations';
-import type { AnafMessage } from '../../api/types';
+import { useMessagePages } from '../../api/queries';
+import type { AnafMessage, MessageListQuery } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { DaysFetchBar } from './DaysFetchBar';
 import { InfoBanner } from './InfoBanner';
 import { InvoiceViewerModal } from './InvoiceViewerModal';
-import { bulkResultText, DEFAULT_DAYS, filterByDate, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
+import { bulkResultText, DEFAULT_DAYS, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
 import { MessagesTable, type PartyColumns } from './MessagesTable';
 import { SubmittedToolbar } from './SubmittedToolbar';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
+import { usePagedRows } from '../../lib/virtualRows';
 
 // The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
 
@@ -65,9 +67,8 @@ function MessagesPage({ kind }: { kind: Kind }) {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
   const testMode = company?.mod_test ?? false;
-  const [list, setList] = useState<AnafMessage[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [loadError, setLoadError] = useState('');
+  // Files this screen stored since the list was read: shown at once, before the list is read again.
+  const [stored, setStored] = useState<ReadonlyMap<number, Partial<AnafMessage>>>(new Map());
   const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
   const [info, setInfo] = useState('');
   const [viewer, setViewer] = useState<Viewer | null>(null);
@@ -86,27 +87,40 @@ function MessagesPage({ kind }: { kind: Kind }) {
   const deleteMessage = useDeleteAnafMessage();
 
   const ofKind = (messages: readonly AnafMessage[]) => messages.filter((m) => m.tip === kind.tip);
+  // The core keeps the kind and the submitted screen's dates; the screen asks only for the rows in its box.
+  const query: MessageListQuery = kind.submitted
+    ? { tip: kind.tip, de_la: bounds.from, pana_la: bounds.to }
+    : { tip: kind.tip };
+  const box = useRef<HTMLDivElement>(null);
+  const { view, pages, matching } = usePagedRows(box, { estimate: 41 }, (start, end) =>
+    useMessagePages(firmaId, query, start, end),
+  );
+  const keep = (id: number, files: Partial<AnafMessage>) => setStored((m) => new Map(m).set(id, files));
+  const rowAt = (index: number) => {
+    const m = pages.rowAt(index);
+    const files = m && stored.get(m.id);
+    return files ? { ...m, ...files } : m;
+  };
+  /** Every shown row the core lets through `extra`, read page after page (for a bulk run or an export). */
+  const readShown = async (forCompany: number, extra: MessageListQuery = {}) => {
+    const rows: AnafMessage[] = [];
+    for (let offset = 0; ; offset += 1000) {
+      const page = await anafApi.getSavedMessages(forCompany, { ...query, ...extra, offset, limit: 1000 });
+      rows.push(...page.rows.map((m) => ({ ...m, ...stored.get(m.id) })));
+      if (page.rows.length < 1000) return rows;
+    }
+  };
   /** Applies a result only while the company it was asked for is still the active one. */
   const still = (forCompany: number, forMode = testMode) =>
     activeId.current === forCompany && activeMode.current === forMode;
 
   useEffect(() => {
-    setList([]);
-    setLoadError('');
+    setStored(new Map());
     // A run of the company or environment left behind is stopped and its progress goes with it.
     bulkRun.current++;
     setBulk(null);
     setBusyRow(null);
-    if (firmaId === undefined) return;
-    let current = true;
-    setLoading(true);
-    anafApi
-      .getSavedMessages(firmaId)
-      .then((messages) => current && setList(ofKind(messages)))
-      .catch((e: unknown) => current && setLoadError(errorText(e)))
-      .finally(() => current && setLoading(false));
     return () => {
-      current = false;
       // The submitted screen's bulk run stops before its next item when the company changes or the screen closes.
       if (kind.submitted) stopRequested.current = true;
     };
@@ -123,16 +137,12 @@ function MessagesPage({ kind }: { kind: Kind }) {
   }
 
   const days = parseDays(daysText);
-  const shown = kind.submitted ? filterByDate(list, bounds.from, bounds.to) : list;
-  const undownloaded = shown.filter(isUndownloaded);
+  const undownloaded = pages.latest?.count_nedescarcate ?? 0;
   const bulkRunning = bulk !== null;
 
-  const refresh = async (forCompany: number) => {
-    const messages = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days });
-    const kept = ofKind(messages);
-    if (still(forCompany)) setList(kept);
-    return kept;
-  };
+  /** Fetches from the tax authority; the stored list is read again (the fetch marks it). */
+  const refresh = async (forCompany: number) =>
+    ofKind(await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days }));
 
   const runBulk = async (rows: readonly AnafMessage[], forCompany: number) => {
     const run = ++bulkRun.current;
@@ -151,9 +161,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
         const r = await anafApi.downloadInvoice(row.id);
         if (r.success) {
           ok++;
-          if (still(forCompany)) {
-            setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path, xml_path: r.xml_path } : m)));
-          }
+          if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path, xml_path: r.xml_path });
         } else failed++;
       } catch {
         failed++;
@@ -172,6 +180,18 @@ function MessagesPage({ kind }: { kind: Kind }) {
       // The counts below still hold; the list stays as the run left it.
     }
     if (still(forCompany)) setInfo(bulkResultText(stopped, ok, failed));
+  };
+
+  /** The bulk download of the shown rows that have no file yet, read from the core when asked. */
+  const startBulk = async (forCompany: number) => {
+    let rows: AnafMessage[];
+    try {
+      rows = (await readShown(forCompany, { nedescarcate: true })).filter(isUndownloaded);
+    } catch (e) {
+      if (still(forCompany)) setInfo('Eroare: ' + errorText(e));
+      return;
+    }
+    if (still(forCompany) && rows.length > 0) await runBulk(rows, forCompany);
   };
 
   const onFetch = async () => {
@@ -211,7 +231,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       try {
         await refresh(forCompany);
       } catch (e) {
-        setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path, xml_path: r.xml_path } : m)));
+        if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path, xml_path: r.xml_path });
         return 'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e);
       }
       return 'Descărcat și procesat cu succes.';
@@ -222,7 +242,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       try {
         const r = await anafApi.generatePdf(row.id);
         if (!r.success) return r.message;
-        if (still(forCompany)) setList((l) => l.map((m) => (m.id === row.id ? { ...m, pdf_path: r.pdf_path } : m)));
+        if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path });
         return 'PDF generat cu succes.';
       } catch (e) {
         return 'Eroare generare PDF: ' + errorText(e);
@@ -233,8 +253,8 @@ function MessagesPage({ kind }: { kind: Kind }) {
     const forCompany = firmaId;
     if (!(await confirmAction('Sigur vrei să ștergi această factură din listă?', 'Confirmare ștergere'))) return;
     try {
+      // The delete marks the stored list, which is read again without the row.
       await deleteMessage.mutateAsync(row.id);
-      if (still(forCompany)) setList((l) => l.filter((m) => m.id !== row.id));
     } catch (e) {
       if (still(forCompany)) setInfo('Eroare la ștergere: ' + errorText(e));
     }
@@ -257,7 +277,9 @@ function MessagesPage({ kind }: { kind: Kind }) {
       </DaysFetchBar>
       {kind.submitted && (
         <SubmittedToolbar
-          shown={shown}
+          shownCount={matching}
+          withPdf={pages.latest?.count_cu_pdf ?? 0}
+          readShown={() => readShown(firmaId)}
           from={bounds.from}
           to={bounds.to}
           onBounds={(from, to) => setBounds({ from, to })}
@@ -287,28 +309,32 @@ function MessagesPage({ kind }: { kind: Kind }) {
         </div>
       )}
       <InfoBanner text={info} onClose={() => setInfo('')} />
-      {!bulkRunning && undownloaded.length > 0 && (
+      {!bulkRunning && undownloaded > 0 && (
         <button
           type="button"
-          onClick={() => void runBulk(undownloaded, firmaId)}
+          onClick={() => void startBulk(firmaId)}
           className="rounded bg-indigo-600 px-4 py-2 text-sm font-medium text-white hover:bg-indigo-700"
         >
-          Descarcă toate ({undownloaded.length} nedescărcate)
+          Descarcă toate ({undownloaded} nedescărcate)
         </button>
       )}
-      {loading ? (
+      {pages.isLoading ? (
         <p>Se încarcă...</p>
-      ) : loadError !== '' ? (
+      ) : pages.error ? (
         <p role="alert" className="text-red-700">
-          Nu s-au putut încărca facturile: {loadError}
+          Nu s-au putut încărca facturile: {errorText(pages.error)}
         </p>
-      ) : shown.length === 0 ? (
+      ) : matching === 0 ? (
         <p className="text-gray-600">
-          {kind.submitted && list.length > 0 ? 'Nicio factură în intervalul selectat.' : kind.empty}
+          {kind.submitted && (pages.countAll ?? 0) > 0 ? 'Nicio factură în intervalul selectat.' : kind.empty}
         </p>
-      ) : (
+      ) : null}
+      {
         <MessagesTable
-          rows={shown}
+          rowAt={rowAt}
+          box={box}
+          view={view}
+          hidden={pages.isLoading || Boolean(pages.error) || matching === 0}
           party={kind.party}
           busyRow={busyRow}
           locked={bulkRunning || busyRow !== null}
@@ -324,7 +350,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
             remove: (m) => void remove(m),
           }}
         />
-      )}
+      }
       {viewer && (
         <InvoiceViewerModal
           pdfPath={viewer.pdfPath}

@@ -1,7 +1,8 @@
-import { useRef } from 'react';
+import type { RefObject } from 'react';
 import type { AnafMessage } from '../../api/types';
 import { formatMoney } from '../../lib/money';
-import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
+import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
+import type { useVirtualRows } from '../../lib/virtualRows';
 import { formatStampRo } from '../../lib/dates';
 import { isUndownloaded, messageCurrency } from './messageRules';
 
@@ -21,22 +22,29 @@ const btn = 'rounded px-2 py-1 text-xs font-medium disabled:opacity-50';
 
 /** The messages of one kind: number, date, the two party columns, value and the row's actions. */
 export function MessagesTable({
-  rows,
+  rowAt,
   party,
   busyRow,
   locked,
   actions,
+  box,
+  view,
+  hidden,
 }: {
-  rows: readonly AnafMessage[];
+  /** The message at an index of the list, or undefined while its page is on the way. */
+  rowAt: (index: number) => AnafMessage | undefined;
+  /** The scroll box and its window of drawn rows. */
+  box: RefObject<HTMLDivElement | null>;
+  view: ReturnType<typeof useVirtualRows>;
+  hidden: boolean;
   party: PartyColumns;
   busyRow: number | null;
   /** A bulk download or a row's action runs: the changing buttons wait. */
   locked: boolean;
   actions: RowActions;
 }) {
-  const box = useRef<HTMLDivElement>(null);
   return (
-    <div ref={box} style={LIST_BOX_STYLE} className="overflow-auto">
+    <div ref={box} hidden={hidden} style={LIST_BOX_STYLE} className="overflow-auto">
       <table className="w-full text-sm">
         <thead className="sticky top-0 z-10 bg-gray-50">
           <tr className="border-b text-left">
@@ -49,9 +57,10 @@ export function MessagesTable({
           </tr>
         </thead>
         <tbody>
-          <VirtualBody
-            box={box}
-            items={rows}
+          <PagedBody
+            view={view}
+            columns={6}
+            rowAt={rowAt}
             render={(m, _index, measure) => (
               <tr
                 key={m.id}

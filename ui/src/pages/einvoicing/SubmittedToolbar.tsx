@@ -18,14 +18,20 @@ interface ExportProgress {
  * list. One export at a time, none during a bulk download.
  */
 export function SubmittedToolbar({
-  shown,
+  shownCount,
+  withPdf,
+  readShown,
   from,
   to,
   onBounds,
   bulkRunning,
   report,
 }: {
-  shown: readonly AnafMessage[];
+  /** The rows the bounds let through, and those of them with a PDF. */
+  shownCount: number;
+  withPdf: number;
+  /** Reads the rows the bounds let through, for an export. */
+  readShown: () => Promise<AnafMessage[]>;
   from: string;
   to: string;
   onBounds: (from: string, to: string) => void;
@@ -35,13 +41,13 @@ export function SubmittedToolbar({
 }) {
   const [running, setRunning] = useState<ExportKind | null>(null);
   const [progress, setProgress] = useState<ExportProgress | null>(null);
-  const withPdf = shown.filter((m) => Boolean(m.pdf_path)).length;
   const busy = running !== null || bulkRunning;
 
   const runExcel = async () => {
-    if (shown.length === 0) return report('Nu există facturi pentru export.');
+    if (shownCount === 0) return report('Nu există facturi pentru export.');
     setRunning('excel');
     try {
+      const shown = await readShown();
       if (await exportSubmittedExcel(shown)) report(`Excel salvat (${plural(shown.length, 'factură', 'facturi')}).`);
     } catch (e) {
       report('Eroare export Excel: ' + errorText(e));
@@ -67,7 +73,7 @@ export function SubmittedToolbar({
     const onProgress = (current: number, total: number, label: string) => setProgress({ current, total, label });
     try {
       const run = kind === 'pdf' ? mergeSubmittedPdfs : zipSubmittedPdfs;
-      const result = await run(shown, exportBaseName(from, to), onProgress);
+      const result = await run(await readShown(), exportBaseName(from, to), onProgress);
       if (result.ok) report(saved + result.taken + unit + (result.skipped > 0 ? `, ${result.skipped} omise` : ''));
     } catch (e) {
       report(failed + errorText(e));
@@ -108,14 +114,14 @@ export function SubmittedToolbar({
           </button>
         )}
         <span data-testid="shown-count" className="text-gray-600">
-          {plural(shown.length, 'afișată', 'afișate')}
-          {withPdf !== shown.length ? ` (${withPdf} cu PDF)` : ''}
+          {plural(shownCount, 'afișată', 'afișate')}
+          {withPdf !== shownCount ? ` (${withPdf} cu PDF)` : ''}
         </span>
         <span className="ml-auto flex gap-2">
           <button
             type="button"
             title="Exportă lista filtrată în Excel"
-            disabled={busy || shown.length === 0}
+            disabled={busy || shownCount === 0}
             onClick={() => void runExcel()}
             className={`${tool} bg-green-600`}
           >

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCheckStatus, useDeleteInvoice, useGenerateXml, useUploadXml, useValidateXml } from '../../api/mutations';
@@ -9,8 +9,8 @@ import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
 import { StatusBadge } from '../../lib/StatusBadge';
-import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
-import { useVirtualRows } from '../../lib/virtualRows';
+import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
+import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { InfoBanner } from './InfoBanner';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
@@ -27,11 +27,11 @@ export function TransmitPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
   const box = useRef<HTMLDivElement>(null);
-  const [count, setCount] = useState(0);
-  const view = useVirtualRows(box, { count, estimate: 41 });
-  const invoices = useInvoicePages(firmaId, TO_TRANSMIT, view.start, view.end);
-  const matching = invoices.countMatching ?? 0;
-  useEffect(() => setCount(matching), [matching]);
+  const {
+    view,
+    pages: invoices,
+    matching,
+  } = usePagedRows(box, { estimate: 41 }, (start, end) => useInvoicePages(firmaId, TO_TRANSMIT, start, end));
   const [message, setMessage] = useState('');
   // Rows whose action runs: their buttons wait, so one click never becomes two uploads of the same invoice.
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
@@ -163,30 +163,20 @@ export function TransmitPage() {
             </tr>
           </thead>
           <tbody>
-            {view.before > 0 && <tr aria-hidden="true" style={{ height: view.before }} />}
-            {Array.from({ length: view.end - view.start }, (_, k) => {
-              const index = view.start + k;
-              const inv = invoices.rowAt(index);
-              if (!inv) {
-                return (
-                  <tr key={`loading-${index}`} style={{ height: view.rowHeight }} className="border-b">
-                    <td colSpan={6} className="text-gray-300">
-                      …
-                    </td>
-                  </tr>
-                );
-              }
-              return (
+            <PagedBody
+              view={view}
+              columns={6}
+              rowAt={invoices.rowAt}
+              render={(inv, _index, measure) => (
                 <TransmitRow
                   key={inv.id}
                   invoice={inv}
-                  rowRef={k === 0 ? view.measure : undefined}
+                  rowRef={measure}
                   busy={busy.has(inv.id)}
                   onAction={(entry) => void run(inv, actions[entry])}
                 />
-              );
-            })}
-            {view.after > 0 && <tr aria-hidden="true" style={{ height: view.after }} />}
+              )}
+            />
           </tbody>
         </table>
       </div>

@@ -1,4 +1,4 @@
-import { Fragment, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useCreateFacturaDinProforma,
@@ -10,7 +10,7 @@ import { proformaApi } from '../../api/proforma';
 import {
   useArticole,
   usePartners,
-  useProforme,
+  useProformaPages,
   useInvoiceSeries,
   useProformaSeries,
   useUnitatiMasura,
@@ -21,7 +21,8 @@ import { issuerOf } from '../../pdf/issuer';
 import { buildProformaPdf, saveProformaPdf } from '../../pdf/proformaPdf';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
-import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
+import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
+import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { ConversionPanel } from './ConversionPanel';
 import { Notice, dangerSmallButton, primaryButton, smallButton, type NoticeState } from './parts';
@@ -30,7 +31,6 @@ import {
   checkConversion,
   checkProformaForm,
   emptyProformaForm,
-  filterProformas,
   formFromProforma,
   linesToSend,
   openConversion,
@@ -45,7 +45,6 @@ import { plural } from '../../lib/plural';
 export function ProformasPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
-  const proformas = useProforme(firmaId);
   const series = useProformaSeries(firmaId);
   const invoiceSeries = useInvoiceSeries(firmaId);
   const partners = usePartners(firmaId);
@@ -90,11 +89,14 @@ export function ProformasPage() {
     setChoice((c) => (c.serieId === null && c.numar === '' ? openConversion(invoiceSeriesList) : c));
   }, [invoiceSeriesList, panelId]);
 
-  // The field shows each key at once; the years of proformas are searched behind it.
-  const deferredSearch = useDeferredValue(search);
-  const all = useMemo(() => proformas.data ?? [], [proformas.data]);
-  const shown = useMemo(() => filterProformas(all, deferredSearch), [all, deferredSearch]);
+  // The core searches the years of proformas; the screen asks only for the rows in its box.
   const box = useRef<HTMLDivElement>(null);
+  const {
+    view,
+    pages: proformas,
+    matching,
+  } = usePagedRows(box, { estimate: 41 }, (start, end) => useProformaPages(firmaId, { search }, start, end));
+  const countAll = proformas.countAll ?? 0;
 
   if (!company) {
     return (
@@ -253,7 +255,7 @@ export function ProformasPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi proforme</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(all.length, 'proformă', 'proforme')}`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(countAll, 'proformă', 'proforme')}`}</p>
         </div>
         {!formOpen && (
           <button type="button" onClick={onNew} className={primaryButton}>
@@ -314,23 +316,24 @@ export function ProformasPage() {
                   Se încarcă proformele...
                 </td>
               </tr>
-            ) : all.length === 0 ? (
+            ) : countAll === 0 ? (
               <tr>
                 <td colSpan={6} className="px-3 py-6 text-center text-gray-500">
                   <p>Nu există facturi proforme.</p>
                   <p className="text-xs">Creează prima proformă folosind butonul de mai sus.</p>
                 </td>
               </tr>
-            ) : shown.length === 0 ? (
+            ) : matching === 0 ? (
               <tr>
                 <td colSpan={6} className="px-3 py-4 text-center text-gray-500">
                   Nicio proformă găsită pentru căutarea curentă.
                 </td>
               </tr>
             ) : (
-              <VirtualBody
-                box={box}
-                items={shown}
+              <PagedBody
+                view={view}
+                columns={6}
+                rowAt={proformas.rowAt}
                 render={(p, _index, measure) => (
                   <Fragment key={p.id}>
                     <tr

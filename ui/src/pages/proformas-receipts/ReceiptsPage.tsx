@@ -1,4 +1,5 @@
-import { useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useAnuleazaChitanta,
@@ -7,13 +8,20 @@ import {
   useReactiveazaChitanta,
   useUpdateChitanta,
 } from '../../api/mutations';
-import { useChitante, useFacturiNeplatite, usePartners, useReceiptSeries } from '../../api/queries';
-import type { Chitanta } from '../../api/types';
+import {
+  facturiNeplatiteQuery,
+  useFacturiNeplatite,
+  usePartners,
+  useReceiptPages,
+  useReceiptSeries,
+} from '../../api/queries';
+import type { Chitanta, FacturaNeplatita } from '../../api/types';
 import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
 import { issuerOf } from '../../pdf/issuer';
 import { buildReceiptPdf, saveReceiptPdf } from '../../pdf/receiptPdf';
 import { confirmAction } from '../../lib/confirm';
 import { useReasonDialog } from '../../lib/ReasonDialog';
+import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { allocationRefusal, allocationRows, allocationsToSend, type AllocationRow } from './allocation';
 import { Notice, primaryButton } from './parts';
@@ -23,7 +31,6 @@ import {
   anyReceiptFilter,
   checkReceiptForm,
   emptyReceiptForm,
-  filterReceipts,
   formFromReceipt,
   noReceiptFilters,
   receiptCreateData,
@@ -37,9 +44,10 @@ import { plural } from '../../lib/plural';
 export function ReceiptsPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
-  const receipts = useChitante(firmaId);
   const series = useReceiptSeries(firmaId);
-  const unpaid = useFacturiNeplatite(firmaId);
+  const queryClient = useQueryClient();
+  /** The new-payment form waiting for the unpaid invoices; a reset, another form or company makes it stale. */
+  const newForm = useRef(0);
   const partners = usePartners(firmaId);
   const createReceipt = useCreateChitanta();
   const updateReceipt = useUpdateChitanta();
@@ -61,19 +69,26 @@ export function ReceiptsPage() {
   useEffect(() => {
     setFormOpen(false);
     setEditingId(null);
+    newForm.current++;
     setRows([]);
   }, [firmaId]);
 
   // The unpaid list is read again after every change of a receipt or an invoice, also one made while a new payment's
   // form is open (a receipt cancelled in the table below it): the form's rows follow, keeping what was allocated.
+  // It is followed only while that form is open: the list's visits do not read the company's unpaid invoices.
+  const unpaid = useFacturiNeplatite(firmaId, formOpen && editingId === null);
   useEffect(() => {
     if (formOpen && editingId === null) setRows((open) => allocationRows(unpaid.data ?? [], open));
   }, [unpaid.data, formOpen, editingId]);
 
-  // The field shows each key at once; the years of receipts are filtered behind it.
-  const deferredFilters = useDeferredValue(filters);
-  const all = useMemo(() => receipts.data ?? [], [receipts.data]);
-  const shown = useMemo(() => filterReceipts(all, deferredFilters), [all, deferredFilters]);
+  // The core filters and searches the years of receipts; the screen asks only for the rows in its box.
+  const box = useRef<HTMLDivElement>(null);
+  const query = { search: filters.search, status: filters.status, mod_plata: filters.mode };
+  const {
+    view,
+    pages: receipts,
+    matching,
+  } = usePagedRows(box, { estimate: 41 }, (start, end) => useReceiptPages(firmaId, query, start, end));
 
   if (!company) {
     return (
@@ -86,19 +101,30 @@ export function ReceiptsPage() {
   const isNew = editingId === null;
 
   const reset = () => {
+    newForm.current++;
     setForm(emptyReceiptForm(series.data ?? []));
     setRows([]);
     setEditingId(null);
   };
 
-  const onNew = () => {
+  const onNew = async () => {
     if (formOpen && isNew) {
       reset();
       setFormOpen(false);
       return;
     }
+    // The unpaid invoices are read when a payment is to be spread over them, not with every visit of the list. The
+    // form opens with them, unless another form or company came meanwhile.
+    const opening = ++newForm.current;
+    let read: FacturaNeplatita[] = [];
+    try {
+      read = (await queryClient.fetchQuery(facturiNeplatiteQuery(company.id))) ?? [];
+    } catch {
+      // The form still opens; the payment then goes to no invoice, as with a company that has none unpaid.
+    }
+    if (newForm.current !== opening) return;
     reset();
-    setRows(allocationRows(unpaid.data ?? []));
+    setRows(allocationRows(read));
     setFormOpen(true);
   };
 
@@ -109,6 +135,7 @@ export function ReceiptsPage() {
 
   const onEdit = (r: Chitanta) => {
     setForm(formFromReceipt(r));
+    newForm.current++;
     setRows([]);
     setEditingId(r.id);
     setFormOpen(true);
@@ -201,9 +228,9 @@ export function ReceiptsPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Încasări</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(all.length, 'chitanță', 'chitanțe')}`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(receipts.countAll ?? 0, 'chitanță', 'chitanțe')}`}</p>
         </div>
-        <button type="button" onClick={onNew} className={primaryButton}>
+        <button type="button" onClick={() => void onNew()} className={primaryButton}>
           + Înregistrare încasare
         </button>
       </div>
@@ -263,8 +290,11 @@ export function ReceiptsPage() {
       </div>
 
       <ReceiptsTable
+        box={box}
+        view={view}
         loading={receipts.isLoading}
-        receipts={shown}
+        count={matching}
+        rowAt={receipts.rowAt}
         filtered={anyReceiptFilter(filters)}
         actions={{ onPreview, onDownload, onEdit, onCancel, onReactivate, onDelete }}
       />

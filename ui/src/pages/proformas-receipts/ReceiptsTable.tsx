@@ -1,10 +1,11 @@
-import { useRef } from 'react';
+import type { RefObject } from 'react';
 import { Link } from 'react-router-dom';
 import type { Chitanta } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
-import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
+import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
+import type { useVirtualRows } from '../../lib/virtualRows';
 import { smallButton } from './parts';
 import { BANK_SERIES, modeLabel } from './receiptRules';
 
@@ -65,18 +66,25 @@ function ReceiptMenu({ receipt, actions }: { receipt: Chitanta; actions: Receipt
   );
 }
 
+/** The rows of the receipts in the box `box`: `view` is its window, `rowAt` the receipt at an index of the list. */
 export function ReceiptsTable({
+  box,
+  view,
   loading,
-  receipts: shown,
+  count,
+  rowAt,
   filtered,
   actions,
 }: {
+  box: RefObject<HTMLDivElement | null>;
+  view: ReturnType<typeof useVirtualRows>;
   loading: boolean;
-  receipts: readonly Chitanta[];
+  /** The receipts the filters let through. */
+  count: number;
+  rowAt: (index: number) => Chitanta | undefined;
   filtered: boolean;
   actions: ReceiptActions;
 }) {
-  const box = useRef<HTMLDivElement>(null);
   return (
     <div
       ref={box}
@@ -103,7 +111,7 @@ export function ReceiptsTable({
                 Se încarcă...
               </td>
             </tr>
-          ) : shown.length === 0 ? (
+          ) : count === 0 ? (
             <tr>
               <td colSpan={8} className="px-3 py-4 text-center text-gray-500">
                 {filtered
@@ -112,9 +120,10 @@ export function ReceiptsTable({
               </td>
             </tr>
           ) : (
-            <VirtualBody
-              box={box}
-              items={shown}
+            <PagedBody
+              view={view}
+              columns={8}
+              rowAt={rowAt}
               render={(r, _index, measure) => {
                 const bank = r.serie === BANK_SERIES;
                 const to = `/incasari/${r.id}`;

@@ -167,6 +167,7 @@ describe('the receipts screen', () => {
     await renderAt('/incasari');
     const row = await screen.findByText('CH-3');
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
     type('Sumă *', '30');
     expect(field('Sumă alocată FCT-2').value).toBe('30,00');
@@ -217,6 +218,7 @@ describe('the receipts screen', () => {
     await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
     await settle();
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
     type('Monedă', 'EUR');
     type('Sumă *', '250');
@@ -277,6 +279,7 @@ describe('amounts and dates typed the Romanian way', () => {
     await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
     await settle();
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
     return core;
   }
@@ -327,7 +330,7 @@ describe('changing the active company', () => {
     installShellFacilities();
     await renderAt(path);
     fireEvent.click(await screen.findByRole('button', { name: button }));
-    expect(screen.getByTestId(form)).toBeTruthy();
+    expect(await screen.findByTestId(form)).toBeTruthy();
     act(() => useAppStore.getState().setActiveCompany(company({ id: 9, denumire: 'Beta Trans SRL' })));
     await settle();
     expect(screen.queryByTestId(form)).toBeNull();

@@ -1,0 +1,72 @@
+import type {
+  AnafMessage,
+  Chitanta,
+  Invoice,
+  ListPage,
+  MessageListQuery,
+  MessagePage,
+  Proforma,
+  ProformaListQuery,
+  ReceiptListQuery,
+} from '../api/types';
+import { filterByDate, isUndownloaded } from '../pages/einvoicing/messageRules';
+import { invoicesByIndex } from '../pages/einvoicing/errorRules';
+import { filterProformas } from '../pages/proformas-receipts/proformaRules';
+import { filterReceipts } from '../pages/proformas-receipts/receiptRules';
+
+// What the core answers to a list command with a query, for a fake's whole list (given in the core's own order):
+// the page the query asks for, its filters applied over the whole list by the screens' own rules.
+
+function page<T>(all: readonly T[], kept: readonly T[], query: { offset?: number; limit?: number }): ListPage<T> {
+  const offset = query.offset ?? 0;
+  return {
+    rows: kept.slice(offset, offset + (query.limit ?? 100)),
+    count_all: all.length,
+    count_matching: kept.length,
+  };
+}
+
+export const PAGED_COMMANDS = ['list_chitante', 'list_proforme', 'get_saved_messages'] as const;
+
+/**
+ * The page of `name`'s whole answer `all` for `query`; `invoices` (the company's, newest first) name the messages'
+ * upload indexes.
+ */
+export function answerListPage(
+  name: string,
+  all: readonly unknown[],
+  query: Record<string, unknown>,
+  invoices: readonly Invoice[] = [],
+): unknown {
+  if (name === 'list_chitante') {
+    const q = query as ReceiptListQuery;
+    const kept = filterReceipts(all as Chitanta[], {
+      search: q.search ?? '',
+      status: q.status ?? 'toate',
+      mode: q.mod_plata ?? '',
+    });
+    return page(all, kept, q);
+  }
+  if (name === 'list_proforme') {
+    const q = query as ProformaListQuery;
+    return page(all, filterProformas(all as Proforma[], q.search ?? ''), q);
+  }
+  const q = query as MessageListQuery;
+  const ofKind = (all as AnafMessage[]).filter((m) => q.tip === undefined || m.tip === q.tip);
+  const ordered = q.nerezolvate_intai ? [...ofKind].sort((a, b) => a.rezolvata - b.rezolvata) : ofKind;
+  const dated = filterByDate(ordered, q.de_la ?? '', q.pana_la ?? '');
+  const kept = q.nedescarcate ? dated.filter(isUndownloaded) : dated;
+  const answer = page(ofKind, kept, q);
+  const linked = invoicesByIndex(invoices);
+  const facturi: MessagePage['facturi'] = {};
+  for (const m of answer.rows) {
+    const inv = m.id_solicitare ? linked.get(m.id_solicitare) : undefined;
+    if (inv && m.id_solicitare) facturi[m.id_solicitare] = inv;
+  }
+  return {
+    ...answer,
+    count_nedescarcate: dated.filter(isUndownloaded).length,
+    count_cu_pdf: dated.filter((m) => Boolean(m.pdf_path)).length,
+    facturi,
+  } satisfies MessagePage;
+}
