@@ -71,8 +71,15 @@ constexpr const char* kIndexes =
     // The invoice list's orders, so a page is read from its place instead of sorting the company's
     // history on every scroll or keystroke. The first is the whole list's own order with the series that a
     // sort of the company's rows (read by their unique key) gives among invoices of one date and number,
-    // so the list answers in the same order as before.
-    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_data ON facturi(firma_id, data_emitere DESC, numar DESC, seria);\n"
+    // so the list answers in the same order as before; it carries the partner too, so that a search reads
+    // the index and the partners alone instead of every invoice row. It replaces the same order without
+    // the partner.
+    "DROP INDEX IF EXISTS idx_facturi_firma_data;\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_data_partener ON facturi(firma_id, data_emitere DESC, numar DESC, "
+    "seria, partener_id);\n"
+    // The submission state as the status filters, the transmission screen and the deadline banner count it:
+    // the counts read this index alone instead of every invoice row.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_stare ON facturi(firma_id, status_depunere, anulata, mod_test);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n";

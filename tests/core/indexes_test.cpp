@@ -19,9 +19,10 @@ const char* kIndexNames[] = {
     "idx_facturi_anaf_firma",       "idx_parteneri_firma",
     "idx_articole_firma",           "idx_firme_denumire",
     "idx_chitante_serie_numar",     "idx_facturi_index_incarcare",
-    "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data",
-    "idx_facturi_firma_numar",      "idx_facturi_firma_scadenta",
-    "idx_facturi_firma_total",      "idx_facturi_anaf_factura",
+    "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data_partener",
+    "idx_facturi_firma_stare",      "idx_facturi_firma_numar",
+    "idx_facturi_firma_scadenta",   "idx_facturi_firma_total",
+    "idx_facturi_anaf_factura",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,

@@ -1,7 +1,9 @@
 // The lists on a company with years of invoices, in the real window: the invoice list shows its first rows with only
 // the rows in its box drawn, finds one invoice by search, sorts by total over all of them and reaches the last one;
-// an invoice made from the list appears in its place. Row menus show every entry inside the window, also on a table
-// of one or two rows, and their button closes them again.
+// an invoice made from the list appears in its place. The receipts, proformas, received and errors lists of a few
+// thousand rows each show their newest first, find one by search where they have a search, and reach the last.
+// Row menus show every entry inside the window, also on a table of one or two rows, and their button closes them
+// again.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -214,6 +216,139 @@ describe('lists at scale and row menus', () => {
         async () => (await screen.driver.findElements(By.css('[role="menu"]'))).length === 0,
         WAIT,
       );
+    }
+  });
+});
+
+const DOCUMENTS = 2500;
+
+/**
+ * Receipts CH-1 ... CH-2500, proformas PF1 ... PF2500, received invoices P-1 ... P-2500 and error reports E-1 ...
+ * E-2500 of the company, one a day backwards from 2026-12-01 (so the highest number is the newest).
+ */
+function seedDocuments(profile, firmaId, partnerId) {
+  const day = (i) => `date('2026-12-01', '-' || (${DOCUMENTS} - ${i}) || ' days')`;
+  const stamp = (i) => `strftime('%Y%m%d1200', '2026-12-01', '-' || (${DOCUMENTS} - ${i}) || ' days')`;
+  const rows = `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${DOCUMENTS})`;
+  const sql = `
+    ${rows} INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma, status)
+      SELECT ${firmaId}, 'CH', i, ${day('i')}, 'PLATITOR ' || i || ' SRL', 10, 'activa' FROM n;
+    ${rows} INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, total)
+      SELECT ${firmaId}, ${partnerId}, 'PF', i, ${day('i')}, 100 FROM n;
+    ${rows} INSERT INTO facturi_anaf (firma_id, tip, id_solicitare, id_factura, numar_factura, data_creare, mod_test)
+      SELECT ${firmaId}, 'FACTURA PRIMITA', 'R' || i, 'R' || i, 'P-' || i, ${stamp('i')}, 0 FROM n;
+    ${rows} INSERT INTO facturi_anaf (firma_id, tip, id_solicitare, id_factura, data_creare, mod_test, rezolvata)
+      SELECT ${firmaId}, 'ERORI FACTURA', 'S' || i, 'E-' || i, ${stamp('i')}, 0, 0 FROM n;`;
+  execFileSync('sqlite3', [join(profile.appdata, 'quorvane', 'quorvane.db')], { input: sql });
+}
+
+/** A list screen's drawn rows, read by `label` from each element `rows` finds, and its scroll box. */
+class DrawnList {
+  constructor(screen, rows, label) {
+    this.s = screen;
+    this.rows = rows;
+    this.label = label;
+  }
+  labels() {
+    return this.s.driver.executeScript(
+      `return [...document.querySelectorAll(arguments[0])].map((r) => (${this.label})(r))`,
+      this.rows,
+    );
+  }
+  async waitFor(description, check) {
+    let last;
+    await this.s.driver
+      .wait(async () => {
+        last = await this.labels();
+        return check(last);
+      }, WAIT)
+      .catch(() => {
+        throw new Error(`${description}; rows: ${JSON.stringify(last?.slice(0, 12))}`);
+      });
+    return last;
+  }
+  /** Scrolls the box of the rows to its end, again while rows are still on the way. */
+  async reachLast(last) {
+    let seen;
+    await this.s.driver
+      .wait(async () => {
+        await this.s.driver.executeScript(
+          `const box = document.querySelector(arguments[0])?.closest('.overflow-auto');
+           if (box) box.scrollTop = box.scrollHeight;`,
+          this.rows,
+        );
+        seen = await this.labels();
+        return seen.at(-1) === last;
+      }, WAIT)
+      .catch(() => {
+        throw new Error(`last row ${last} not reached; rows: ${JSON.stringify(seen?.slice(-5))}`);
+      });
+  }
+}
+
+describe('the other lists at scale', () => {
+  let ctx;
+  before(async () => {
+    ctx = await startWithCompany();
+    await ctx.app.driver.manage().window().setRect({ width: 1280, height: 800 });
+    seedDocuments(ctx.profile, ctx.firmaId, ctx.partnerId);
+    await ctx.screen.reload();
+  });
+  after(() => ctx?.stop());
+
+  test('receipts, proformas, received invoices and error reports: newest first, found by search, reached to the last', async () => {
+    const { screen } = ctx;
+    const cases = [
+      {
+        nav: ['Facturare', 'Încasări'],
+        heading: 'Încasări',
+        rows: 'tr[data-receipt]',
+        label: '(r) => r.dataset.receipt',
+        search: ['input[aria-label="Caută"]', 'platitor 1234 srl', 'CH-1234'],
+        first: `CH-${DOCUMENTS}`,
+        last: 'CH-1',
+      },
+      {
+        nav: ['Facturare', 'Proforme'],
+        heading: 'Facturi proforme',
+        rows: 'tr[data-proforma]',
+        label: '(r) => r.dataset.proforma',
+        search: ['input[aria-label="Caută"]', 'pf1234', 'PF1234'],
+        first: `PF${DOCUMENTS}`,
+        last: 'PF1',
+      },
+      {
+        nav: ['SPV ANAF', 'Primite'],
+        heading: 'Facturi primite',
+        rows: 'tr[data-message-id]',
+        label: '(r) => r.cells[0].textContent.trim()',
+        first: `P-${DOCUMENTS}`,
+        last: 'P-1',
+      },
+      {
+        nav: ['SPV ANAF', 'Erori'],
+        heading: 'Erori depunere',
+        rows: 'li[data-report-id]',
+        // The card's name: after its fold mark and its status.
+        label: `(r) => r.querySelector('[role="button"]').children[2].textContent.trim()`,
+        first: `E-${DOCUMENTS}`,
+        last: 'E-1',
+      },
+    ];
+    for (const c of cases) {
+      await screen.navigate(...c.nav);
+      await screen.waitForText(c.heading, 'h1');
+      const list = new DrawnList(screen, c.rows, c.label);
+      const first = await list.waitFor(`${c.heading}: newest first`, (rows) => rows[0] === c.first);
+      assert.ok(first.length < 100, `${c.heading}: ${first.length} rows drawn`);
+      if (c.search) {
+        const [field, text, found] = c.search;
+        await screen.type(By.css(field), text);
+        await list.waitFor(`${c.heading}: ${found} alone`, (rows) => rows.length === 1 && rows[0] === found);
+        await screen.type(By.css(field), '');
+        await list.waitFor(`${c.heading}: the whole list again`, (rows) => rows[0] === c.first && rows.length > 10);
+      }
+      await list.reachLast(c.last);
     }
   });
 });
