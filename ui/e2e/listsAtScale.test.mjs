@@ -202,7 +202,10 @@ describe('lists at scale and row menus', () => {
       await screen.navigate(group, entry);
       await screen.waitForText(heading, 'h1');
       const button = await screen.driver.wait(async () => {
-        const found = await screen.driver.findElements(By.css('tbody tr button[aria-label="Acțiuni"]'));
+        // Rows standing in for a page on the way give way to its rows: a search that meets one leaving looks again.
+        const found = await screen.driver
+          .findElements(By.css('tbody tr button[aria-label="Acțiuni"]'))
+          .catch((e) => (e.name === 'StaleElementReferenceError' ? [] : Promise.reject(e)));
         return found.at(-1);
       }, WAIT);
       await screen.driver.executeScript('arguments[0].scrollIntoView({ block: "end" })', button);
