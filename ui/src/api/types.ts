@@ -1,6 +1,8 @@
 // Records exchanged with the core. Input records keep the snake_case keys the core reads; an optional field may be
 // left out, undefined or null, which the core all reads as "not sent". Result records always carry every key, with
 // null where the core has no value.
+// One file for every command's records, longer than the others on purpose: a record shared by several areas (a
+// company, a partner, an invoice line) is defined once, and a reader checks an answer's shape in one place.
 
 // ---------------------------------------------------------------------------------------------------------------
 // Input records (the `data` argument of create and update commands)
