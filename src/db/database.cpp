@@ -77,9 +77,11 @@ constexpr const char* kIndexes =
     "DROP INDEX IF EXISTS idx_facturi_firma_data;\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_data_partener ON facturi(firma_id, data_emitere DESC, numar DESC, "
     "seria, partener_id);\n"
-    // The submission state as the status filters, the transmission screen and the deadline banner count it:
-    // the counts read this index alone instead of every invoice row.
-    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_stare ON facturi(firma_id, status_depunere, anulata, mod_test);\n"
+    // The submission state as the status filters, the transmission screen and the deadline banner count it,
+    // and the issue date the banner names the oldest by: the counts read this index alone instead of every
+    // invoice row.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_stare ON facturi(firma_id, status_depunere, anulata, mod_test, "
+    "data_emitere);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n";
