@@ -50,7 +50,7 @@ import {
   receiptSeriesLabel,
   type ReceiptForm,
 } from './detailRules';
-import { inputClass } from '../../lib/controls';
+import { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
 import { validationText } from '../../lib/validationText';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
@@ -61,10 +61,6 @@ interface Preview {
   doc: PdfDocument;
   fileName: string;
 }
-
-const buttonClass =
-  'rounded border border-gray-300 bg-white px-3 py-1.5 text-sm hover:bg-gray-50 disabled:cursor-not-allowed disabled:opacity-50';
-const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
 export function InvoiceDetailPage() {
   const { id } = useParams();
@@ -347,54 +343,58 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
       <div className="flex flex-wrap items-center gap-2" data-testid="detail-actions">
         {!flags.locked && !flags.cancelled && (
-          <button type="button" className={buttonClass} disabled={transmitting} onClick={transmit}>
+          <button type="button" className={secondaryButton} disabled={transmitting} onClick={transmit}>
             {invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
           </button>
         )}
         {!flags.locked && (
-          <button type="button" className={buttonClass} disabled={generateXml.isPending} onClick={generate}>
+          <button type="button" className={secondaryButton} disabled={generateXml.isPending} onClick={generate}>
             {generateXml.isPending ? 'Se generează...' : 'Generare XML'}
           </button>
         )}
         {!flags.locked && invoice.xml_path && (
-          <button type="button" className={buttonClass} disabled={validateXml.isPending} onClick={validate}>
+          <button type="button" className={secondaryButton} disabled={validateXml.isPending} onClick={validate}>
             {validateXml.isPending ? 'Se validează...' : 'Validare XML'}
           </button>
         )}
         {!flags.locked && flags.uploadPossible && (
-          <button type="button" className={buttonClass} disabled={uploadXml.isPending} onClick={upload}>
+          <button type="button" className={secondaryButton} disabled={uploadXml.isPending} onClick={upload}>
             {uploadXml.isPending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
           </button>
         )}
         {!flags.locked && invoice.index_incarcare && (
-          <button type="button" className={buttonClass} disabled={checkStatus.isPending} onClick={status}>
+          <button type="button" className={secondaryButton} disabled={checkStatus.isPending} onClick={status}>
             {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
           </button>
         )}
         {!flags.locked && (
-          <Link to={`/factura/${invoice.id}/editare`} className={buttonClass}>
+          <Link to={`/factura/${invoice.id}/editare`} className={secondaryButton}>
             Editare
           </Link>
         )}
         {!flags.fullyPaid && (
-          <button type="button" className={buttonClass} onClick={openReceiptForm}>
+          <button type="button" className={secondaryButton} onClick={openReceiptForm}>
             Emite chitanță
           </button>
         )}
         <button
           type="button"
-          className={buttonClass}
+          className={secondaryButton}
           onClick={() => openPreview(invoiceDoc(), invoicePdfFileName(invoice), 'Eroare generare PDF: ')}
         >
           Vizualizare PDF
         </button>
-        <button type="button" className={buttonClass} onClick={() => save(invoiceDoc(), invoicePdfFileName(invoice))}>
+        <button
+          type="button"
+          className={secondaryButton}
+          onClick={() => save(invoiceDoc(), invoicePdfFileName(invoice))}
+        >
           Descarcă PDF
         </button>
         {combinedReceipt && (
           <button
             type="button"
-            className={buttonClass}
+            className={secondaryButton}
             onClick={() =>
               openPreview(combinedDoc(combinedReceipt), invoiceWithReceiptPdfFileName(invoice), 'Eroare generare PDF: ')
             }
@@ -404,17 +404,17 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
         )}
         <div className="ml-auto flex gap-2">
           {!flags.locked && !flags.cancelled && (
-            <button type="button" className={`${buttonClass} text-red-700`} onClick={cancelInvoice}>
+            <button type="button" className={dangerButton} onClick={cancelInvoice}>
               Anulare
             </button>
           )}
           {!flags.locked && flags.reversible && (
-            <button type="button" className={`${buttonClass} text-purple-700`} onClick={reverse}>
+            <button type="button" className={secondaryButton} onClick={reverse}>
               Stornare
             </button>
           )}
           {!flags.locked && (
-            <button type="button" className={`${buttonClass} text-red-700`} onClick={remove}>
+            <button type="button" className={dangerButton} onClick={remove}>
               Șterge
             </button>
           )}
@@ -707,14 +707,10 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
             Generează PDF factură + chitanță
           </label>
           <div className="flex gap-2">
-            <button
-              type="submit"
-              disabled={createReceipt.isPending}
-              className="rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-            >
+            <button type="submit" disabled={createReceipt.isPending} className={primaryButton}>
               {createReceipt.isPending ? 'Se salvează...' : 'Emite chitanță'}
             </button>
-            <button type="button" className={buttonClass} onClick={() => setReceiptForm(null)}>
+            <button type="button" className={secondaryButton} onClick={() => setReceiptForm(null)}>
               Ieșire
             </button>
           </div>
@@ -726,7 +722,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
           url={preview.url}
           onClose={() => showPreview(null)}
           actions={
-            <button type="button" className={buttonClass} onClick={() => save(preview.doc, preview.fileName)}>
+            <button type="button" className={secondaryButton} onClick={() => save(preview.doc, preview.fileName)}>
               Descarcă
             </button>
           }
