@@ -21,7 +21,7 @@ import {
   usePartners,
   useReceiptSeries,
 } from '../../api/queries';
-import type { AnafMessage, Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
+import type { Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
 import { buildInvoicePdf, invoicePdfFileName } from '../../pdf/invoicePdf';
 import {
   buildInvoiceWithReceiptPdf,
@@ -34,7 +34,6 @@ import { previewPdfAddress } from '../../pdf/invoicePdf';
 import { savePdf } from '../../pdf/save';
 import { confirmAction } from '../../lib/confirm';
 import { confirmInvoiceDeletion } from './confirmDeletion';
-import { formatStampRo } from '../../lib/dates';
 import { receiptPaymentModes } from '../../lib/options';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
@@ -49,13 +48,13 @@ import {
 import { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
 import { validationText } from '../../lib/validationText';
 import {
-  Card,
   InvoiceDetailHeader,
   InvoiceFactsCard,
   InvoiceLinesCard,
   InvoiceReceiptsCard,
   InvoiceTotalsCard,
 } from './InvoiceDetailCards';
+import { InvoiceUploadHistory } from './InvoiceUploadHistory';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
 
@@ -405,15 +404,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
       <InvoiceLinesCard lines={lines} currency={invoice.moneda} vatShown={vatShown} />
 
-      {(messages.data?.length ?? 0) > 0 && (
-        <Card title={`Istoric depunere ANAF (${messages.data?.length ?? 0})`}>
-          <ul className="space-y-2">
-            {(messages.data ?? []).map((m) => (
-              <HistoryEntry key={m.id} message={m} />
-            ))}
-          </ul>
-        </Card>
-      )}
+      <InvoiceUploadHistory messages={messages.data ?? []} />
 
       <InvoiceReceiptsCard receipts={receipts} />
 
@@ -562,25 +553,5 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
       )}
       {reason.dialog}
     </section>
-  );
-}
-
-function HistoryEntry({ message }: { message: AnafMessage }) {
-  const error = message.tip.includes('ERORI');
-  const sent = message.tip === 'FACTURA TRIMISA';
-  const tint = error ? 'bg-red-50' : sent ? 'bg-green-50' : '';
-  const dot = error ? 'bg-red-500' : sent ? 'bg-green-500' : 'bg-gray-400';
-  return (
-    <li className={`rounded p-2 text-sm ${tint}`}>
-      <div className="flex items-center justify-between gap-2">
-        <span className="flex items-center gap-2">
-          <span className={`inline-block h-2 w-2 rounded-full ${dot}`} />
-          {message.tip}
-        </span>
-        <span className="text-xs text-gray-500">{formatStampRo(message.data_creare)}</span>
-      </div>
-      {message.detalii && <p className="mt-1">{message.detalii}</p>}
-      {message.mesaj_eroare && <pre className="mt-1 whitespace-pre-wrap text-red-700">{message.mesaj_eroare}</pre>}
-    </li>
   );
 }
