@@ -1,12 +1,9 @@
-import { DateField } from '../../lib/DateField';
-import { NumberField } from '../../lib/NumberField';
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
   useCancelInvoice,
   useCheckStatus,
-  useCreateChitanta,
   useDeleteInvoice,
   useGenerateXml,
   useStornoInvoice,
@@ -34,18 +31,10 @@ import { previewPdfAddress } from '../../pdf/invoicePdf';
 import { savePdf } from '../../pdf/save';
 import { confirmAction } from '../../lib/confirm';
 import { confirmInvoiceDeletion } from './confirmDeletion';
-import { receiptPaymentModes } from '../../lib/options';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
-import {
-  invoiceFlags,
-  receiptCheck,
-  receiptFormFor,
-  receiptRequest,
-  receiptSeriesLabel,
-  type ReceiptForm,
-} from './detailRules';
-import { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
+import { invoiceFlags, receiptFormFor, type ReceiptForm } from './detailRules';
+import { dangerButton, secondaryButton } from '../../lib/controls';
 import { validationText } from '../../lib/validationText';
 import {
   InvoiceDetailHeader,
@@ -54,6 +43,7 @@ import {
   InvoiceReceiptsCard,
   InvoiceTotalsCard,
 } from './InvoiceDetailCards';
+import { InvoiceReceiptForm } from './InvoiceReceiptForm';
 import { InvoiceUploadHistory } from './InvoiceUploadHistory';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
@@ -115,7 +105,6 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const deleteInvoice = useDeleteInvoice();
   const storno = useStornoInvoice();
   const cancel = useCancelInvoice();
-  const createReceipt = useCreateChitanta();
   const reason = useReasonDialog();
 
   const [message, setMessage] = useState<Message>(null);
@@ -133,12 +122,6 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
   const [receiptForm, setReceiptForm] = useState<ReceiptForm | null>(null);
   const [combinedAfterReceipt, setCombinedAfterReceipt] = useState(true);
-  // The form opens at the foot of the screen, usually below the window's edge: bring it into view.
-  const receiptFormRef = useRef<HTMLFormElement>(null);
-  const receiptFormOpen = receiptForm !== null;
-  useEffect(() => {
-    if (receiptFormOpen) receiptFormRef.current?.scrollIntoView?.({ block: 'nearest' });
-  }, [receiptFormOpen]);
 
   const flags = invoiceFlags(invoice);
   const transmitting = generateXml.isPending || validateXml.isPending || uploadXml.isPending;
@@ -272,21 +255,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
   const openReceiptForm = () => setReceiptForm(receiptFormFor(invoice, receiptSeries.data ?? []));
 
-  const issueReceipt = async (event: FormEvent) => {
-    event.preventDefault();
-    if (!receiptForm || !active) return;
-    const refused = receiptCheck(receiptForm);
-    if (refused) {
-      fail(refused);
-      return;
-    }
-    let created: Chitanta;
-    try {
-      created = await createReceipt.mutateAsync(receiptRequest(firmaId, invoice, receiptForm));
-    } catch (e) {
-      fail(`Eroare emitere chitanță: ${errorText(e)}`);
-      return;
-    }
+  const receiptIssued = async (created: Chitanta) => {
     info('Chitanță emisă cu succes.');
     setReceiptForm(null);
     if (combinedAfterReceipt) {
@@ -409,135 +378,18 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
       <InvoiceReceiptsCard receipts={receipts} />
 
       {receiptForm && (
-        <form
-          ref={receiptFormRef}
-          onSubmit={issueReceipt}
-          aria-label="Emitere chitanță"
-          className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
-        >
-          <div className="flex items-center justify-between">
-            <h2 className="font-semibold">Emitere chitanță</h2>
-            <button type="button" aria-label="Închide" onClick={() => setReceiptForm(null)} className="text-xl">
-              ×
-            </button>
-          </div>
-          <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-            <div>
-              <label htmlFor="chitanta-serie" className={labelClass}>
-                Serie chitanță *
-              </label>
-              <select
-                id="chitanta-serie"
-                className={inputClass}
-                value={receiptForm.serie_id ?? ''}
-                onChange={(e) =>
-                  setReceiptForm({ ...receiptForm, serie_id: e.target.value === '' ? null : Number(e.target.value) })
-                }
-              >
-                <option value="">-- Selectează --</option>
-                {(receiptSeries.data ?? []).map((s) => (
-                  <option key={s.id} value={s.id}>
-                    {receiptSeriesLabel(s)}
-                  </option>
-                ))}
-              </select>
-            </div>
-            <div>
-              <label htmlFor="chitanta-suma" className={labelClass}>
-                Sumă ({invoice.moneda}) *
-              </label>
-              <NumberField
-                id="chitanta-suma"
-                label="Sumă"
-                maxDecimals={2}
-                className={inputClass}
-                value={receiptForm.suma}
-                onChange={(text) => setReceiptForm({ ...receiptForm, suma: text })}
-              />
-            </div>
-            <div>
-              <label htmlFor="chitanta-platitor" className={labelClass}>
-                Plătitor *
-              </label>
-              <input
-                id="chitanta-platitor"
-                type="text"
-                className={inputClass}
-                value={receiptForm.platitor}
-                onChange={(e) => setReceiptForm({ ...receiptForm, platitor: e.target.value })}
-              />
-            </div>
-            <div>
-              <label htmlFor="chitanta-cui" className={labelClass}>
-                CUI plătitor
-              </label>
-              <input
-                id="chitanta-cui"
-                type="text"
-                placeholder="Opțional"
-                className={inputClass}
-                value={receiptForm.cui_platitor}
-                onChange={(e) => setReceiptForm({ ...receiptForm, cui_platitor: e.target.value })}
-              />
-            </div>
-            <div>
-              <label htmlFor="chitanta-mod-plata" className={labelClass}>
-                Mod plată
-              </label>
-              <select
-                id="chitanta-mod-plata"
-                className={inputClass}
-                value={receiptForm.mod_plata}
-                onChange={(e) => setReceiptForm({ ...receiptForm, mod_plata: e.target.value })}
-              >
-                {receiptPaymentModes.map((o) => (
-                  <option key={o.value} value={o.value}>
-                    {o.label}
-                  </option>
-                ))}
-              </select>
-            </div>
-            <div>
-              <label htmlFor="chitanta-data" className={labelClass}>
-                Data
-              </label>
-              <DateField
-                id="chitanta-data"
-                className={inputClass}
-                value={receiptForm.data_emitere}
-                onChange={(value) => setReceiptForm({ ...receiptForm, data_emitere: value })}
-              />
-            </div>
-            <div className="md:col-span-2">
-              <label htmlFor="chitanta-reprezentand" className={labelClass}>
-                Reprezentând
-              </label>
-              <input
-                id="chitanta-reprezentand"
-                type="text"
-                className={inputClass}
-                value={receiptForm.reprezentand}
-                onChange={(e) => setReceiptForm({ ...receiptForm, reprezentand: e.target.value })}
-              />
-            </div>
-          </div>
-          <label className="flex items-center gap-2 text-sm">
-            <input
-              type="checkbox"
-              checked={combinedAfterReceipt}
-              onChange={(e) => setCombinedAfterReceipt(e.target.checked)}
-            />
-            Generează PDF factură + chitanță
-          </label>
-          <div className="flex gap-2">
-            <button type="submit" disabled={createReceipt.isPending} className={primaryButton}>
-              {createReceipt.isPending ? 'Se salvează...' : 'Emite chitanță'}
-            </button>
-            <button type="button" className={secondaryButton} onClick={() => setReceiptForm(null)}>
-              Ieșire
-            </button>
-          </div>
-        </form>
+        <InvoiceReceiptForm
+          invoice={invoice}
+          form={receiptForm}
+          series={receiptSeries.data ?? []}
+          combined={combinedAfterReceipt}
+          canIssue={active !== null}
+          onChange={setReceiptForm}
+          onCombinedChange={setCombinedAfterReceipt}
+          onRefused={fail}
+          onIssued={receiptIssued}
+          onClose={() => setReceiptForm(null)}
+        />
       )}
 
       {preview && (

@@ -1,0 +1,189 @@
+import { useEffect, useRef, type FormEvent } from 'react';
+import { errorText } from '../../api/invoke';
+import { useCreateChitanta } from '../../api/mutations';
+import type { Chitanta, Invoice, Serie } from '../../api/types';
+import { inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
+import { DateField } from '../../lib/DateField';
+import { NumberField } from '../../lib/NumberField';
+import { receiptPaymentModes } from '../../lib/options';
+import { receiptCheck, receiptRequest, receiptSeriesLabel, type ReceiptForm } from './detailRules';
+
+/**
+ * The receipt issued from the invoice's screen, for the invoice's own company. `combined` (kept by the screen across
+ * openings) asks for the invoice and its new receipt in one PDF once the receipt is issued.
+ */
+export function InvoiceReceiptForm({
+  invoice,
+  form,
+  series,
+  combined,
+  canIssue,
+  onChange,
+  onCombinedChange,
+  onRefused,
+  onIssued,
+  onClose,
+}: {
+  invoice: Invoice;
+  form: ReceiptForm;
+  series: Serie[];
+  combined: boolean;
+  canIssue: boolean;
+  onChange: (form: ReceiptForm) => void;
+  onCombinedChange: (combined: boolean) => void;
+  onRefused: (text: string) => void;
+  onIssued: (created: Chitanta) => Promise<void>;
+  onClose: () => void;
+}) {
+  const createReceipt = useCreateChitanta();
+
+  // The form opens at the foot of the screen, usually below the window's edge: bring it into view.
+  const formRef = useRef<HTMLFormElement>(null);
+  useEffect(() => {
+    formRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, []);
+
+  const issue = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!canIssue) return;
+    const refused = receiptCheck(form);
+    if (refused) {
+      onRefused(refused);
+      return;
+    }
+    let created: Chitanta;
+    try {
+      created = await createReceipt.mutateAsync(receiptRequest(invoice.firma_id, invoice, form));
+    } catch (e) {
+      onRefused(`Eroare emitere chitanță: ${errorText(e)}`);
+      return;
+    }
+    await onIssued(created);
+  };
+
+  return (
+    <form
+      ref={formRef}
+      onSubmit={issue}
+      aria-label="Emitere chitanță"
+      className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
+    >
+      <div className="flex items-center justify-between">
+        <h2 className="font-semibold">Emitere chitanță</h2>
+        <button type="button" aria-label="Închide" onClick={onClose} className="text-xl">
+          ×
+        </button>
+      </div>
+      <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
+        <div>
+          <label htmlFor="chitanta-serie" className={labelClass}>
+            Serie chitanță *
+          </label>
+          <select
+            id="chitanta-serie"
+            className={inputClass}
+            value={form.serie_id ?? ''}
+            onChange={(e) => onChange({ ...form, serie_id: e.target.value === '' ? null : Number(e.target.value) })}
+          >
+            <option value="">-- Selectează --</option>
+            {series.map((s) => (
+              <option key={s.id} value={s.id}>
+                {receiptSeriesLabel(s)}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label htmlFor="chitanta-suma" className={labelClass}>
+            Sumă ({invoice.moneda}) *
+          </label>
+          <NumberField
+            id="chitanta-suma"
+            label="Sumă"
+            maxDecimals={2}
+            className={inputClass}
+            value={form.suma}
+            onChange={(text) => onChange({ ...form, suma: text })}
+          />
+        </div>
+        <div>
+          <label htmlFor="chitanta-platitor" className={labelClass}>
+            Plătitor *
+          </label>
+          <input
+            id="chitanta-platitor"
+            type="text"
+            className={inputClass}
+            value={form.platitor}
+            onChange={(e) => onChange({ ...form, platitor: e.target.value })}
+          />
+        </div>
+        <div>
+          <label htmlFor="chitanta-cui" className={labelClass}>
+            CUI plătitor
+          </label>
+          <input
+            id="chitanta-cui"
+            type="text"
+            placeholder="Opțional"
+            className={inputClass}
+            value={form.cui_platitor}
+            onChange={(e) => onChange({ ...form, cui_platitor: e.target.value })}
+          />
+        </div>
+        <div>
+          <label htmlFor="chitanta-mod-plata" className={labelClass}>
+            Mod plată
+          </label>
+          <select
+            id="chitanta-mod-plata"
+            className={inputClass}
+            value={form.mod_plata}
+            onChange={(e) => onChange({ ...form, mod_plata: e.target.value })}
+          >
+            {receiptPaymentModes.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label htmlFor="chitanta-data" className={labelClass}>
+            Data
+          </label>
+          <DateField
+            id="chitanta-data"
+            className={inputClass}
+            value={form.data_emitere}
+            onChange={(value) => onChange({ ...form, data_emitere: value })}
+          />
+        </div>
+        <div className="md:col-span-2">
+          <label htmlFor="chitanta-reprezentand" className={labelClass}>
+            Reprezentând
+          </label>
+          <input
+            id="chitanta-reprezentand"
+            type="text"
+            className={inputClass}
+            value={form.reprezentand}
+            onChange={(e) => onChange({ ...form, reprezentand: e.target.value })}
+          />
+        </div>
+      </div>
+      <label className="flex items-center gap-2 text-sm">
+        <input type="checkbox" checked={combined} onChange={(e) => onCombinedChange(e.target.checked)} />
+        Generează PDF factură + chitanță
+      </label>
+      <div className="flex gap-2">
+        <button type="submit" disabled={createReceipt.isPending} className={primaryButton}>
+          {createReceipt.isPending ? 'Se salvează...' : 'Emite chitanță'}
+        </button>
+        <button type="button" className={secondaryButton} onClick={onClose}>
+          Ieșire
+        </button>
+      </div>
+    </form>
+  );
+}
