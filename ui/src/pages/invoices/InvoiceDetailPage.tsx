@@ -1,15 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Link, useNavigate, useParams } from 'react-router-dom';
+import { Link, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
-import {
-  useCancelInvoice,
-  useCheckStatus,
-  useDeleteInvoice,
-  useGenerateXml,
-  useStornoInvoice,
-  useUploadXml,
-  useValidateXml,
-} from '../../api/mutations';
 import {
   useChitante,
   useCompanies,
@@ -29,13 +20,10 @@ import type { PdfDocument } from '../../pdf/pdf';
 import { PdfPreviewModal } from '../../pdf/PdfPreview';
 import { previewPdfAddress } from '../../pdf/invoicePdf';
 import { savePdf } from '../../pdf/save';
-import { confirmAction } from '../../lib/confirm';
-import { confirmInvoiceDeletion } from './confirmDeletion';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
 import { invoiceFlags, receiptFormFor, type ReceiptForm } from './detailRules';
-import { dangerButton, secondaryButton } from '../../lib/controls';
-import { validationText } from '../../lib/validationText';
+import { secondaryButton } from '../../lib/controls';
 import {
   InvoiceDetailHeader,
   InvoiceFactsCard,
@@ -43,6 +31,7 @@ import {
   InvoiceReceiptsCard,
   InvoiceTotalsCard,
 } from './InvoiceDetailCards';
+import { InvoiceActionBar } from './InvoiceActionBar';
 import { InvoiceReceiptForm } from './InvoiceReceiptForm';
 import { InvoiceUploadHistory } from './InvoiceUploadHistory';
 
@@ -81,7 +70,6 @@ export function InvoiceDetailPage() {
 }
 
 function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLine[] }) {
-  const navigate = useNavigate();
   const active = useAppStore((s) => s.activeCompany);
   const companies = useCompanies();
   // The invoice's own company issues its documents and receipts, whichever company is active: the screen shows any
@@ -98,13 +86,6 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const receipts = (allReceipts.data ?? []).filter((r) => r.factura_id === invoice.id);
   const receiptSeries = useReceiptSeries(firmaId);
 
-  const generateXml = useGenerateXml();
-  const validateXml = useValidateXml();
-  const uploadXml = useUploadXml();
-  const checkStatus = useCheckStatus();
-  const deleteInvoice = useDeleteInvoice();
-  const storno = useStornoInvoice();
-  const cancel = useCancelInvoice();
   const reason = useReasonDialog();
 
   const [message, setMessage] = useState<Message>(null);
@@ -124,105 +105,6 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const [combinedAfterReceipt, setCombinedAfterReceipt] = useState(true);
 
   const flags = invoiceFlags(invoice);
-  const transmitting = generateXml.isPending || validateXml.isPending || uploadXml.isPending;
-
-  // ---- the tax authority ----
-
-  const transmit = async () => {
-    try {
-      let path = invoice.xml_path;
-      if (!path) {
-        info('Se generează XML...');
-        path = await generateXml.mutateAsync(invoice.id);
-      }
-      info('Se validează XML...');
-      const validation = await validateXml.mutateAsync(path);
-      if (!validation.valid) {
-        fail(`Validare eșuată: ${validationText(validation.message)}`);
-        return;
-      }
-      info('Se transmite la ANAF...');
-      const upload = await uploadXml.mutateAsync(invoice.id);
-      if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
-      else fail(`Eroare transmitere: ${upload.message}`);
-    } catch (e) {
-      fail(`Eroare: ${errorText(e)}`);
-    }
-  };
-
-  const generate = async () => {
-    try {
-      info(`XML generat: ${await generateXml.mutateAsync(invoice.id)}`);
-    } catch (e) {
-      fail(`Eroare generare XML: ${errorText(e)}`);
-    }
-  };
-
-  const validate = async () => {
-    if (!invoice.xml_path) return;
-    try {
-      const result = await validateXml.mutateAsync(invoice.xml_path);
-      info(result.valid ? 'XML valid!' : `Invalid: ${validationText(result.message)}`);
-    } catch (e) {
-      fail(`Eroare validare: ${errorText(e)}`);
-    }
-  };
-
-  const upload = async () => {
-    try {
-      const result = await uploadXml.mutateAsync(invoice.id);
-      info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
-    } catch (e) {
-      fail(`Eroare upload ANAF: ${errorText(e)}`);
-    }
-  };
-
-  const status = async () => {
-    if (!invoice.index_incarcare || !active) return;
-    try {
-      const result = await checkStatus.mutateAsync({ indexIncarcare: invoice.index_incarcare, firmaId });
-      info(`Stare: ${result.execution_status}`);
-    } catch (e) {
-      fail(`Eroare verificare stare: ${errorText(e)}`);
-    }
-  };
-
-  // ---- changes of the invoice ----
-
-  const cancelInvoice = async () => {
-    const motiv = await reason.ask({ title: 'Motivul anulării facturii:' });
-    if (motiv === null || motiv.trim() === '') return;
-    try {
-      await cancel.mutateAsync({ id: invoice.id, motiv });
-      info('Factura a fost anulată.');
-    } catch (e) {
-      fail(`Eroare anulare: ${errorText(e)}`);
-    }
-  };
-
-  const reverse = async () => {
-    const yes = await confirmAction(
-      'Ești sigur că vrei să stornezi această factură? Se va crea o factură de stornare.',
-      'Confirmare stornare',
-    );
-    if (!yes) return;
-    try {
-      const created = await storno.mutateAsync(invoice.id);
-      info(`Factură stornată. Storno: ${created.seria}${created.numar}`);
-    } catch (e) {
-      fail(`Eroare stornare: ${errorText(e)}`);
-    }
-  };
-
-  const remove = async () => {
-    try {
-      if (!(await confirmInvoiceDeletion(invoice))) return;
-      await deleteInvoice.mutateAsync(invoice.id);
-      navigate('/facturi');
-    } catch (e) {
-      fail(`Eroare ștergere: ${errorText(e)}`);
-    }
-  };
 
   // ---- documents ----
 
@@ -286,85 +168,27 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
         </div>
       )}
 
-      <div className="flex flex-wrap items-center gap-2" data-testid="detail-actions">
-        {!flags.locked && !flags.cancelled && (
-          <button type="button" className={secondaryButton} disabled={transmitting} onClick={transmit}>
-            {invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
-          </button>
-        )}
-        {!flags.locked && (
-          <button type="button" className={secondaryButton} disabled={generateXml.isPending} onClick={generate}>
-            {generateXml.isPending ? 'Se generează...' : 'Generare XML'}
-          </button>
-        )}
-        {!flags.locked && invoice.xml_path && (
-          <button type="button" className={secondaryButton} disabled={validateXml.isPending} onClick={validate}>
-            {validateXml.isPending ? 'Se validează...' : 'Validare XML'}
-          </button>
-        )}
-        {!flags.locked && flags.uploadPossible && (
-          <button type="button" className={secondaryButton} disabled={uploadXml.isPending} onClick={upload}>
-            {uploadXml.isPending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
-          </button>
-        )}
-        {!flags.locked && invoice.index_incarcare && (
-          <button type="button" className={secondaryButton} disabled={checkStatus.isPending} onClick={status}>
-            {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
-          </button>
-        )}
-        {!flags.locked && (
-          <Link to={`/factura/${invoice.id}/editare`} className={secondaryButton}>
-            Editare
-          </Link>
-        )}
-        {!flags.fullyPaid && (
-          <button type="button" className={secondaryButton} onClick={openReceiptForm}>
-            Emite chitanță
-          </button>
-        )}
-        <button
-          type="button"
-          className={secondaryButton}
-          onClick={() => openPreview(invoiceDoc(), invoicePdfFileName(invoice), 'Eroare generare PDF: ')}
-        >
-          Vizualizare PDF
-        </button>
-        <button
-          type="button"
-          className={secondaryButton}
-          onClick={() => save(invoiceDoc(), invoicePdfFileName(invoice))}
-        >
-          Descarcă PDF
-        </button>
-        {combinedReceipt && (
-          <button
-            type="button"
-            className={secondaryButton}
-            onClick={() =>
-              openPreview(combinedDoc(combinedReceipt), invoiceWithReceiptPdfFileName(invoice), 'Eroare generare PDF: ')
-            }
-          >
-            PDF factură + chitanță
-          </button>
-        )}
-        <div className="ml-auto flex gap-2">
-          {!flags.locked && !flags.cancelled && (
-            <button type="button" className={dangerButton} onClick={cancelInvoice}>
-              Anulare
-            </button>
-          )}
-          {!flags.locked && flags.reversible && (
-            <button type="button" className={secondaryButton} onClick={reverse}>
-              Stornare
-            </button>
-          )}
-          {!flags.locked && (
-            <button type="button" className={dangerButton} onClick={remove}>
-              Șterge
-            </button>
-          )}
-        </div>
-      </div>
+      <InvoiceActionBar
+        invoice={invoice}
+        flags={flags}
+        canCheckStatus={active !== null}
+        askReason={reason.ask}
+        info={info}
+        fail={fail}
+        onIssueReceipt={openReceiptForm}
+        onPreviewInvoice={() => openPreview(invoiceDoc(), invoicePdfFileName(invoice), 'Eroare generare PDF: ')}
+        onSaveInvoice={() => save(invoiceDoc(), invoicePdfFileName(invoice))}
+        onPreviewCombined={
+          combinedReceipt
+            ? () =>
+                openPreview(
+                  combinedDoc(combinedReceipt),
+                  invoiceWithReceiptPdfFileName(invoice),
+                  'Eroare generare PDF: ',
+                )
+            : null
+        }
+      />
 
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-3">
         <InvoiceFactsCard invoice={invoice} cancelled={flags.cancelled} />

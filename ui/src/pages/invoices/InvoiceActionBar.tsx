@@ -1,0 +1,227 @@
+import { Link, useNavigate } from 'react-router-dom';
+import { errorText } from '../../api/invoke';
+import {
+  useCancelInvoice,
+  useCheckStatus,
+  useDeleteInvoice,
+  useGenerateXml,
+  useStornoInvoice,
+  useUploadXml,
+  useValidateXml,
+} from '../../api/mutations';
+import type { Invoice } from '../../api/types';
+import { confirmAction } from '../../lib/confirm';
+import { dangerButton, secondaryButton } from '../../lib/controls';
+import type { ReasonDialog } from '../../lib/ReasonDialog';
+import { validationText } from '../../lib/validationText';
+import { confirmInvoiceDeletion } from './confirmDeletion';
+import type { InvoiceFlags } from './detailRules';
+
+/**
+ * What can be done with the invoice: send it to the tax authority and follow it there, edit, cancel, reverse or delete
+ * it, issue a receipt and see or save its PDF. Each button is shown only where the invoice's state allows it; what
+ * happens is told through `info` and `fail`.
+ */
+export function InvoiceActionBar({
+  invoice,
+  flags,
+  canCheckStatus,
+  askReason,
+  info,
+  fail,
+  onIssueReceipt,
+  onPreviewInvoice,
+  onSaveInvoice,
+  onPreviewCombined,
+}: {
+  invoice: Invoice;
+  flags: InvoiceFlags;
+  canCheckStatus: boolean;
+  askReason: ReasonDialog['ask'];
+  info: (text: string) => void;
+  fail: (text: string) => void;
+  onIssueReceipt: () => void;
+  onPreviewInvoice: () => void;
+  onSaveInvoice: () => void;
+  /** Null while the invoice has no active receipt to print with it. */
+  onPreviewCombined: (() => void) | null;
+}) {
+  const navigate = useNavigate();
+  const generateXml = useGenerateXml();
+  const validateXml = useValidateXml();
+  const uploadXml = useUploadXml();
+  const checkStatus = useCheckStatus();
+  const deleteInvoice = useDeleteInvoice();
+  const storno = useStornoInvoice();
+  const cancel = useCancelInvoice();
+  const transmitting = generateXml.isPending || validateXml.isPending || uploadXml.isPending;
+
+  // ---- the tax authority ----
+
+  const transmit = async () => {
+    try {
+      let path = invoice.xml_path;
+      if (!path) {
+        info('Se generează XML...');
+        path = await generateXml.mutateAsync(invoice.id);
+      }
+      info('Se validează XML...');
+      const validation = await validateXml.mutateAsync(path);
+      if (!validation.valid) {
+        fail(`Validare eșuată: ${validationText(validation.message)}`);
+        return;
+      }
+      info('Se transmite la ANAF...');
+      const upload = await uploadXml.mutateAsync(invoice.id);
+      if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
+      else fail(`Eroare transmitere: ${upload.message}`);
+    } catch (e) {
+      fail(`Eroare: ${errorText(e)}`);
+    }
+  };
+
+  const generate = async () => {
+    try {
+      info(`XML generat: ${await generateXml.mutateAsync(invoice.id)}`);
+    } catch (e) {
+      fail(`Eroare generare XML: ${errorText(e)}`);
+    }
+  };
+
+  const validate = async () => {
+    if (!invoice.xml_path) return;
+    try {
+      const result = await validateXml.mutateAsync(invoice.xml_path);
+      info(result.valid ? 'XML valid!' : `Invalid: ${validationText(result.message)}`);
+    } catch (e) {
+      fail(`Eroare validare: ${errorText(e)}`);
+    }
+  };
+
+  const upload = async () => {
+    try {
+      const result = await uploadXml.mutateAsync(invoice.id);
+      info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
+    } catch (e) {
+      fail(`Eroare upload ANAF: ${errorText(e)}`);
+    }
+  };
+
+  const status = async () => {
+    if (!invoice.index_incarcare || !canCheckStatus) return;
+    try {
+      const result = await checkStatus.mutateAsync({
+        indexIncarcare: invoice.index_incarcare,
+        firmaId: invoice.firma_id,
+      });
+      info(`Stare: ${result.execution_status}`);
+    } catch (e) {
+      fail(`Eroare verificare stare: ${errorText(e)}`);
+    }
+  };
+
+  // ---- changes of the invoice ----
+
+  const cancelInvoice = async () => {
+    const motiv = await askReason({ title: 'Motivul anulării facturii:' });
+    if (motiv === null || motiv.trim() === '') return;
+    try {
+      await cancel.mutateAsync({ id: invoice.id, motiv });
+      info('Factura a fost anulată.');
+    } catch (e) {
+      fail(`Eroare anulare: ${errorText(e)}`);
+    }
+  };
+
+  const reverse = async () => {
+    const yes = await confirmAction(
+      'Ești sigur că vrei să stornezi această factură? Se va crea o factură de stornare.',
+      'Confirmare stornare',
+    );
+    if (!yes) return;
+    try {
+      const created = await storno.mutateAsync(invoice.id);
+      info(`Factură stornată. Storno: ${created.seria}${created.numar}`);
+    } catch (e) {
+      fail(`Eroare stornare: ${errorText(e)}`);
+    }
+  };
+
+  const remove = async () => {
+    try {
+      if (!(await confirmInvoiceDeletion(invoice))) return;
+      await deleteInvoice.mutateAsync(invoice.id);
+      navigate('/facturi');
+    } catch (e) {
+      fail(`Eroare ștergere: ${errorText(e)}`);
+    }
+  };
+
+  return (
+    <div className="flex flex-wrap items-center gap-2" data-testid="detail-actions">
+      {!flags.locked && !flags.cancelled && (
+        <button type="button" className={secondaryButton} disabled={transmitting} onClick={transmit}>
+          {invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
+        </button>
+      )}
+      {!flags.locked && (
+        <button type="button" className={secondaryButton} disabled={generateXml.isPending} onClick={generate}>
+          {generateXml.isPending ? 'Se generează...' : 'Generare XML'}
+        </button>
+      )}
+      {!flags.locked && invoice.xml_path && (
+        <button type="button" className={secondaryButton} disabled={validateXml.isPending} onClick={validate}>
+          {validateXml.isPending ? 'Se validează...' : 'Validare XML'}
+        </button>
+      )}
+      {!flags.locked && flags.uploadPossible && (
+        <button type="button" className={secondaryButton} disabled={uploadXml.isPending} onClick={upload}>
+          {uploadXml.isPending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
+        </button>
+      )}
+      {!flags.locked && invoice.index_incarcare && (
+        <button type="button" className={secondaryButton} disabled={checkStatus.isPending} onClick={status}>
+          {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
+        </button>
+      )}
+      {!flags.locked && (
+        <Link to={`/factura/${invoice.id}/editare`} className={secondaryButton}>
+          Editare
+        </Link>
+      )}
+      {!flags.fullyPaid && (
+        <button type="button" className={secondaryButton} onClick={onIssueReceipt}>
+          Emite chitanță
+        </button>
+      )}
+      <button type="button" className={secondaryButton} onClick={onPreviewInvoice}>
+        Vizualizare PDF
+      </button>
+      <button type="button" className={secondaryButton} onClick={onSaveInvoice}>
+        Descarcă PDF
+      </button>
+      {onPreviewCombined && (
+        <button type="button" className={secondaryButton} onClick={onPreviewCombined}>
+          PDF factură + chitanță
+        </button>
+      )}
+      <div className="ml-auto flex gap-2">
+        {!flags.locked && !flags.cancelled && (
+          <button type="button" className={dangerButton} onClick={cancelInvoice}>
+            Anulare
+          </button>
+        )}
+        {!flags.locked && flags.reversible && (
+          <button type="button" className={secondaryButton} onClick={reverse}>
+            Stornare
+          </button>
+        )}
+        {!flags.locked && (
+          <button type="button" className={dangerButton} onClick={remove}>
+            Șterge
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
