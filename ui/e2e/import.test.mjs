@@ -67,7 +67,9 @@ describe('import screen', () => {
     // The same invoice a second time is refused by the company's (series, number) rule.
     profile.scriptDialogs([{ op: 'dialog:open', answer: xml }]);
     await screen.click(button('Selectează fișier XML'));
-    await screen.waitForMessage(/^Eroare import XML: Database error: UNIQUE constraint failed/);
+    await screen.waitForMessage(
+      'Eroare import XML: Fișierul conține o factură cu o serie și un număr pe care firma le are deja. Nimic nu a fost importat.',
+    );
     assert.equal(await (await screen.find(By.css('[role="status"]'))).getAttribute('data-tone'), 'red');
 
     const stored = await screen.invoke('list_invoices', { firmaId });

@@ -20,3 +20,15 @@ export function refusalText(reason: unknown, sentences: RefusalSentences): strin
   if (sentences.stillUsed !== undefined && text.includes(STILL_USED)) return sentences.stillUsed;
   return text;
 }
+
+/** A series and number that another document of the company already has. */
+export function numberUsedSentence(document: 'factură' | 'proformă', seria: string, numar: number | string): string {
+  return `Seria ${seria} cu numărul ${numar} este deja folosită de o altă ${document}. Alegeți alt număr.`;
+}
+
+// The records that others still name when the database refuses to delete them, as the screens say it.
+export const INVOICE_STILL_USED = 'Factura nu poate fi ștearsă: o proformă sau o factură de stornare o folosește.';
+export const COMPANY_STILL_USED =
+  'Firma nu poate fi ștearsă cât timp are clienți, articole, documente, serii, cote TVA sau mesaje ANAF.';
+export const IMPORT_NUMBER_USED =
+  'Fișierul conține o factură cu o serie și un număr pe care firma le are deja. Nimic nu a fost importat.';

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { IMPORT_NUMBER_USED, refusalText } from '../../lib/refusals';
 import { useImportCsv, useImportXml } from '../../api/mutations';
 import { openDialog } from '../../shell/facilities';
 import { useAppStore } from '../../shell/store';
@@ -45,7 +46,7 @@ export function ImportPage() {
     try {
       setMessage({ text: await body(filePath), failed: false });
     } catch (e) {
-      setMessage({ text: failure + errorText(e), failed: true });
+      setMessage({ text: failure + refusalText(e, { duplicate: IMPORT_NUMBER_USED }), failed: true });
     } finally {
       setRunning(false);
     }

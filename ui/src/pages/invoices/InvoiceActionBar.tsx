@@ -1,5 +1,6 @@
 import { Link, useNavigate } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { INVOICE_STILL_USED, refusalText } from '../../lib/refusals';
 import {
   useCancelInvoice,
   useCheckStatus,
@@ -153,7 +154,7 @@ export function InvoiceActionBar({
       await deleteInvoice.mutateAsync(invoice.id);
       navigate('/facturi');
     } catch (e) {
-      fail(`Eroare ștergere: ${errorText(e)}`);
+      fail(`Eroare ștergere: ${refusalText(e, { stillUsed: INVOICE_STILL_USED })}`);
     }
   };
 

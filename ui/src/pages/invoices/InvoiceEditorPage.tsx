@@ -39,7 +39,7 @@ import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { inputClass, primaryButton, secondaryButton, textAreaClass } from '../../lib/controls';
 import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { validationText } from '../../lib/validationText';
-import { refusalText } from '../../lib/refusals';
+import { numberUsedSentence, refusalText } from '../../lib/refusals';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
 
@@ -336,7 +336,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
     } catch (e) {
       setError(
         refusalText(e, {
-          duplicate: `Seria ${header.seria} cu numărul ${header.numar} este deja folosită de o altă factură. Alegeți alt număr.`,
+          duplicate: numberUsedSentence('factură', header.seria, header.numar),
         }),
       );
       return;

@@ -1,5 +1,6 @@
 import { Fragment, useEffect, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
+import { numberUsedSentence, refusalText } from '../../lib/refusals';
 import {
   useCreateFacturaDinProforma,
   useCreateProforma,
@@ -170,7 +171,7 @@ export function ProformasPage() {
       }
       closeForm();
     } catch (e) {
-      error(`Eroare: ${errorText(e)}`);
+      error(`Eroare: ${refusalText(e, { duplicate: numberUsedSentence('proformă', common.seria, common.numar) })}`);
     }
   };
 
@@ -217,7 +218,8 @@ export function ProformasPage() {
       info(`Factură fiscală creată din proforma ${label}.`);
       setPanelId(null);
     } catch (e) {
-      error(`Eroare la creare factură: ${errorText(e)}`);
+      const duplicate = numberUsedSentence('factură', checked.serie.serie, checked.numar);
+      error(`Eroare la creare factură: ${refusalText(e, { duplicate })}`);
     }
   };
 

@@ -401,7 +401,7 @@ describe('the proformas screen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Creează factura' }));
     await waitFor(() =>
       expect(screen.getByRole('alert').textContent).toContain(
-        'Eroare la creare factură: Database error: UNIQUE constraint failed: facturi.firma_id',
+        'Eroare la creare factură: Seria EXP cu numărul 7 este deja folosită de o altă factură. Alegeți alt număr.',
       ),
     );
     expect(callsOf(invoke, 'create_factura_din_proforma')).toEqual([

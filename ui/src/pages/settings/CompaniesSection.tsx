@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { authApi } from '../../api/auth';
 import { errorText } from '../../api/invoke';
+import { COMPANY_STILL_USED, refusalText } from '../../lib/refusals';
 import { useCreateCompany, useDeleteCompany, useSelectCompany, useUpdateCompany } from '../../api/mutations';
 import { partnerApi } from '../../api/partner';
 import { useCompanies } from '../../api/queries';
@@ -201,7 +202,8 @@ export function CompaniesSection() {
       closeForm();
       message.ok('Firmă salvată cu succes.');
     } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
+      const duplicate = `Există deja o firmă cu CUI-ul ${form.cui ?? ''}.`;
+      message.fail(`Eroare: ${refusalText(error, { duplicate })}`);
     }
   };
 
@@ -211,7 +213,7 @@ export function CompaniesSection() {
       await deleteCompany.mutateAsync(id);
       message.ok('Firmă ștearsă.');
     } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${refusalText(error, { stillUsed: COMPANY_STILL_USED })}`);
     }
   };
 

@@ -226,7 +226,9 @@ describe('companies', () => {
 
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
     await waitFor(() =>
-      expect(message()?.textContent).toContain('Eroare: Database error: FOREIGN KEY constraint failed'),
+      expect(message()?.textContent).toContain(
+        'Eroare: Firma nu poate fi ștearsă cât timp are clienți, articole, documente, serii, cote TVA sau mesaje ANAF.',
+      ),
     );
     delete state.failing.delete_company;
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
@@ -370,11 +372,7 @@ describe('VAT rates', () => {
     typeIn(section, 'Denumire', 'TVA 21%');
     typeIn(section, 'Procent (%)', '21');
     fireEvent.click(within(section).getByRole('button', { name: 'Adaugă' }));
-    await waitFor(() =>
-      expect(message()?.textContent).toContain(
-        'Eroare: Database error: UNIQUE constraint failed: cote_tva.firma_id, cote_tva.cod',
-      ),
-    );
+    await waitFor(() => expect(message()?.textContent).toContain('Eroare: Cota TVA cu codul 21 există deja.'));
     expect((within(section).getByLabelText('Procent (%)') as HTMLInputElement).value).toBe('21');
   });
 });
@@ -389,7 +387,7 @@ describe('section messages', () => {
     typeIn(units, 'Denumire', 'Bucată');
     fireEvent.click(within(units).getByRole('button', { name: 'Adaugă' }));
     const error = await within(units).findByRole('alert');
-    expect(error.textContent).toContain('Eroare: Database error: UNIQUE constraint failed: unitati_masura.cod');
+    expect(error.textContent).toContain('Eroare: Unitatea de măsură cu codul H87 există deja.');
     expect(error.dataset.tone).toBe('error');
     expect(error.className).toContain('text-red-800');
     // The box stands before the section's add row, not at the top of the page.

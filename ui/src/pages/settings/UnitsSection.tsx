@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { errorText } from '../../api/invoke';
+import { refusalText } from '../../lib/refusals';
 import { useCreateUnitateMasura, useDeleteUnitateMasura, useUpdateUnitateMasura } from '../../api/mutations';
 import { useUnitatiMasura } from '../../api/queries';
 import type { UnitateMasura } from '../../api/types';
@@ -28,7 +29,7 @@ export function UnitsSection() {
       setDenumire('');
       message.ok('Unitate de măsură adăugată.');
     } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${refusalText(error, { duplicate: `Unitatea de măsură cu codul ${code} există deja.` })}`);
     }
   };
 

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { errorText } from '../../api/invoke';
+import { refusalText } from '../../lib/refusals';
 import { useCreateCotaTva, useDeleteCotaTva, useUpdateCotaTva } from '../../api/mutations';
 import { useCoteTva } from '../../api/queries';
 import type { Company, CotaTva } from '../../api/types';
@@ -53,7 +54,7 @@ export function VatRatesSection({ company }: { company: Company }) {
       setCodUbl('S');
       message.ok('Cotă TVA adăugată.');
     } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
+      message.fail(`Eroare: ${refusalText(error, { duplicate: `Cota TVA cu codul ${code} există deja.` })}`);
     }
   };
 
