@@ -2,13 +2,15 @@
 // The program is started by the driver; its environment (a fresh data folder, the Xvfb settings) goes on the
 // driver's process, and its test switches (automation, scripted dialogs, the log of opened addresses) on the
 // capabilities' argument list.
-import { spawn } from 'node:child_process';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Builder, Capabilities } from 'selenium-webdriver';
+import { Builder, By, Capabilities, until } from 'selenium-webdriver';
+import { startFakeServices } from './fakeServices.mjs';
 import { WAIT } from './screen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -149,4 +151,55 @@ export function ipc(driver, method, name, args) {
     name,
     args,
   );
+}
+
+/** Runs one of the core's commands from the page, as the interface does; a refusal fails the test with its text. */
+export async function command(driver, name, args) {
+  const answer = await ipc(driver, 'invoke', name, args);
+  assert.ok(answer.ok, `${name} failed: ${answer.error}`);
+  return answer.value;
+}
+
+/** The text of a saved PDF as pdftotext reads it, the page layout kept. */
+export function pdfText(file) {
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+}
+
+/**
+ * The fakes of the tax authority and the program on the profile, with an active VAT-paying company named `denumire`
+ * (address, IBAN and bank, so its invoices make valid e-invoices) and its customer "Beta Trade SRL". Resolves with
+ * {fakes, app, firma, partner}; the caller adds what else it needs, then reloads the page, as the interface reads the
+ * active company when it loads.
+ */
+export async function startWithInvoicingCompany(profile, denumire) {
+  const fakes = await startFakeServices({ pendingPolls: 1 });
+  Object.assign(process.env, fakes.env);
+  const app = await startApp(profile);
+  const { driver } = app;
+  await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+  const firma = await command(driver, 'create_company', {
+    data: {
+      denumire,
+      cui: 'RO18547290',
+      cod_inregistrare: 'J12/345/2006',
+      adresa: 'Str. Memorandumului 28',
+      localitate: 'Cluj-Napoca',
+      judet: 'Cluj',
+      iban: 'RO49AAAA1B31007593840000',
+      banca: 'Banca Transilvania',
+      tip_tva: 'normal',
+    },
+  });
+  await command(driver, 'select_company', { id: firma.id });
+  const partner = await command(driver, 'create_partner', {
+    data: {
+      firma_id: firma.id,
+      denumire: 'Beta Trade SRL',
+      cui: 'RO30615466',
+      adresa: 'Str. Victoriei 5',
+      localitate: 'Sector 1',
+      judet: 'București',
+    },
+  });
+  return { fakes, app, firma, partner };
 }

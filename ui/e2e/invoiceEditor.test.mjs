@@ -7,7 +7,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { By, Select, until } from 'selenium-webdriver';
-import { EXE, Profile, reload, startApp } from './app.mjs';
+import { EXE, pdfText, Profile, reload, startApp, startWithInvoicingCompany } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { command, EditorScreen } from './invoiceScreen.mjs';
 import { WAIT, byText } from './screen.mjs';
@@ -15,10 +15,6 @@ import { WAIT, byText } from './screen.mjs';
 // The offline e-invoice checks beside the repository (../shared), unless given elsewhere.
 const VALIDATE_UBL =
   process.env.VALIDATE_UBL ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/judges/validate-ubl');
-
-function pdfText(file) {
-  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-}
 
 before(() => {
   assert.ok(existsSync(EXE), `no program at ${EXE}: build it first (or set QUORVANE_EXE)`);
@@ -33,37 +29,9 @@ describe('writing, printing and collecting an invoice', () => {
   let invoiceId;
 
   before(async () => {
-    fakes = await startFakeServices({ pendingPolls: 1 });
-    Object.assign(process.env, fakes.env);
-    app = await startApp(profile);
+    ({ fakes, app, firma } = await startWithInvoicingCompany(profile, 'Alfa Consult SRL'));
     const { driver } = app;
-    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
     screen = new EditorScreen(driver);
-
-    firma = await command(driver, 'create_company', {
-      data: {
-        denumire: 'Alfa Consult SRL',
-        cui: 'RO18547290',
-        cod_inregistrare: 'J12/345/2006',
-        adresa: 'Str. Memorandumului 28',
-        localitate: 'Cluj-Napoca',
-        judet: 'Cluj',
-        iban: 'RO49AAAA1B31007593840000',
-        banca: 'Banca Transilvania',
-        tip_tva: 'normal',
-      },
-    });
-    await command(driver, 'select_company', { id: firma.id });
-    await command(driver, 'create_partner', {
-      data: {
-        firma_id: firma.id,
-        denumire: 'Beta Trade SRL',
-        cui: 'RO30615466',
-        adresa: 'Str. Victoriei 5',
-        localitate: 'Sector 1',
-        judet: 'București',
-      },
-    });
     await command(driver, 'create_articol', {
       data: { firma_id: firma.id, cod: 'CONS', denumire: 'Consultanță IT', um: 'Oră', pret: 150, cota_tva: 21 },
     });

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { By, byText, inside, startWithCompany, WAIT } from './einvoicing.mjs';
+import { Key } from 'selenium-webdriver';
 
 const plain = (text) => text.replace(/\u00a0/g, ' ');
 
@@ -19,13 +20,15 @@ class SeriesScreen {
   }
   async add(title, prefix, start) {
     const card = await this.card(title);
-    const prefixField = await card.findElement(By.css('input[type="text"]'));
+    const prefixField = await card.findElement(By.css('input[id$="-prefix"]'));
     await prefixField.click();
     await prefixField.sendKeys(prefix);
     if (start !== undefined) {
-      const startField = await card.findElement(By.css('input[type="number"]'));
-      await startField.clear();
-      await startField.sendKeys(String(start));
+      // Typed over the proposed "1", as a user replaces it.
+      const startField = await card.findElement(By.css('input[id$="-start"]'));
+      await startField.click();
+      await startField.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+      await startField.sendKeys(start);
     }
     await card.findElement(inside('button', 'Adaugă serie')).click();
   }
@@ -106,7 +109,7 @@ describe('series and invoice list', () => {
     const { screen } = ctx;
     const page = new SeriesScreen(screen);
     await page.open();
-    await page.add('Serii facturi', ' fct ', 100);
+    await page.add('Serii facturi', ' fct ', '100');
     await screen.waitForMessage('Serie facturi adăugată cu succes.');
     await page.add('Serii facturi', 'ab');
     await page.waitForRows('Serii facturi', [
@@ -119,6 +122,10 @@ describe('series and invoice list', () => {
       ['AB', '1', '1', 'Setează'],
       ['FCT', '100', '100', 'Da'],
     ]);
+    // A start that is no whole number is refused by the screen, in Romanian, and no series is made.
+    await page.add('Serii proforme', 'pf', '2,5');
+    await screen.waitForText('„Nr. început” trebuie să fie un număr întreg.', 'span');
+    assert.deepEqual(await screen.invoke('list_serii_proforme', { firmaId: ctx.firmaId }), []);
     await page.add('Serii chitanțe', 'cht');
     await screen.waitForMessage('Serie chitanțe adăugată cu succes.');
     await page.setDefault('Serii chitanțe', 'CHT');

@@ -1,18 +1,12 @@
 // The invoice editor's and detail screen's page model, shared by the end-to-end tests that drive them, and the
 // core's commands called from the page.
-import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { ipc } from './app.mjs';
 import { Screen, WAIT, literal } from './screen.mjs';
 
 /** Text as a user reads it: the no-break space of the money format is a space. */
 const plain = (text) => text.replace(/\u00a0/g, ' ');
 
-export async function command(driver, name, args) {
-  const answer = await ipc(driver, 'invoke', name, args);
-  assert.ok(answer.ok, `${name} failed: ${answer.error}`);
-  return answer.value;
-}
+export { command } from './app.mjs';
 
 /** The editor's and the detail screen's own helpers. */
 export class EditorScreen extends Screen {

@@ -39,16 +39,9 @@ class MessagesScreen {
   async fetch() {
     await this.s.click(By.xpath("//button[normalize-space(.)='Actualizeaza']"));
   }
+  /** Types a date as a user does, dd.mm.yyyy. */
   async setDate(label, value) {
-    const input = await this.s.find(this.s.byLabel(label));
-    // A date field takes typed digits in the locale's order; set the value as the field's own input would.
-    await this.s.driver.executeScript(
-      `const [el, v] = arguments;
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);
-       el.dispatchEvent(new Event('input', { bubbles: true }));`,
-      input,
-      value,
-    );
+    await this.s.type(this.s.byLabel(label), value);
   }
 }
 
@@ -186,8 +179,8 @@ describe('submitted invoices and their exports (production mode)', () => {
     await screen.waitForMessage('Descărcare completă: 3 descărcate.');
     assert.equal(await (await screen.find(By.css('[data-testid="shown-count"]'))).getText(), '3 afișate');
 
-    await page.setDate('De la', '2026-03-02');
-    await page.setDate('până la', '2026-03-02');
+    await page.setDate('De la', '02.03.2026');
+    await page.setDate('până la', '02.03.2026');
     await screen.driver.wait(async () => (await page.numbers()).length === 2, WAIT);
     assert.deepEqual([...(await page.numbers())].sort(), ['FCT-2', 'FCT-3']);
     await screen.click(By.css('button[title="Șterge filtrul"]'));

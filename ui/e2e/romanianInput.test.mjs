@@ -1,20 +1,18 @@
 // Numbers, dates and keys typed as a Romanian accountant types them, in the real window: each value stored as typed
 // and read back; what does not read as a number is refused with the screen's message and nothing is stored.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
-import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
-import { startFakeServices } from './fakeServices.mjs';
-import { Screen, WAIT, byText } from './screen.mjs';
-
-async function command(driver, name, args) {
-  const answer = await ipc(driver, 'invoke', name, args);
-  assert.ok(answer.ok, `${name} failed: ${answer.error}`);
-  return answer.value;
-}
+import { By, Key, Select, until } from 'selenium-webdriver';
+import { command, EXE, pdfText, Profile, reload, startWithInvoicingCompany } from './app.mjs';
+import { Screen, WAIT, byText, inside, literal } from './screen.mjs';
 
 const lineField = (what, position) => By.css(`[aria-label="${what} linia ${position}"]`);
+
+/** Waits for a message line of the proforma and receipt screens with exactly this text. */
+const waitForMessage = (screen, text) =>
+  screen.visible(By.xpath(`//*[@role='status' or @role='alert']/span[normalize-space(.)=${literal(text)}]`));
 
 before(() => {
   assert.ok(existsSync(EXE), `no program at ${EXE}: build it first (or set QUORVANE_EXE)`);
@@ -26,40 +24,20 @@ describe('Romanian numbers, dates and keys', () => {
   let app;
   let screen;
   let firma;
+  let invoiceId;
 
   before(async () => {
-    fakes = await startFakeServices({ pendingPolls: 1 });
-    Object.assign(process.env, fakes.env);
-    app = await startApp(profile);
+    ({ fakes, app, firma } = await startWithInvoicingCompany(profile, 'Gama Servicii SRL'));
     const { driver } = app;
-    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
     screen = new Screen(driver);
-    firma = await command(driver, 'create_company', {
-      data: {
-        denumire: 'Gama Servicii SRL',
-        cui: 'RO18547290',
-        cod_inregistrare: 'J12/345/2006',
-        adresa: 'Str. Memorandumului 28',
-        localitate: 'Cluj-Napoca',
-        judet: 'Cluj',
-        iban: 'RO49AAAA1B31007593840000',
-        banca: 'Banca Transilvania',
-        tip_tva: 'normal',
-      },
-    });
-    await command(driver, 'select_company', { id: firma.id });
-    await command(driver, 'create_partner', {
-      data: {
-        firma_id: firma.id,
-        denumire: 'Beta Trade SRL',
-        cui: 'RO30615466',
-        adresa: 'Str. Victoriei 5',
-        localitate: 'Sector 1',
-        judet: 'București',
-      },
-    });
-    const fct = await command(driver, 'create_serie_factura', { firmaId: firma.id, serie: 'RO', numarStart: null });
-    await command(driver, 'set_serie_factura_implicita', { firmaId: firma.id, serieId: fct.id });
+    for (const [create, setDefault, serie] of [
+      ['create_serie_factura', 'set_serie_factura_implicita', 'RO'],
+      ['create_serie_proforma', 'set_serie_proforma_implicita', 'PF'],
+      ['create_serie_chitanta', 'set_serie_implicita', 'CH'],
+    ]) {
+      const made = await command(driver, create, { firmaId: firma.id, serie, numarStart: null });
+      await command(driver, setDefault, { firmaId: firma.id, serieId: made.id });
+    }
     await reload(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
   });
@@ -134,6 +112,7 @@ describe('Romanian numbers, dates and keys', () => {
     await screen.click(byText('button', 'Creează factura'));
     await driver.wait(async () => /\/factura\/\d+$/.test(await driver.getCurrentUrl()), WAIT);
     const id = Number(/\/factura\/(\d+)$/.exec(await driver.getCurrentUrl())[1]);
+    invoiceId = id;
     const { invoice, lines } = await command(driver, 'get_invoice', { id });
     assert.equal(invoice.data_emitere, '2026-12-15');
     assert.equal(invoice.partener_id !== null, true);
@@ -143,6 +122,98 @@ describe('Romanian numbers, dates and keys', () => {
         [2.5, 99.99, 249.98],
         [1, 1.005, 1.01],
       ],
+    );
+  });
+
+  test('the printed invoice shows the line of 1,005 as 1,01', async () => {
+    assert.ok(invoiceId, 'needs the invoice of the test before');
+    await screen.go(`/factura/${invoiceId}`);
+    await screen.waitForText('Factură RO1', 'h1');
+    const folder = join(profile.dir, 'pdf');
+    mkdirSync(folder);
+    const file = join(folder, 'factura RO1.pdf');
+    profile.scriptDialogs([{ op: 'dialog:save', answer: file }]);
+    await screen.click(byText('button', 'Descarcă PDF'));
+    await app.driver.wait(async () => existsSync(file), WAIT, 'the saved PDF');
+    await new Promise((ok) => setTimeout(ok, 300));
+    const text = pdfText(file);
+    // Number, name, unit, quantity, unit price, value, VAT rate, VAT.
+    assert.match(text, /2\s+Rotunjire\s+Bucată\s+1,00\s+1,01\s+1,01\s+21%\s+0,21\n/);
+    assert.match(text, /Total fără TVA:\s+250,99 RON/);
+  });
+
+  test('a proforma: "12,5 lei" refused and nothing stored, then "2,5" × "99,99" stored as typed; a used invoice number refused in Romanian', async () => {
+    const { driver } = app;
+    await screen.navigate('Facturare', 'Proforme');
+    await screen.waitForText('Facturi proforme', 'h1');
+    await screen.click(byText('button', '+ Proformă nouă'));
+    await screen.type(By.id('proforma-client'), 'Beta');
+    await screen.click(By.xpath(`//ul[@role='listbox']/li[.//span[normalize-space(.)='Beta Trade SRL']]`));
+    await new Select(await screen.visible(By.id('proforma-serie'))).selectByVisibleText('PF (implicită)');
+    await driver.wait(async () => (await screen.value(By.id('proforma-numar'))) === '1', WAIT, 'the first number');
+    await screen.type(lineField('Denumire', 1), 'Servicii');
+    await screen.type(lineField('Cantitate', 1), '2,5');
+    await screen.type(lineField('Preț unitar', 1), '12,5 lei');
+    await screen.click(byText('button', 'Salvează proforma'));
+    await waitForMessage(screen, '„Preț unitar linia 1”: „12,5 lei” nu este un număr. Scrieți de exemplu 1.250,50.');
+    assert.deepEqual(await command(driver, 'list_proforme', { firmaId: firma.id }), []);
+
+    await screen.type(lineField('Preț unitar', 1), '99,99');
+    await screen.click(byText('button', 'Salvează proforma'));
+    await waitForMessage(screen, 'Proforma PF1 a fost creată cu succes.');
+    const [stored] = await command(driver, 'list_proforme', { firmaId: firma.id });
+    const { proforma, lines } = await command(driver, 'get_proforma', { id: stored.id });
+    assert.equal(proforma.partener_id !== null, true);
+    assert.deepEqual(
+      lines.map((l) => [l.cantitate, l.pret_unitar, l.valoare_linie]),
+      [[2.5, 99.99, 249.98]],
+    );
+
+    // Turned into an invoice under a number the series already used: the screen says so, and no invoice is made.
+    await screen.click(inside('button', 'Creare factură'), await screen.visible(By.css('tr[data-proforma="PF1"]')));
+    const panel = await screen.visible(By.css('[data-testid="conversion-panel"]'));
+    await driver.wait(async () => (await screen.value(By.id('conversie-numar'))) === '2', WAIT, 'the next number');
+    await screen.type(By.id('conversie-numar'), '1');
+    profile.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
+    await screen.click(inside('button', 'Creează factura'), panel);
+    await waitForMessage(
+      screen,
+      'Eroare la creare factură: Seria RO cu numărul 1 este deja folosită de o altă factură. Alegeți alt număr.',
+    );
+    const invoices = await command(driver, 'list_invoices', { firmaId: firma.id });
+    assert.equal((invoices.rows ?? invoices).length, 1);
+  });
+
+  test('a receipt of "12,5" allocated by hand as "10,5": a bad allocation refused, then the amount follows the allocation', async () => {
+    const { driver } = app;
+    await screen.navigate('Facturare', 'Încasări');
+    await screen.waitForText('Încasări', 'h1');
+    await screen.click(byText('button', '+ Înregistrare încasare'));
+    await screen.type(By.id('incasare-platitor'), 'Beta Trade SRL');
+    await screen.type(By.id('incasare-suma'), '12,5');
+    const allocation = By.css('input[aria-label="Sumă alocată RO-1"]');
+    await driver.wait(async () => (await screen.value(allocation)) === '12,50', WAIT, 'the amount spread');
+
+    await screen.type(allocation, '10,5 lei');
+    await screen.click(byText('button', 'Emite'));
+    await waitForMessage(screen, '„Sumă alocată RO-1”: „10,5 lei” nu este un număr. Scrieți de exemplu 1.250,50.');
+    assert.deepEqual(await command(driver, 'list_chitante', { firmaId: firma.id }), []);
+
+    // A hand allocation makes the payment's amount the sum allocated: what is stored is what the form then shows.
+    await screen.type(allocation, '10,5');
+    await driver.wait(
+      async () => (await screen.value(By.id('incasare-suma'))) === '10,50',
+      WAIT,
+      'the amount followed',
+    );
+    await screen.click(byText('button', 'Emite'));
+    await waitForMessage(screen, 'Încasare înregistrată cu succes.');
+    const [receipt] = await command(driver, 'list_chitante', { firmaId: firma.id });
+    assert.equal(receipt.suma, 10.5);
+    const allocations = await command(driver, 'get_incasari_factura', { chitantaId: receipt.id });
+    assert.deepEqual(
+      allocations.map((a) => [a.factura_id, a.suma_alocata]),
+      [[invoiceId, 10.5]],
     );
   });
 });

@@ -1,3 +1,4 @@
+import { FieldMessage } from './FieldMessage';
 import { useEffect, useRef, useState } from 'react';
 import {
   formatDateRo,
@@ -5,6 +6,7 @@ import {
   longDateRo,
   parseIsoDate,
   parseTypedDate,
+  readDateField,
   ROMANIAN_MONTHS,
   ROMANIAN_WEEKDAYS,
   todayIso,
@@ -34,6 +36,7 @@ export function DateField({
   value,
   onChange,
   ariaLabel,
+  label,
   className = 'w-full rounded border border-gray-300 px-2 py-1.5 text-sm',
   disabled,
 }: {
@@ -41,6 +44,8 @@ export function DateField({
   value: string;
   onChange: (value: string) => void;
   ariaLabel?: string;
+  /** With a label, a text that names no day is marked once the field is left, with the message that names it. */
+  label?: string;
   className?: string;
   disabled?: boolean;
 }) {
@@ -54,7 +59,11 @@ export function DateField({
   }
   const setText = (next: string) => setShown({ value: valueOfText(next), text: next });
   const [open, setOpen] = useState(false);
+  const [left, setLeft] = useState(false);
   const box = useRef<HTMLDivElement>(null);
+  const reading = label === undefined ? null : readDateField(value, { label, optional: true });
+  const message = left && reading !== null && !reading.ok ? reading.message : '';
+  const messageId = id ? `${id}-mesaj` : undefined;
 
   useEffect(() => {
     if (!open) return;
@@ -103,12 +112,16 @@ export function DateField({
         disabled={disabled}
         aria-label={ariaLabel}
         title={isValidIsoDate(value) ? longDateRo(value) : undefined}
-        className={className}
+        aria-invalid={message !== '' ? true : undefined}
+        aria-describedby={message !== '' ? messageId : undefined}
+        className={`${className} ${message !== '' ? 'border-red-500' : ''}`}
         onChange={(e) => {
+          setLeft(false);
           setText(e.target.value);
           onChange(valueOfText(e.target.value));
         }}
         onBlur={() => {
+          setLeft(true);
           if (isValidIsoDate(value)) setShown({ value, text: formatDateRo(value) });
         }}
         onKeyDown={(e) => {
@@ -128,6 +141,7 @@ export function DateField({
       >
         ▾
       </button>
+      {message !== '' && <FieldMessage id={messageId} text={message} />}
       {open && (
         <div
           role="dialog"

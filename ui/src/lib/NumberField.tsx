@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { FieldMessage } from './FieldMessage';
 import { readNumberField } from './numbers';
 
 /**
@@ -37,7 +38,7 @@ export function NumberField({
   const message = left && !reading.ok ? reading.message : '';
   const messageId = id ? `${id}-mesaj` : undefined;
   return (
-    <>
+    <span className="relative block">
       <input
         id={id}
         type="text"
@@ -56,11 +57,7 @@ export function NumberField({
         }}
         onBlur={() => setLeft(true)}
       />
-      {message !== '' && (
-        <p id={messageId} data-field-message="" className="mt-1 text-xs text-red-600">
-          {message}
-        </p>
-      )}
-    </>
+      {message !== '' && <FieldMessage id={messageId} text={message} />}
+    </span>
   );
 }

@@ -4,6 +4,7 @@ process.env.TZ = 'Europe/Bucharest';
 
 import { describe, expect, it } from 'vitest';
 import {
+  appliedDate,
   daysBetween,
   formatDateRo,
   formatInstantRo,
@@ -95,6 +96,16 @@ describe('dates as typed', () => {
     ['17.12', {}, { ok: false, message: '„Data emitere”: „17.12” nu este o dată. Scrieți ziua ca zz.ll.aaaa.' }],
   ])('the field value %j %j reads %j', (value, rules, reading) => {
     expect(readDateField(value, { label: 'Data emitere', ...rules })).toEqual(reading);
+  });
+
+  it.each([
+    ['', ''],
+    ['2026-03-02', '2026-03-02'],
+    // Half typed, or no day that exists: no bound until the text names a day.
+    ['02.03', ''],
+    ['2026-02-31', ''],
+  ])('the filter bound %j applies as %j', (value, applied) => {
+    expect(appliedDate(value)).toBe(applied);
   });
 
   it('names days and months in Romanian, whatever the locale', () => {

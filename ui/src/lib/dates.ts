@@ -115,6 +115,11 @@ export function readDateField(value: string, rules: { label: string; optional?: 
   return { ok: true, value };
 }
 
+/** A list filter's date bound as applied: the day typed, or "" (no bound) while the text names no day. */
+export function appliedDate(value: string): string {
+  return isValidIsoDate(value) ? value : '';
+}
+
 /**
  * A stored date or time stamp in the one way the interface writes dates: "dd.mm.yyyy", followed by " HH:MM" when the
  * stamp holds a time. Reads the forms the program keeps: the tax authority's compact "YYYYMMDDHHmm" (or "YYYYMMDD"),

@@ -104,7 +104,9 @@ export function numberRefusalMessage(label: string, text: string, reason: Number
     case 'ambiguous':
       return `„${label}”: „${text.trim()}” se poate citi în două feluri. Scrieți zecimalele după virgulă (de exemplu 1.250,50 sau 1,25).`;
     case 'decimals':
-      return `„${label}” acceptă cel mult ${maxDecimals ?? 0} zecimale.`;
+      return maxDecimals === undefined || maxDecimals === 0
+        ? `„${label}” trebuie să fie un număr întreg.`
+        : `„${label}” acceptă cel mult ${maxDecimals} zecimale.`;
     case 'negative':
       return `„${label}” nu poate fi negativ.`;
     default:

@@ -1,3 +1,6 @@
+import { NumberField } from '../../lib/NumberField';
+import { DAYS_LABEL } from './messageRules';
+
 /** The tax-authority pages' heading bar: how many days back to ask for, and the button that asks. */
 export function DaysFetchBar({
   id,
@@ -22,11 +25,12 @@ export function DaysFetchBar({
       <h1 className="text-2xl font-bold">{heading}</h1>
       <div className="flex items-center gap-2 text-sm">
         <label htmlFor={id}>Ultimele</label>
-        <input
+        <NumberField
           id={id}
-          type="number"
+          label={DAYS_LABEL}
+          allowNegative
           value={daysText}
-          onChange={(e) => onDaysText(e.target.value)}
+          onChange={onDaysText}
           className="w-20 rounded border px-2 py-1"
         />
         <span>zile</span>

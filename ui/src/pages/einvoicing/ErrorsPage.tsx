@@ -56,8 +56,10 @@ export function ErrorsPage() {
 
   const onFetch = async () => {
     const forCompany = firmaId;
+    const days = parseDays(daysText);
+    if (!days.ok) return report(forCompany, days.message);
     try {
-      const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: parseDays(daysText) });
+      const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days.value });
       report(forCompany, `${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`);
     } catch (e) {
       report(forCompany, 'Eroare: ' + errorText(e));

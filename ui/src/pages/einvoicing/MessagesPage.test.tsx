@@ -198,11 +198,18 @@ describe('received and submitted screens', () => {
     await screen.findByRole('row', { name: /S-1/ });
     expect(screen.queryByRole('row', { name: /P-1/ })).toBeNull();
     expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
+    const from = screen.getByLabelText('De la');
+    // Half typed, the bound filters nothing yet and says why once the field is left.
+    fireEvent.change(from, { target: { value: '02.03' } });
+    fireEvent.blur(from);
+    expect(screen.getByText('„De la”: „02.03” nu este o dată. Scrieți ziua ca zz.ll.aaaa.')).toBeTruthy();
+    expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
     // The core applies the bounds: the list follows once it answers.
-    fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-02' } });
+    fireEvent.change(from, { target: { value: '02.03.2026' } });
     await waitFor(() => expect(screen.getByTestId('shown-count').textContent).toBe('1 afișată (0 cu PDF)'));
     expect(screen.queryByRole('row', { name: /S-1/ })).toBeNull();
-    fireEvent.change(screen.getByLabelText('De la'), { target: { value: '2026-03-03' } });
+    expect(screen.queryByText(/nu este o dată/)).toBeNull();
+    fireEvent.change(from, { target: { value: '03.03.2026' } });
     expect(await screen.findByText('Nicio factură în intervalul selectat.')).toBeTruthy();
   });
 });

@@ -15,6 +15,7 @@ import { SubmittedToolbar } from './SubmittedToolbar';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { usePagedRows } from '../../lib/virtualRows';
+import { appliedDate } from '../../lib/dates';
 
 // The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
 
@@ -89,7 +90,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
   const ofKind = (messages: readonly AnafMessage[]) => messages.filter((m) => m.tip === kind.tip);
   // The core keeps the kind and the submitted screen's dates; the screen asks only for the rows in its box.
   const query: MessageListQuery = kind.submitted
-    ? { tip: kind.tip, de_la: bounds.from, pana_la: bounds.to }
+    ? { tip: kind.tip, de_la: appliedDate(bounds.from), pana_la: appliedDate(bounds.to) }
     : { tip: kind.tip };
   const box = useRef<HTMLDivElement>(null);
   const { view, pages, matching } = usePagedRows(box, { estimate: 41 }, (start, end) =>
@@ -142,7 +143,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
 
   /** Fetches from the tax authority; the stored list is read again (the fetch marks it). */
   const refresh = async (forCompany: number) =>
-    ofKind(await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days }));
+    ofKind(await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days.ok ? days.value : DEFAULT_DAYS }));
 
   const runBulk = async (rows: readonly AnafMessage[], forCompany: number) => {
     const run = ++bulkRun.current;
@@ -196,6 +197,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
 
   const onFetch = async () => {
     const forCompany = firmaId;
+    if (!days.ok) return setInfo(days.message);
     try {
       const kept = await refresh(forCompany);
       if (!still(forCompany)) return;

@@ -3,6 +3,8 @@ import { errorText } from '../../api/invoke';
 import type { AnafMessage } from '../../api/types';
 import { exportSubmittedExcel, mergeSubmittedPdfs, zipSubmittedPdfs } from './exports';
 import { exportBaseName } from './messageRules';
+import { appliedDate } from '../../lib/dates';
+import { DateField } from '../../lib/DateField';
 import { plural } from '../../lib/plural';
 
 type ExportKind = 'excel' | 'pdf' | 'zip';
@@ -73,7 +75,7 @@ export function SubmittedToolbar({
     const onProgress = (current: number, total: number, label: string) => setProgress({ current, total, label });
     try {
       const run = kind === 'pdf' ? mergeSubmittedPdfs : zipSubmittedPdfs;
-      const result = await run(await readShown(), exportBaseName(from, to), onProgress);
+      const result = await run(await readShown(), exportBaseName(appliedDate(from), appliedDate(to)), onProgress);
       if (result.ok) report(saved + result.taken + unit + (result.skipped > 0 ? `, ${result.skipped} omise` : ''));
     } catch (e) {
       report(failed + errorText(e));
@@ -88,20 +90,20 @@ export function SubmittedToolbar({
     <div className="space-y-2">
       <div className="flex flex-wrap items-center gap-2 rounded border bg-gray-50 px-3 py-2 text-sm">
         <label htmlFor="depuse-de-la">De la</label>
-        <input
+        <DateField
           id="depuse-de-la"
-          type="date"
+          label="De la"
           value={from}
-          onChange={(e) => onBounds(e.target.value, to)}
-          className="rounded border px-2 py-1"
+          onChange={(v) => onBounds(v, to)}
+          className="w-32 rounded border px-2 py-1"
         />
         <label htmlFor="depuse-pana-la">până la</label>
-        <input
+        <DateField
           id="depuse-pana-la"
-          type="date"
+          label="până la"
           value={to}
-          onChange={(e) => onBounds(from, e.target.value)}
-          className="rounded border px-2 py-1"
+          onChange={(v) => onBounds(from, v)}
+          className="w-32 rounded border px-2 py-1"
         />
         {(from !== '' || to !== '') && (
           <button

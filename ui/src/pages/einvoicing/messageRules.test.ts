@@ -55,11 +55,19 @@ describe('days field', () => {
     ['30', 30],
     ['', 60],
     ['0', 60],
-    ['abc', 60],
+    ['12,9', 12],
     ['12.9', 12],
     ['-5', -5],
+    ['1 000', 1000],
   ])('%j becomes %d', (entry, days) => {
-    expect(parseDays(entry)).toBe(days);
+    expect(parseDays(entry)).toEqual({ ok: true, value: days });
+  });
+
+  it.each([
+    ['abc', '„Zile”: „abc” nu este un număr. Scrieți de exemplu 1.250,50.'],
+    ['30 zile', '„Zile”: „30 zile” nu este un număr. Scrieți de exemplu 1.250,50.'],
+  ])('%j is refused with its message', (entry, message) => {
+    expect(parseDays(entry)).toEqual({ ok: false, message });
   });
 });
 

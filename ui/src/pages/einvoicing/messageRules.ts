@@ -1,15 +1,24 @@
 import type { AnafMessage } from '../../api/types';
 import { fitWithTail, safeFileName as safeSavedName } from '../../pdf/save';
+import { readNumberField } from '../../lib/numbers';
 
 // The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
 // field, and the names of the exported files and archive entries.
 
 export const DEFAULT_DAYS = 60;
 
-/** The days field: the integer part of the entry; empty, zero or unreadable gives 60; negatives pass unchanged. */
-export function parseDays(entry: string): number {
-  const value = Math.trunc(Number.parseFloat(entry));
-  return Number.isNaN(value) || value === 0 ? DEFAULT_DAYS : value;
+/** The days field's name in its message. */
+export const DAYS_LABEL = 'Zile';
+
+/**
+ * The days field: the whole part of the number typed (read as every number field reads it); empty or zero gives 60;
+ * negatives pass unchanged. A text that is no number is refused with its message, so no other span is asked for.
+ */
+export function parseDays(entry: string): { ok: true; value: number } | { ok: false; message: string } {
+  const reading = readNumberField(entry, { label: DAYS_LABEL, allowNegative: true, optional: true });
+  if (!reading.ok) return reading;
+  const value = Math.trunc(reading.value ?? 0);
+  return { ok: true, value: value === 0 ? DEFAULT_DAYS : value };
 }
 
 /** "YYYY-MM-DD" from the beginning of a date text (ISO, day-month-year with "." or "/", or eight digits), or null. */

@@ -225,7 +225,7 @@ describe('invoice list', () => {
     choose(2, 'Șterge');
     await waitFor(() =>
       expect(screen.getByRole('alert').textContent).toContain(
-        'Eroare ștergere: Database error: FOREIGN KEY constraint failed',
+        'Eroare ștergere: Factura nu poate fi ștearsă: o proformă sau o factură de stornare o folosește.',
       ),
     );
     expect(row(2)).toBeTruthy();

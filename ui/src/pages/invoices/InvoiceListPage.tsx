@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { INVOICE_STILL_USED, refusalText } from '../../lib/refusals';
 import {
   useCancelInvoice,
   useCheckStatus,
@@ -40,6 +41,7 @@ import {
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
+import { DateField } from '../../lib/DateField';
 
 interface Message {
   kind: 'info' | 'error';
@@ -198,7 +200,7 @@ export function InvoiceListPage() {
           info('Factura a fost ștearsă.');
           if (receiptFor === inv.id) closeForm();
         } catch (e) {
-          fail('Eroare ștergere: ', e);
+          fail('Eroare ștergere: ', refusalText(e, { stillUsed: INVOICE_STILL_USED }));
         }
         return;
       }
@@ -296,11 +298,11 @@ export function InvoiceListPage() {
           <label htmlFor="facturi-de-la" className={labelClass}>
             De la
           </label>
-          <input
+          <DateField
             id="facturi-de-la"
-            type="date"
+            label="De la"
             value={filters.from}
-            onChange={(e) => setFilter('from', e.target.value)}
+            onChange={(v) => setFilter('from', v)}
             className={fieldClass}
           />
         </div>
@@ -308,11 +310,11 @@ export function InvoiceListPage() {
           <label htmlFor="facturi-pana-la" className={labelClass}>
             Până la
           </label>
-          <input
+          <DateField
             id="facturi-pana-la"
-            type="date"
+            label="Până la"
             value={filters.to}
-            onChange={(e) => setFilter('to', e.target.value)}
+            onChange={(v) => setFilter('to', v)}
             className={fieldClass}
           />
         </div>

@@ -29,14 +29,24 @@ describe('series numbers', () => {
   });
 
   it.each([
-    ['', 1],
-    ['0', 1],
-    ['abc', 1],
-    ['100', 100],
-    ['-5', -5],
-    ['2.5', 2.5],
-  ])('a start typed as %j is sent as %s', (text, start) => {
-    expect(seriesStartFrom(text)).toBe(start);
+    ['', { ok: true, value: 1 }],
+    ['0', { ok: true, value: 1 }],
+    ['100', { ok: true, value: 100 }],
+    [
+      '1.000',
+      {
+        ok: false,
+        message:
+          '„Nr. început”: „1.000” se poate citi în două feluri. Scrieți zecimalele după virgulă (de exemplu 1.250,50 sau 1,25).',
+      },
+    ],
+    ['10 000', { ok: true, value: 10000 }],
+    ['-5', { ok: true, value: -5 }],
+    ['2,5', { ok: false, message: '„Nr. început” trebuie să fie un număr întreg.' }],
+    ['2.5', { ok: false, message: '„Nr. început” trebuie să fie un număr întreg.' }],
+    ['abc', { ok: false, message: '„Nr. început”: „abc” nu este un număr. Scrieți de exemplu 1.250,50.' }],
+  ])('a start typed as %j reads %j', (text, reading) => {
+    expect(seriesStartFrom(text)).toEqual(reading);
   });
 });
 
@@ -138,8 +148,19 @@ describe('series screen', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('refuses a start that is no whole number itself, sending nothing', async () => {
+    const { invoke } = await openSeries();
+    const invoices = card('Serii facturi');
+    fireEvent.change(within(invoices).getByLabelText('Serie nouă'), { target: { value: 'ab' } });
+    fireEvent.change(within(invoices).getByLabelText('Nr. început'), { target: { value: '2,5' } });
+    fireEvent.click(within(invoices).getByRole('button', { name: 'Adaugă serie' }));
+    expect(screen.getByRole('alert').textContent).toContain('„Nr. început” trebuie să fie un număr întreg.');
+    expect(invoke.mock.calls.filter(([n]) => n.startsWith('create_serie'))).toEqual([]);
+    expect((within(invoices).getByLabelText('Nr. început') as HTMLInputElement).value).toBe('2,5');
+  });
+
   it('shows a refusal as received and keeps the fields; an older success stays beside it', async () => {
-    await openSeries({ create_serie_factura: 'invalid type: floating point `2.5`, expected i64' });
+    await openSeries({ create_serie_factura: 'Database error: database is locked' });
     const invoices = card('Serii facturi');
     fireEvent.click(within(invoices).getByRole('button', { name: 'Setează' }));
     await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Serie implicită actualizată.'));
@@ -147,14 +168,12 @@ describe('series screen', () => {
     expect(cellTexts('Serii proforme').map((r) => r[3])).toEqual(['Da']);
 
     fireEvent.change(within(invoices).getByLabelText('Serie nouă'), { target: { value: 'ab' } });
-    fireEvent.change(within(invoices).getByLabelText('Nr. început'), { target: { value: '2.5' } });
+    fireEvent.change(within(invoices).getByLabelText('Nr. început'), { target: { value: '100' } });
     fireEvent.click(within(invoices).getByRole('button', { name: 'Adaugă serie' }));
-    await waitFor(() =>
-      expect(screen.getByRole('alert').textContent).toContain('invalid type: floating point `2.5`, expected i64'),
-    );
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain('Database error: database is locked'));
     expect(screen.getByRole('status').textContent).toContain('Serie implicită actualizată.');
     expect((within(invoices).getByLabelText('Serie nouă') as HTMLInputElement).value).toBe('AB');
-    expect((within(invoices).getByLabelText('Nr. început') as HTMLInputElement).value).toBe('2.5');
+    expect((within(invoices).getByLabelText('Nr. început') as HTMLInputElement).value).toBe('100');
   });
 
   it('deletes only after yes, the default series too', async () => {

@@ -17,6 +17,7 @@ import type { Serie } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { nextSeriesNumber, seriesStartFrom } from './series';
+import { NumberField } from '../../lib/NumberField';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 
 type CreateVars = { firmaId: number; serie: string; numarStart?: number | null };
@@ -127,9 +128,14 @@ function SeriesCard({ kind, firmaId, banners }: { kind: SeriesKind; firmaId: num
       banners.setError(`Introduceți un prefix de serie pentru ${kind.plural}.`);
       return;
     }
+    const numarStart = seriesStartFrom(start);
+    if (!numarStart.ok) {
+      banners.setError(numarStart.message);
+      return;
+    }
     banners.setError('');
     try {
-      await kind.create.mutateAsync({ firmaId, serie, numarStart: seriesStartFrom(start) });
+      await kind.create.mutateAsync({ firmaId, serie, numarStart: numarStart.value });
       setPrefix('');
       setStart('1');
       banners.setSuccess(`Serie ${kind.plural} adăugată cu succes.`);
@@ -183,12 +189,13 @@ function SeriesCard({ kind, firmaId, banners }: { kind: SeriesKind; firmaId: num
           <label htmlFor={`${fieldId}-start`} className="mb-1 block text-xs font-medium text-gray-600">
             Nr. început
           </label>
-          <input
+          <NumberField
             id={`${fieldId}-start`}
-            type="number"
-            min={1}
+            label="Nr. început"
+            maxDecimals={0}
+            allowNegative
             value={start}
-            onChange={(e) => setStart(e.target.value)}
+            onChange={setStart}
             className="w-28 rounded border border-gray-300 px-3 py-1.5 text-sm"
           />
         </div>

@@ -6,6 +6,8 @@ import {
   filterInvoices,
   filtersChanged,
   initialFilters,
+  initialSort,
+  listQuery,
   menuEntries,
   nextSort,
   receiptCheck,
@@ -110,11 +112,22 @@ describe('filters', () => {
     ['one day, both ends included', { from: '2025-03-10', to: '2025-03-10' }, [1, 2]],
     ['from a day on', { from: '2025-02-28' }, [1, 2, 3, 4]],
     ['up to a day', { to: '2025-01-15' }, [6, 7, 8]],
+    ['a bound half typed filters nothing until it names a day', { from: '28.02', to: '2025-01-15' }, [6, 7, 8]],
     ['all four at once', { search: 'x', status: 'eroare', from: '2025-01-15', to: '2025-02-01' }, [5, 6]],
   ])('%s', (_case, set, expected) => {
     const filters = { ...initialFilters, ...set };
     expect(ids(filterInvoices(list, filters))).toEqual(expected);
     expect(filtersChanged(filters)).toBe(Object.keys(set).length > 0);
+  });
+
+  it('asks the core only for bounds that name a day', () => {
+    const filters = { ...initialFilters, from: '28.02', to: '2025-01-15' };
+    expect(listQuery(filters, initialSort)).toEqual({
+      sort: 'data_emitere',
+      direction: 'desc',
+      status: 'toate',
+      pana_la: '2025-01-15',
+    });
   });
 });
 

@@ -1,5 +1,5 @@
 import type { Chitanta, CreateChitanta, Invoice, InvoiceListQuery, Serie } from '../../api/types';
-import { readDateField, todayIso } from '../../lib/dates';
+import { appliedDate, readDateField, todayIso } from '../../lib/dates';
 import { formatNumberInput, readNumberField, typedNumber } from '../../lib/numbers';
 import { formatMoney } from '../../lib/money';
 import { round2 } from '../../lib/vat';
@@ -72,7 +72,7 @@ export function matchesStatusFilter(status: string | null | undefined, filter: S
 export interface ListFilters {
   search: string;
   status: StatusFilter;
-  /** "YYYY-MM-DD" or empty. */
+  /** "YYYY-MM-DD", empty, or the text typed while it names no day yet (that bound then filters nothing). */
   from: string;
   to: string;
 }
@@ -97,12 +97,13 @@ function matchesSearch(inv: Invoice, search: string): boolean {
 
 /** Cancelled invoices pass or fail by their submission status like the others; both date ends are included. */
 export function filterInvoices(invoices: readonly Invoice[], filters: ListFilters): Invoice[] {
+  const [from, to] = [appliedDate(filters.from), appliedDate(filters.to)];
   return invoices.filter(
     (inv) =>
       matchesSearch(inv, filters.search) &&
       matchesStatusFilter(inv.status_depunere, filters.status) &&
-      (filters.from === '' || inv.data_emitere >= filters.from) &&
-      (filters.to === '' || inv.data_emitere <= filters.to),
+      (from === '' || inv.data_emitere >= from) &&
+      (to === '' || inv.data_emitere <= to),
   );
 }
 
@@ -131,13 +132,14 @@ export function sortInvoices(invoices: readonly Invoice[], sort: SortState): Inv
 
 /** What the core is asked for: the filters and the order over the whole list; empty dates are left out. */
 export function listQuery(filters: ListFilters, sort: SortState): Omit<InvoiceListQuery, 'offset' | 'limit'> {
+  const [from, to] = [appliedDate(filters.from), appliedDate(filters.to)];
   return {
     sort: sort.key,
     direction: sort.direction,
     ...(filters.search !== '' ? { search: filters.search } : {}),
     status: filters.status,
-    ...(filters.from !== '' ? { de_la: filters.from } : {}),
-    ...(filters.to !== '' ? { pana_la: filters.to } : {}),
+    ...(from !== '' ? { de_la: from } : {}),
+    ...(to !== '' ? { pana_la: to } : {}),
   };
 }
 

@@ -1,4 +1,5 @@
 import type { Serie } from '../../api/types';
+import { readNumberField, type FieldReading } from '../../lib/numbers';
 
 /**
  * The number the next document of a series gets: its start (1 when missing, at least 1) before the first document,
@@ -9,8 +10,12 @@ export function nextSeriesNumber(serie: Pick<Serie, 'numar_curent' | 'numar_star
   return serie.numar_curent + 1;
 }
 
-/** The start number a series is created with: the field's number, or 1 for an empty field, 0 or no number at all. */
-export function seriesStartFrom(text: string): number {
-  const value = Number(text);
-  return Number.isNaN(value) || value === 0 ? 1 : value;
+/**
+ * The start number a series is created with: the whole number typed, or 1 for an empty field or 0. A text that is no
+ * whole number is refused with its message rather than sent as some other start.
+ */
+export function seriesStartFrom(text: string): FieldReading {
+  const reading = readNumberField(text, { label: 'Nr. început', maxDecimals: 0, allowNegative: true, optional: true });
+  if (!reading.ok) return reading;
+  return { ok: true, value: reading.value === null || reading.value === 0 ? 1 : reading.value };
 }

@@ -64,8 +64,8 @@ export function ConversionPanel({
           </label>
           <input
             id="conversie-numar"
-            type="number"
-            min={1}
+            inputMode="numeric"
+            autoComplete="off"
             value={choice.numar}
             onChange={(e) => onChoice({ ...choice, numar: e.target.value })}
             className={inputClass}

@@ -108,8 +108,8 @@ export function ProformaForm({
         <InputField
           id="proforma-numar"
           label="Număr *"
-          type="number"
-          min={1}
+          inputMode="numeric"
+          autoComplete="off"
           value={form.numar}
           onChange={(v) => set('numar', v)}
         />
