@@ -384,6 +384,54 @@ describe('the proformas screen', () => {
     });
   });
 
+  it('an edit refuses a number that is no whole number itself, and names a number another proforma holds', async () => {
+    const { invoke } = installScreensCore({
+      partners: [partner()],
+      answers: {
+        list_proforme: () => [stored],
+        list_serii_proforme: () => [serie(3, 'PF', 11, true)],
+        get_proforma: () => ({
+          proforma: stored,
+          lines: [
+            {
+              id: 1,
+              proforma_id: 4,
+              nr_linie: 1,
+              denumire: 'Consultanță',
+              um: 'buc',
+              um_ubl: 'H87',
+              cantitate: 1,
+              pret_unitar: 100,
+              cota_tva: '21',
+              valoare_linie: 100,
+              valoare_tva: 21,
+            },
+          ],
+        }),
+      },
+      failing: {
+        update_proforma: 'Database error: UNIQUE constraint failed: proforme.firma_id, proforme.seria, proforme.numar',
+      },
+    });
+    installShellFacilities();
+    await renderAt('/proforme');
+    fireEvent.click(await screen.findByRole('button', { name: 'Editare' }));
+    await waitFor(() => expect(field('Număr *').value).toBe('8'));
+    fireEvent.change(field('Număr *'), { target: { value: '9,5' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Actualizează' }));
+    expect(screen.getByRole('alert').textContent).toContain('Numărul proformei trebuie să fie un număr pozitiv.');
+    expect(callsOf(invoke, 'update_proforma')).toEqual([]);
+
+    fireEvent.change(field('Număr *'), { target: { value: '9' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Actualizează' }));
+    await waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toContain(
+        'Eroare: Seria PF cu numărul 9 este deja folosită de o altă proformă. Alegeți alt număr.',
+      ),
+    );
+    expect(callsOf(invoke, 'update_proforma')).toHaveLength(1);
+  });
+
   it('the conversion panel proposes the next number of each series chosen, and reports a refused number', async () => {
     const { invoke } = installScreensCore({
       answers: {
