@@ -1,5 +1,6 @@
 import { NumberField } from '../../lib/NumberField';
 import { DAYS_LABEL } from './messageRules';
+import { primaryButton } from '../../lib/controls';
 
 /** The tax-authority pages' heading bar: how many days back to ask for, and the button that asks. */
 export function DaysFetchBar({
@@ -34,12 +35,7 @@ export function DaysFetchBar({
           className="w-20 rounded border px-2 py-1"
         />
         <span>zile</span>
-        <button
-          type="button"
-          disabled={disabled}
-          onClick={onFetch}
-          className="rounded bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-        >
+        <button type="button" disabled={disabled} onClick={onFetch} className={primaryButton}>
           {children}
         </button>
       </div>

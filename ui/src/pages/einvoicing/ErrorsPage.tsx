@@ -14,6 +14,7 @@ import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { formatStampRo } from '../../lib/dates';
 import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
 import { useVirtualRows } from '../../lib/virtualRows';
+import { smallDangerButton } from '../../lib/controls';
 
 /** The screen's reports: the unresolved first, the list's order (newest first) within each group. */
 const REPORTS = { tip: ERROR_TIP, nerezolvate_intai: true } as const;
@@ -287,7 +288,7 @@ function ErrorCard({
                   e.stopPropagation();
                   onDelete();
                 }}
-                className="rounded bg-red-100 px-3 py-1 text-red-700 hover:bg-red-200"
+                className={smallDangerButton}
               >
                 Șterge din listă
               </button>

@@ -16,6 +16,7 @@ import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { usePagedRows } from '../../lib/virtualRows';
 import { appliedDate } from '../../lib/dates';
+import { dangerButton, primaryButton } from '../../lib/controls';
 
 // The received ("/primite") and submitted ("/depuse") screens: one design over the stored messages of one kind.
 
@@ -295,11 +296,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
           <span>
             Se descarca {bulk.current} / {bulk.total}
           </span>
-          <button
-            type="button"
-            onClick={() => (stopRequested.current = true)}
-            className="rounded bg-red-600 px-3 py-1 text-white"
-          >
+          <button type="button" onClick={() => (stopRequested.current = true)} className={dangerButton}>
             Opreste
           </button>
           <div className="h-2 flex-1 rounded bg-gray-200">
@@ -312,11 +309,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       )}
       <InfoBanner text={info} onClose={() => setInfo('')} />
       {!bulkRunning && undownloaded > 0 && (
-        <button
-          type="button"
-          onClick={() => void startBulk(firmaId)}
-          className="rounded bg-indigo-600 px-4 py-2 text-sm font-medium text-white hover:bg-indigo-700"
-        >
+        <button type="button" onClick={() => void startBulk(firmaId)} className={primaryButton}>
           Descarcă toate ({undownloaded} nedescărcate)
         </button>
       )}

@@ -6,6 +6,7 @@ import { exportBaseName } from './messageRules';
 import { appliedDate } from '../../lib/dates';
 import { DateField } from '../../lib/DateField';
 import { plural } from '../../lib/plural';
+import { secondaryButton } from '../../lib/controls';
 
 type ExportKind = 'excel' | 'pdf' | 'zip';
 
@@ -106,12 +107,7 @@ export function SubmittedToolbar({
           className="w-32 rounded border px-2 py-1"
         />
         {(from !== '' || to !== '') && (
-          <button
-            type="button"
-            title="Șterge filtrul"
-            onClick={() => onBounds('', '')}
-            className="rounded bg-gray-200 px-2 py-1 hover:bg-gray-300"
-          >
+          <button type="button" title="Șterge filtrul" onClick={() => onBounds('', '')} className={secondaryButton}>
             Resetează
           </button>
         )}

@@ -16,6 +16,7 @@ import { InfoBanner } from './InfoBanner';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
+import { buttonClass, primaryButton } from '../../lib/controls';
 
 /** What the screen lists: neither cancelled nor accepted, the oldest first (the core keeps the list's order within a day). */
 const TO_TRANSMIT = { status: 'de_transmis', sort: 'data_emitere', direction: 'asc' } as const;
@@ -128,10 +129,7 @@ export function TransmitPage() {
     <section data-screen="TransmitPage" className="space-y-4">
       <div className="flex items-center justify-between">
         <h1 className="text-2xl font-bold">Transmitere facturi</h1>
-        <Link
-          to="/factura/noua"
-          className="rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700"
-        >
+        <Link to="/factura/noua" className={primaryButton}>
           + Factură nouă
         </Link>
       </div>
@@ -226,7 +224,7 @@ function TransmitRow({
           type="button"
           disabled={busy || !offersTransmit(invoice)}
           onClick={() => onAction('transmit')}
-          className="rounded bg-blue-600 px-3 py-1 text-xs font-medium text-white hover:bg-blue-700 disabled:opacity-50"
+          className={buttonClass('primary', 'sm')}
         >
           {invoice.index_incarcare ? 'Re-transmite' : 'Transmite'}
         </button>

@@ -2,6 +2,7 @@ import { useState, type ReactNode } from 'react';
 import { APP_VERSION, MAKER } from '../../config';
 import { ExternalLink } from '../../lib/ExternalLink';
 import { NEWSLETTER_EMPTY_EMAIL, subscribeNewsletter } from '../../lib/newsletter';
+import { primaryButton } from '../../lib/controls';
 
 function Tile({ className, children }: { className: string; children: ReactNode }) {
   return <div className={`flex h-12 w-12 shrink-0 items-center justify-center ${className}`}>{children}</div>;
@@ -90,12 +91,7 @@ function Newsletter() {
           className="mt-1 block w-full rounded border border-gray-300 px-3 py-2 text-sm font-normal"
         />
       </label>
-      <button
-        type="button"
-        onClick={subscribe}
-        disabled={sending}
-        className="mt-4 rounded bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-      >
+      <button type="button" onClick={subscribe} disabled={sending} className={`${primaryButton} mt-4`}>
         {sending ? 'Se trimite...' : 'Abonează-mă'}
       </button>
     </div>

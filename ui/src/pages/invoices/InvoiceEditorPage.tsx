@@ -565,7 +565,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
           </div>
           <button
             type="button"
-            className="mt-2 rounded border border-gray-300 px-3 py-1 text-sm hover:bg-gray-50"
+            className={`${secondaryButton} mt-2`}
             onClick={() => setLines((all) => [...all, newInvoiceLine()])}
           >
             + Adaugă linie

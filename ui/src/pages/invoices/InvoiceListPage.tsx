@@ -42,6 +42,7 @@ import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
 import { DateField } from '../../lib/DateField';
+import { primaryButton, secondaryButton } from '../../lib/controls';
 
 interface Message {
   kind: 'info' | 'error';
@@ -237,10 +238,7 @@ export function InvoiceListPage() {
             data-testid="invoice-count"
           >{`${company.denumire} — ${plural(pages.countAll ?? 0, 'factură', 'facturi')}`}</p>
         </div>
-        <Link
-          to="/factura/noua"
-          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700"
-        >
+        <Link to="/factura/noua" className={primaryButton}>
           + Factură nouă
         </Link>
       </div>
@@ -322,7 +320,7 @@ export function InvoiceListPage() {
           <button
             type="button"
             onClick={() => setFilters(initialFilters)}
-            className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm text-gray-700 hover:bg-gray-50 md:col-start-5"
+            className={`${secondaryButton} md:col-start-5`}
           >
             Resetează filtre
           </button>

@@ -9,7 +9,7 @@ import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
-import { inputClass } from '../../lib/controls';
+import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 
 export const LIST_COLUMNS = 8;
 
@@ -276,19 +276,10 @@ function ReceiptFormPanel({
         </div>
       </div>
       <div className="flex gap-2">
-        <button
-          type="button"
-          onClick={onFormSave}
-          disabled={receiptSaving}
-          className="rounded bg-green-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-green-700 disabled:opacity-50"
-        >
+        <button type="button" onClick={onFormSave} disabled={receiptSaving} className={primaryButton}>
           {receiptSaving ? 'Se salvează...' : 'Emite chitanță'}
         </button>
-        <button
-          type="button"
-          onClick={onFormClose}
-          className="rounded border border-gray-300 bg-white px-3 py-1.5 text-sm text-gray-700 hover:bg-gray-50"
-        >
+        <button type="button" onClick={onFormClose} className={secondaryButton}>
           Ieșire
         </button>
       </div>

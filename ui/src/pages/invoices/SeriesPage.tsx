@@ -19,6 +19,7 @@ import { useAppStore } from '../../shell/store';
 import { nextSeriesNumber, seriesStartFrom } from './series';
 import { NumberField } from '../../lib/NumberField';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { primaryButton } from '../../lib/controls';
 
 type CreateVars = { firmaId: number; serie: string; numarStart?: number | null };
 type DefaultVars = { firmaId: number; serieId: number };
@@ -199,12 +200,7 @@ function SeriesCard({ kind, firmaId, banners }: { kind: SeriesKind; firmaId: num
             className="w-28 rounded border border-gray-300 px-3 py-1.5 text-sm"
           />
         </div>
-        <button
-          type="button"
-          onClick={() => void add()}
-          disabled={kind.create.isPending}
-          className="rounded bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:opacity-50"
-        >
+        <button type="button" onClick={() => void add()} disabled={kind.create.isPending} className={primaryButton}>
           Adaugă serie
         </button>
       </div>

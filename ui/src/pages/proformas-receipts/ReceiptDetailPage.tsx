@@ -24,6 +24,7 @@ import {
   receiptUpdateData,
   type ReceiptForm,
 } from './receiptRules';
+import { smallDangerButton } from '../../lib/controls';
 
 function Row({ label, children, tone }: { label: string; children: ReactNode; tone?: string }) {
   return (
@@ -228,11 +229,7 @@ export function ReceiptDetailPage() {
               </button>
             </>
           )}
-          <button
-            type="button"
-            onClick={onDelete}
-            className="rounded bg-red-50 px-2 py-1 text-xs text-red-700 hover:bg-red-100"
-          >
+          <button type="button" onClick={onDelete} className={smallDangerButton}>
             Șterge
           </button>
         </div>

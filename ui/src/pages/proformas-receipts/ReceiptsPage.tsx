@@ -40,6 +40,7 @@ import {
 } from './receiptRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
+import { controlClass } from '../../lib/controls';
 
 export function ReceiptsPage() {
   const company = useAppStore((s) => s.activeCompany);
@@ -268,7 +269,7 @@ export function ReceiptsPage() {
           aria-label="Status"
           value={filters.status}
           onChange={(e) => setFilter('status', e.target.value as ReceiptFilters['status'])}
-          className="rounded border border-gray-300 px-2 py-2 text-sm"
+          className={controlClass}
         >
           <option value="toate">Toate statusurile</option>
           <option value="activa">Active</option>
@@ -278,7 +279,7 @@ export function ReceiptsPage() {
           aria-label="Mod plată"
           value={filters.mode}
           onChange={(e) => setFilter('mode', e.target.value)}
-          className="rounded border border-gray-300 px-2 py-2 text-sm"
+          className={controlClass}
         >
           <option value="">Toate modurile de plată</option>
           {receiptPaymentModes.map((m) => (
