@@ -211,7 +211,7 @@ describe('proformas and receipts on the real program', () => {
     await screen.waitForMessage('Proforma PF1 a fost creată cu succes.');
     const cells = await (await screen.visible(screen.row('PF1'))).findElements(By.css('td'));
     const texts = await Promise.all(cells.slice(0, 5).map((c) => c.getText()));
-    assert.deepEqual([texts[0], texts[2], texts[3], texts[4]], ['PF1', 'Xenon Trade SRL', '1447.13 RON', 'Activă']);
+    assert.deepEqual([texts[0], texts[2], texts[3], texts[4]], ['PF1', 'Xenon Trade SRL', '1.447,13 RON', 'Activă']);
     assert.match(texts[1], /^\d{2}\.\d{2}\.\d{4}$/);
 
     const file = join(stick, 'proforma.pdf');

@@ -22,6 +22,7 @@ import { issuerOf } from '../../pdf/issuer';
 import { buildProformaPdf, saveProformaPdf } from '../../pdf/proformaPdf';
 import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
+import { formatMoney } from '../../lib/money';
 import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
 import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
@@ -348,7 +349,7 @@ export function ProformasPage() {
                       <td className="px-3 py-2">
                         {p.partener_denumire ?? <span className="italic text-gray-400">Fără client</span>}
                       </td>
-                      <td className="px-3 py-2 text-right tabular-nums">{`${p.total.toFixed(2)} ${p.moneda}`}</td>
+                      <td className="px-3 py-2 text-right tabular-nums">{formatMoney(p.total, p.moneda)}</td>
                       <td className="px-3 py-2">
                         {p.factura_id !== null ? (
                           <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
