@@ -59,11 +59,16 @@ describe('writing, printing and collecting an invoice', () => {
     await screen.go('/factura/noua');
     await screen.heading('Factura noua');
     // The default series and its first number.
-    const series = await screen.visible(By.id('factura-seria'));
-    await driver.wait(
-      async () => (await new Select(series).getFirstSelectedOption()).getText().then((t) => t === 'FCT (implicită)'),
-      WAIT,
-    );
+    // The form is drawn again once the series arrive: the drop-down is looked up afresh on every try.
+    await driver.wait(async () => {
+      try {
+        const series = await screen.visible(By.id('factura-seria'));
+        return (await (await new Select(series).getFirstSelectedOption()).getText()) === 'FCT (implicită)';
+      } catch (error) {
+        if (error.name === 'StaleElementReferenceError') return false;
+        throw error;
+      }
+    }, WAIT);
     assert.equal(await (await screen.visible(By.id('factura-numar'))).getAttribute('value'), '1');
 
     await screen.type(By.id('factura-client'), 'beta');
