@@ -1,0 +1,160 @@
+// The stored messages as the received, submitted and errors screens list them: the whole list, one page of it, and
+// the messages of one upload.
+#include <algorithm>
+#include <cctype>
+
+#include "commands/anaf_commands.hpp"
+#include "commands/anaf_store.hpp"
+#include "commands/list_page.hpp"
+
+namespace quorvane {
+
+using anaf_store::kMessageSelect;
+using anaf_store::kWhereCompanyMode;
+using anaf_store::map_anaf_message_row;
+using anaf_store::query_anaf_messages;
+using anaf_store::query_company_test_mode;
+using anaf_store::store_summary;
+
+namespace {
+
+// Messages whose file is stored but whose parties and value were never read from it get them now.
+void complete_summaries(db::Connection& conn, std::int64_t firma_id, int mode) {
+    std::vector<std::pair<std::int64_t, std::string>> pending;
+    {
+        auto stmt = conn.prepare(
+            "SELECT id, xml_path FROM facturi_anaf WHERE firma_id = ?1 AND mod_test = ?2 AND xml_path IS NOT NULL "
+            "AND xml_path != '' AND (emitent IS NULL OR beneficiar IS NULL OR valoare IS NULL)");
+        stmt.bind_all(firma_id, mode);
+        try {
+            while (stmt.step()) {
+                if (sqlite3_column_type(stmt.handle(), 0) != SQLITE_INTEGER ||
+                    sqlite3_column_type(stmt.handle(), 1) != SQLITE_TEXT)
+                    continue;
+                pending.emplace_back(stmt.get_int64(0), stmt.get_text(1));
+            }
+        } catch (const AppError&) {
+            // The rows read so far are still completed.
+        }
+    }
+    for (const auto& [id, path] : pending) {
+        try {
+            store_summary(conn, id, parse_ubl_parties(path), true);
+        } catch (const AppError&) {
+            // An unreadable file or a failed update leaves this row for the next call.
+        }
+    }
+}
+
+// "YYYY-MM-DD" from the beginning of a stored date text (ISO, day-month-year with "." or "/", or eight digits),
+// or empty: the date the submitted screen filters on.
+std::string date_of(std::optional<std::string_view> stored) {
+    std::string_view t = stored.value_or("");
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    auto digits = [&](std::size_t from, std::size_t n) {
+        if (t.size() < from + n) return false;
+        for (std::size_t i = from; i < from + n; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+        return true;
+    };
+    auto sep = [&](std::size_t at, std::string_view any) {
+        return t.size() > at && any.find(t[at]) != std::string_view::npos;
+    };
+    if (digits(0, 4) && sep(4, "-") && digits(5, 2) && sep(7, "-") && digits(8, 2)) return std::string(t.substr(0, 10));
+    if (digits(0, 2) && sep(2, "./") && digits(3, 2) && sep(5, "./") && digits(6, 4))
+        return std::string(t.substr(6, 4)) + "-" + std::string(t.substr(3, 2)) + "-" + std::string(t.substr(0, 2));
+    if (digits(0, 8))
+        return std::string(t.substr(0, 4)) + "-" + std::string(t.substr(4, 2)) + "-" + std::string(t.substr(6, 2));
+    return {};
+}
+
+// One page of the stored messages of one kind. The whole list's statement is read (twice when the unresolved
+// come first), so a page never orders messages otherwise than the whole list does.
+JsonText saved_messages_page(db::Connection& conn, std::int64_t firma_id, int mode, const MessageListQuery& q) {
+    const PageWindow window = page_window(q.offset, q.limit);
+    const std::string de_la = q.de_la.value_or(""), pana_la = q.pana_la.value_or("");
+    const bool undownloaded_only = q.nedescarcate.value_or(false);
+    std::int64_t undownloaded = 0, with_pdf = 0;
+    auto has = [](const db::Statement& row, int col) { return !row.get_opt_text_view(col).value_or("").empty(); };
+    auto in_kind = [&](const db::Statement& row) { return !q.tip || row.get_text_view(2) == *q.tip; };
+    auto in_dates = [&](const db::Statement& row) {
+        if (de_la.empty() && pana_la.empty()) return true;
+        std::string date = date_of(row.get_opt_text_view(9));
+        if (date.empty()) date = date_of(row.get_opt_text_view(17));
+        return !date.empty() && (de_la.empty() || date >= de_la) && (pana_la.empty() || date <= pana_la);
+    };
+    std::vector<std::string> indexes;
+    PageWriter page(window);
+    const std::string sql = std::string(kMessageSelect) + std::string(kWhereCompanyMode) + " ORDER BY data_creare DESC";
+    const bool split = q.nerezolvate_intai.value_or(false);
+    for (const int pass : {0, 1}) {
+        if (pass == 1 && !split) break;
+        auto stmt = conn.prepare(sql);
+        stmt.bind_all(firma_id, mode);
+        page.scan(
+            stmt,
+            [&](const db::Statement& row) {
+                return in_kind(row) && (!split || (row.get_int32(19) == 1) == (pass == 1));
+            },
+            [&](const db::Statement& row) {
+                if (!in_dates(row)) return false;
+                const bool pdf = has(row, 13), none = !pdf && !has(row, 14);
+                undownloaded += none ? 1 : 0;
+                with_pdf += pdf ? 1 : 0;
+                return !undownloaded_only || none;
+            },
+            [&](JsonWriter& w, const db::Statement& row) {
+                const AnafMessage m = map_anaf_message_row(row);
+                if (m.id_solicitare && !m.id_solicitare->empty()) indexes.push_back(*m.id_solicitare);
+                write_value(w, m);
+            });
+    }
+    return page.finish([&](JsonWriter& w) {
+        w.plain_key("count_nedescarcate").value(undownloaded);
+        w.plain_key("count_cu_pdf").value(with_pdf);
+        // The company's invoice of each upload index on the page; of two with one index, the oldest (the later in
+        // the invoice list) names it.
+        w.plain_key("facturi").begin_object();
+        std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        for (const auto& index : indexes) {
+            auto stmt = conn.prepare(
+                "SELECT id, seria, numar FROM facturi WHERE index_incarcare = ?1 AND +firma_id = ?2 "
+                "ORDER BY data_emitere ASC, numar ASC LIMIT 1");
+            stmt.bind_all(index, firma_id);
+            if (!stmt.step()) continue;
+            w.key(index).begin_object();
+            w.plain_key("id").value(stmt.get_int64(0));
+            w.plain_key("seria").value(stmt.get_opt_text_view(1).value_or(""));
+            w.plain_key("numar").value(stmt.get_int64(2));
+            w.end_object();
+        }
+        w.end_object();
+    });
+}
+
+}  // namespace
+
+std::vector<AnafMessage> get_saved_messages(AppState& state, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
+    complete_summaries(*db, firma_id, mode);
+    return query_anaf_messages(*db, kWhereCompanyMode, firma_id, mode);
+}
+
+JsonText saved_messages_command(AppState& state, std::int64_t firma_id, std::optional<MessageListQuery> query) {
+    if (!query) return JsonText{to_json(get_saved_messages(state, firma_id))};
+    auto db = state.db->lock();
+    const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
+    complete_summaries(*db, firma_id, mode);
+    return saved_messages_page(*db, firma_id, mode, *query);
+}
+
+std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index_incarcare, std::int64_t firma_id) {
+    auto db = state.db->lock();
+    const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
+    return query_anaf_messages(*db, "WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3", firma_id, mode,
+                               index_incarcare);
+}
+
+}  // namespace quorvane
