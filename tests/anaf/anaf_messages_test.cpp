@@ -1,0 +1,309 @@
+// The tax authority's messages against the fakes over loopback: fetching the lists, downloading invoices and
+// error reports, the store of messages and the dashboard counted from it.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "anaf/anaf_commands_fixture.hpp"
+#include "commands/anaf_commands.hpp"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using test::AnafCommands;
+using test::FakeAnafApi;
+using test::FakeReply;
+
+// ---- message lists ----
+
+TEST_F(AnafCommands, FetchStoresNewMessagesOnceAndReturnsTheStoredList) {
+    api.add_message("test", {"100", "FACTURA PRIMITA", "9100", "8100", "RO555", "Factura primita", "202401151030"});
+    api.add_message("test", {"100", "FACTURA PRIMITA", "9101", "8100", "RO555", "Duplicat", "202401151031"});
+    api.add_message("test", {"100", "ERORI FACTURA", "9102", "8101", "RO100", "Erori", "202401161030"});
+    api.add_message("test", {"999", "FACTURA PRIMITA", "9103", "8102", "RO555", "Alta firma", "202401161030"});
+    api.add_message("prod", {"100", "FACTURA PRIMITA", "9104", "8100", "RO555", "Productie", "202401171030"});
+
+    const Json list = app.ok("fetch_messages", R"({"firmaId":1,"zile":60})");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["tip"], "ERORI FACTURA");
+    EXPECT_EQ(list[1]["id_factura"], "9100");
+    EXPECT_EQ(list[1]["cui_emitent"], "RO555");
+    EXPECT_TRUE(list[1]["cui_beneficiar"].is_null());
+    EXPECT_EQ(list[1]["rezolvata"], 0);
+    ASSERT_EQ(list[1].size(), 21u);
+    const auto sent = api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "zile=60&cif=100");
+
+    // Again: nothing new is stored; in production the same index is another message.
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":-5})").size(), 2u);
+    EXPECT_EQ(api.requests_to(FakeAnafApi::path("test", "listaMesajeFactura"))[1].query, "zile=-5&cif=100");
+    app.exec("UPDATE firme SET mod_test = 0 WHERE id = 1");
+    const Json prod = app.ok("fetch_messages", R"({"firmaId":1,"zile":60})");
+    ASSERT_EQ(prod.size(), 1u);
+    EXPECT_EQ(prod[0]["detalii"], "Productie");
+    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "3");
+}
+
+// Messages without an upload index are known by their download id; a list of thousands is stored once each (the
+// lookup that tells them apart searches an index, see the index tests), and fetching it again adds none.
+TEST_F(AnafCommands, AFetchOfThousandsOfMessagesWithoutUploadIndexStoresEachOnce) {
+    constexpr int kMessages = 3000;
+    for (int i = 0; i < kMessages; ++i)
+        api.add_message("test", {"100", "FACTURA PRIMITA", std::to_string(20000 + i), "", "RO555", "Primita",
+                                 "2024011510" + std::to_string(10 + i % 50)});
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(
+        q("SELECT COUNT(DISTINCT id_factura) || '/' || COUNT(*) || '/' || COUNT(id_solicitare) FROM facturi_anaf"),
+        "3000/3000/0");
+}
+
+TEST_F(AnafCommands, AnswersWithoutMessagesStoreNothingAndAreNoError) {
+    message(1, "FACTURA PRIMITA", "1", "202401010000", 1);
+    const std::vector<FakeAnafApi::Chaos> modes = {FakeAnafApi::Chaos::None, FakeAnafApi::Chaos::Firewall,
+                                                   FakeAnafApi::Chaos::TooManyRequests};
+    for (auto mode : modes) {
+        api.chaos(mode);
+        EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u);
+    }
+    api.chaos(FakeAnafApi::Chaos::None);
+    api.expect_token("other");
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u);
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":77,"zile":60})"), "Database error: Query returned no rows");
+    app.exec("DELETE FROM auth_tokens WHERE firma_id = 1");
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), "Auth error: No auth token found");
+    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "1");
+}
+
+TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {
+    const std::tuple<int, std::size_t> cases[] = {{103, 2}, {99, 1}, {100, 2}, {0, 1}};
+    for (const auto& [count, requests] : cases) {
+        test::FakeAnafApi fresh;
+        test::ScopedEnv url("QUORVANE_ANAF_API_URL", fresh.base_url());
+        app.exec("DELETE FROM facturi_anaf");
+        for (int i = 0; i < count; ++i)
+            fresh.add_message("test", {"100", "FACTURA PRIMITA", std::to_string(20000 + i), std::to_string(30000 + i),
+                                       "RO555", "", "2024011510" + std::to_string(10 + i % 50)});
+        fresh.add_message("test", {"100", "ERORI FACTURA", "1", "2", "RO100", "", "202401151000"});
+        const Json list =
+            app.ok("fetch_messages_paginated",
+                   R"({"firmaId":1,"startDate":"1704060000000","endDate":"1706738400000","tip":"FACTURA PRIMITA"})");
+        EXPECT_EQ(list.size(), static_cast<std::size_t>(count)) << count;
+        const auto sent = fresh.requests_to(FakeAnafApi::path("test", "listaMesajePaginatieFactura"));
+        ASSERT_EQ(sent.size(), requests) << count;
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i].query, "startTime=1704060000000&endTime=1706738400000&cif=100&pagina=" +
+                                         std::to_string(i + 1) + "&tipFiltru=FACTURA%20PRIMITA");
+    }
+}
+
+TEST_F(AnafCommands, AFailedPageStoresNothingOfTheEarlierOnes) {
+    for (int i = 0; i < 100; ++i)
+        api.add_message("test",
+                        {"100", "FACTURA PRIMITA", std::to_string(i), std::to_string(i), "RO5", "", "202401151000"});
+    api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"),
+              FakeReply::json(
+                  200, R"({"mesaje":[)" + [] {
+                      std::string items;
+                      for (int i = 0; i < 100; ++i)
+                          items += (i ? "," : "") + std::string(R"({"id_solicitare":")") + std::to_string(i) + "\"}";
+                      return items;
+                  }() + "]}"));
+    api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), FakeReply::dropped());
+    EXPECT_TRUE(app.err("fetch_messages_paginated", R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"P"})")
+                    .starts_with("HTTP error: "));
+    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "0");
+}
+
+// ---- downloads ----
+
+TEST_F(AnafCommands, DownloadInvoiceStoresFilesMakesThePdfAndCopiesTheSummary) {
+    std::string xml = test::received_invoice_xml("FX-77", "RO555", "RO100", "1190.50");
+    xml.replace(xml.find(R"(currencyID="RON")"), 16, R"(currencyID="EUR")");
+    api.add_received("test", "100", "9100", "8100", "RO999", "202401151030", xml);
+    message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
+    const std::string id = q("SELECT id FROM facturi_anaf");
+
+    const Json r = app.ok("download_invoice", R"({"id":)" + id + "}");
+    const fs::path folder = world.data.path() / "quorvane" / "downloads";
+    EXPECT_EQ(r, Json({{"success", true},
+                       {"pdf_path", (folder / "9100.pdf").string()},
+                       {"xml_path", (folder / "9100.xml").string()},
+                       {"message", "Downloaded successfully"}}));
+    EXPECT_EQ(test::read_text(folder / "9100.xml"), xml);
+    EXPECT_EQ(test::read_text(folder / "9100.pdf"), test::FakeAnafPublic::sample_pdf());
+    EXPECT_TRUE(fs::exists(folder / "9100.zip"));
+    EXPECT_FALSE(fs::exists(folder / "semnatura_9100.xml"));
+    EXPECT_EQ(
+        q("SELECT numar_factura || '|' || data_factura || '|' || emitent || '|' || beneficiar || '|' || valoare || "
+          "'|' || cui_emitent || '|' || cui_beneficiar FROM facturi_anaf"),
+        "FX-77|2024-01-15|Furnizor Exemplu SRL|Firma Unu SRL|1190.5|RO555|RO100");
+    // The list carries each row's own currency beside its amount.
+    const Json saved = app.ok("get_saved_messages", R"({"firmaId":1})");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["valoare"].get<double>(), 1190.5);
+    EXPECT_EQ(saved[0]["moneda"], "EUR");
+    const auto sent = api.requests_to(FakeAnafApi::path("test", "descarcare"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "id=9100");
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-1");
+
+    // A refused conversion still downloads; the earlier PDF path stays.
+    world.pub.answer_nok("nu");
+    EXPECT_TRUE(app.ok("download_invoice", R"({"id":)" + id + "}")["pdf_path"].is_null());
+    EXPECT_EQ(q("SELECT pdf_path FROM facturi_anaf"), (folder / "9100.pdf").string());
+}
+
+TEST_F(AnafCommands, DownloadRefusalsAndErrors) {
+    message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
+    const std::string id = q("SELECT id FROM facturi_anaf");
+    const std::string by_id = R"({"id":)" + id + "}";
+
+    EXPECT_EQ(
+        app.ok("download_invoice", by_id)["message"],
+        R"(ANAF nu a returnat ZIP (application/json): {"eroare":"Pentru id=9100 nu exista inregistrata nici o factura","titlu":"Descarcare mesaj"})");
+    api.queue("GET", FakeAnafApi::path("test", "descarcare"), FakeReply::json(404, std::string(300, 'x')));
+    EXPECT_EQ(app.ok("download_invoice", by_id)["message"],
+              "Download failed (404 Not Found): " + std::string(200, 'x'));
+    api.chaos(FakeAnafApi::Chaos::Firewall);
+    const Json firewall = app.ok("download_invoice", by_id);
+    EXPECT_FALSE(firewall["success"].get<bool>());
+    EXPECT_TRUE(firewall["message"].get<std::string>().starts_with(
+        "ANAF nu a returnat ZIP (text/html; charset=utf-8): <html>"));
+    api.chaos(FakeAnafApi::Chaos::None);
+    EXPECT_EQ(q("SELECT COALESCE(xml_path, '-') || COALESCE(pdf_path, '-') FROM facturi_anaf"), "--");
+
+    EXPECT_EQ(app.err("download_invoice", R"({"id":9999})"), "Database error: Query returned no rows");
+    app.exec("UPDATE facturi_anaf SET id_factura = '../../evil'");
+    EXPECT_EQ(app.err("download_invoice", by_id), "Invalid download ID");
+    app.exec("UPDATE facturi_anaf SET id_factura = '', id_solicitare = NULL");
+    EXPECT_EQ(app.err("download_invoice", by_id), "No download ID available for this invoice");
+    EXPECT_EQ(app.err("download_error", by_id), "No download ID available");
+    app.exec("UPDATE facturi_anaf SET id_solicitare = '5001'; DELETE FROM auth_tokens WHERE firma_id = 1");
+    EXPECT_EQ(app.err("download_invoice", by_id), "Auth error: No auth token found");
+}
+
+TEST_F(AnafCommands, AStalledDownloadHoldsNoLock) {
+    message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
+    const std::string id = q("SELECT id FROM facturi_anaf");
+    api.chaos(FakeAnafApi::Chaos::Stall);
+    auto pending = std::async(std::launch::async, [&] { return app.call("download_invoice", R"({"id":)" + id + "}"); });
+    ASSERT_TRUE(api.wait_for_stalled(1));
+    EXPECT_EQ(app.ok("get_dashboard_stats", R"({"firmaId":1})")["total_primite"], 1);
+    EXPECT_EQ(app.ok("get_saved_messages", R"({"firmaId":1})").size(), 1u);
+    api.chaos(FakeAnafApi::Chaos::None);
+    api.release_stalled();
+    const auto [ok, answer] = pending.get();
+    EXPECT_TRUE(ok) << answer;
+}
+
+TEST_F(AnafCommands, DownloadErrorStoresTheReportText) {
+    const std::string report = R"(<header><Error errorMessage="E: [BR-RO-030] moneda"/></header>)";
+    api.set_archive("test", "9200", test::response_zip("9200", report));
+    message(1, "ERORI FACTURA", "5001", "202401151030", 1, "9200");
+    const std::string id = q("SELECT id FROM facturi_anaf");
+    const Json r = app.ok("download_error", R"({"id":)" + id + "}");
+    const fs::path folder = world.data.path() / "quorvane" / "errors";
+    EXPECT_EQ(r["xml_path"], (folder / "9200.xml").string());
+    EXPECT_TRUE(r["pdf_path"].is_null());
+    EXPECT_EQ(q("SELECT mesaj_eroare FROM facturi_anaf"), report);
+    EXPECT_EQ(q("SELECT xml_path FROM facturi_anaf"), (folder / "9200.xml").string());
+    EXPECT_EQ(world.pub.count(test::FakeAnafPublic::kTransformPath), 0u);
+
+    api.set_archive("test", "9200", test::response_zip("9200", "<r>\xE2</r>"));
+    app.ok("download_error", R"({"id":)" + id + "}");
+    EXPECT_EQ(q("SELECT mesaj_eroare FROM facturi_anaf"), "");
+}
+
+TEST_F(AnafCommands, AHostileArchiveWritesNothingOutsideItsFolder) {
+    test::ZipEntry link{"link.xml", "/etc/passwd", {}, 0120777u, false};
+    api.set_archive("test", "9300",
+                    test::build_zip({{"../../escaped.xml", "<x/>", {}, {}, false},
+                                     {"/tmp/absolute.xml", "<x/>", {}, {}, false},
+                                     {"C:\\drive.xml", "<x/>", {}, {}, false},
+                                     link,
+                                     {"ok.xml", "<Invoice/>", {}, {}, false}}));
+    message(1, "FACTURA PRIMITA", "8300", "202401151030", 1, "9300");
+    const Json r = app.ok("download_invoice", R"({"id":)" + q("SELECT id FROM facturi_anaf") + "}");
+    const fs::path folder = world.data.path() / "quorvane" / "downloads";
+    EXPECT_EQ(r["xml_path"], (folder / "ok.xml").string());
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(world.data.path() / "quorvane"))
+        if (!e.is_directory()) files.insert(fs::relative(e.path(), world.data.path()).generic_string());
+    std::erase_if(files, [](const std::string& f) { return f.starts_with("quorvane/quorvane.db"); });
+    EXPECT_EQ(files, (std::set<std::string>{"quorvane/downloads/9300.zip", "quorvane/downloads/ok.xml",
+                                            "quorvane/downloads/9300.pdf"}));
+    EXPECT_FALSE(fs::exists(world.data.path() / "escaped.xml"));
+}
+
+// ---- the store ----
+
+TEST_F(AnafCommands, SavedMessagesAreCompletedFromTheirFiles) {
+    const fs::path file = world.data.path() / "r.xml";
+    std::ofstream(file) << test::received_invoice_xml("R-1", "RO777", "RO100", "250");
+    message(1, "FACTURA PRIMITA", "1", "202401151030", 1);
+    message(1, "FACTURA PRIMITA", "2", "202401161030", 1);
+    message(1, "FACTURA PRIMITA", "3", "202401171030", 0);
+    app.exec("UPDATE facturi_anaf SET cui_emitent = 'RO000', xml_path = '" + file.string() +
+             "' WHERE id_solicitare IN ('1', '3')");
+    app.exec("UPDATE facturi_anaf SET xml_path = '/nonexistent/file.xml' WHERE id_solicitare = '2'");
+    const Json list = app.ok("get_saved_messages", R"({"firmaId":1})");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id_solicitare"], "2");
+    EXPECT_TRUE(list[0]["emitent"].is_null());
+    EXPECT_EQ(list[1]["numar_factura"], "R-1");
+    EXPECT_EQ(list[1]["cui_emitent"], "RO777");
+    EXPECT_EQ(list[1]["valoare"], 250.0);
+    EXPECT_EQ(q("SELECT COALESCE(emitent, '-') FROM facturi_anaf WHERE id_solicitare = '3'"), "-");
+    EXPECT_TRUE(app.ok("get_saved_messages", R"({"firmaId":404})").empty());
+}
+
+TEST_F(AnafCommands, InvoiceMessagesFollowTheCurrentModeAndDeleteAnswersABoolean) {
+    message(1, "FACTURA TRIMISA", "5001", "202401151030", 1);
+    message(1, "ERORI FACTURA", "5001", "202401141030", 0);
+    const Json test_mode = app.ok("get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})");
+    ASSERT_EQ(test_mode.size(), 1u);
+    EXPECT_EQ(test_mode[0]["tip"], "FACTURA TRIMISA");
+    EXPECT_TRUE(app.ok("get_invoice_messages", R"({"indexIncarcare":"9","firmaId":1})").empty());
+
+    const std::string id = std::to_string(test_mode[0]["id"].get<std::int64_t>());
+    EXPECT_EQ(app.ok("delete_anaf_message", R"({"id":)" + id + "}"), Json(true));
+    EXPECT_EQ(app.ok("delete_anaf_message", R"({"id":)" + id + "}"), Json(false));
+    EXPECT_TRUE(app.ok("get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})").empty());
+}
+
+TEST_F(AnafCommands, DashboardCountsTheCurrentMode) {
+    EXPECT_EQ(
+        app.ok("get_dashboard_stats", R"({"firmaId":404})"),
+        Json::parse(R"({"total_primite":0,"nedescarcate":0,"cu_pdf":0,"total_depuse":0,"total_erori":0,)"
+                    R"("facturi_emise":0,"recente":0,"valoare_primite":0.0,"has_token":false,"valori_primite":[]})"));
+    message(1, "FACTURA PRIMITA", "1", FakeAnafApi::creation_time(6), 1);
+    message(1, "FACTURA PRIMITA", "2", FakeAnafApi::creation_time(8), 1);
+    message(1, "FACTURA PRIMITA", "3", FakeAnafApi::creation_time(1), 0);
+    message(1, "FACTURA TRIMISA", "4", "202401011000", 1);
+    message(1, "Erori Factura", "5", "202401011000", 1);
+    message(1, "ERORI FACTURA", "6", "202401011000", 1);
+    app.exec(
+        "UPDATE facturi_anaf SET valoare = 100, xml_path = '/x.xml', pdf_path = '/x.pdf' WHERE id_solicitare = '1';"
+        "UPDATE facturi_anaf SET xml_path = '', valoare = 50, moneda = 'EUR' WHERE id_solicitare = '2';"
+        "UPDATE facturi_anaf SET rezolvata = 1 WHERE id_solicitare = '6';"
+        "INSERT INTO facturi (firma_id, seria, numar, data_emitere, mod_test, anulata) VALUES "
+        "(1, 'F', 1, '2024-01-01', 0, 1), (1, 'F', 2, '2024-01-01', 1, 0)");
+    EXPECT_EQ(app.ok("get_dashboard_stats", R"({"firmaId":1})"),
+              Json::parse(R"({"total_primite":2,"nedescarcate":1,"cu_pdf":1,"total_depuse":1,"total_erori":1,)"
+                          R"("facturi_emise":2,"recente":1,"valoare_primite":150.0,"has_token":true,)"
+                          R"("valori_primite":[{"moneda":"EUR","valoare":50.0},{"moneda":"RON","valoare":100.0}]})"));
+    app.exec("UPDATE firme SET mod_test = 0 WHERE id = 1");
+    const Json prod = app.ok("get_dashboard_stats", R"({"firmaId":1})");
+    EXPECT_EQ(prod["total_primite"], 1);
+    EXPECT_EQ(prod["recente"], 1);
+    EXPECT_EQ(prod["facturi_emise"], 2);
+}
+
+}  // namespace
+}  // namespace quorvane
