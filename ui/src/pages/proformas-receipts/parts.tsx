@@ -1,10 +1,12 @@
-import type { InputHTMLAttributes, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 
-import { inputClass, labelClass } from '../../lib/controls';
+import { inputClass } from '../../lib/controls';
+import { Field } from '../../lib/LabelledField';
 import { receiptPaymentModes } from '../../lib/options';
 
 // Small pieces shared by the proforma and receipt screens.
 
+export { Field, InputField } from '../../lib/LabelledField';
 export {
   inputClass,
   labelClass,
@@ -50,28 +52,6 @@ export function Notice({
   );
 }
 
-/** A labelled field: the label points at the control by its id. */
-export function Field({
-  id,
-  label,
-  children,
-  className,
-}: {
-  id: string;
-  label: string;
-  children: ReactNode;
-  className?: string;
-}) {
-  return (
-    <div className={className}>
-      <label htmlFor={id} className={labelClass}>
-        {label}
-      </label>
-      {children}
-    </div>
-  );
-}
-
 /** A labelled select over a fixed list of codes, each shown as itself (the currencies of a form). */
 export function CodeSelect({
   id,
@@ -95,30 +75,6 @@ export function CodeSelect({
           </option>
         ))}
       </select>
-    </Field>
-  );
-}
-
-type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'id' | 'value' | 'onChange' | 'className'>;
-
-/** A labelled input that hands its text to `onChange`; type, placeholder, step and bounds are the input's own. */
-export function InputField({
-  id,
-  label,
-  value,
-  onChange,
-  className,
-  ...input
-}: InputProps & {
-  id: string;
-  label: string;
-  value: string;
-  onChange: (value: string) => void;
-  className?: string;
-}) {
-  return (
-    <Field id={id} label={label} className={className}>
-      <input id={id} value={value} onChange={(e) => onChange(e.target.value)} className={inputClass} {...input} />
     </Field>
   );
 }
