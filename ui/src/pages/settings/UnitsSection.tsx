@@ -1,13 +1,11 @@
 import { useState } from 'react';
-import { errorText } from '../../api/invoke';
 import { refusalText } from '../../lib/refusals';
 import { useCreateUnitateMasura, useDeleteUnitateMasura, useUpdateUnitateMasura } from '../../api/mutations';
 import { useUnitatiMasura } from '../../api/queries';
 import type { UnitateMasura } from '../../api/types';
-import { confirmAction } from '../../lib/confirm';
-import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
+import { wrapAnywhere } from '../../lib/controls';
 import { useOutcome } from '../../lib/MessageArea';
-import { ActivePill, SettingsCard, inputClass, labelClass, primaryButton } from './parts';
+import { InputField, SettingsCard, SettingsTable, SwitchAndDeleteCells, primaryButton, switchAndDelete } from './parts';
 
 /** The installation's units of measure, the same for every company. */
 export function UnitsSection() {
@@ -33,24 +31,13 @@ export function UnitsSection() {
     }
   };
 
-  const onToggle = async (unit: UnitateMasura) => {
-    try {
-      await updateUnit.mutateAsync({ id: unit.id, data: { activa: !unit.activa } });
-    } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
-    }
-  };
-
-  const onDelete = async (unit: UnitateMasura) => {
-    const question = `Ștergi unitatea de măsură ${unit.cod} (${unit.denumire})?`;
-    if (!(await confirmAction(question, 'Confirmare ștergere'))) return;
-    try {
-      await deleteUnit.mutateAsync(unit.id);
-      message.ok('Unitate de măsură ștearsă.');
-    } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
-    }
-  };
+  const { onToggle, onDelete } = switchAndDelete<UnitateMasura>({
+    message,
+    update: updateUnit.mutateAsync,
+    remove: deleteUnit.mutateAsync,
+    question: (unit) => `Ștergi unitatea de măsură ${unit.cod} (${unit.denumire})?`,
+    deleted: 'Unitate de măsură ștearsă.',
+  });
 
   const list = units.data ?? [];
   return (
@@ -60,67 +47,46 @@ export function UnitsSection() {
         20).
       </p>
       <div className="mb-4 flex flex-wrap items-end gap-3">
-        <div className="w-28">
-          <label htmlFor="um-cod" className={labelClass}>
-            Cod UBL
-          </label>
-          <input
-            id="um-cod"
-            type="text"
-            maxLength={5}
-            placeholder="Ex: H87"
-            value={cod}
-            onChange={(e) => setCod(e.target.value.toUpperCase())}
-            className={inputClass}
-          />
-        </div>
-        <div className="w-56">
-          <label htmlFor="um-denumire" className={labelClass}>
-            Denumire
-          </label>
-          <input
-            id="um-denumire"
-            type="text"
-            placeholder="Ex: Bucată"
-            value={denumire}
-            onChange={(e) => setDenumire(e.target.value)}
-            className={inputClass}
-          />
-        </div>
+        <InputField
+          id="um-cod"
+          label="Cod UBL"
+          className="w-28"
+          type="text"
+          maxLength={5}
+          placeholder="Ex: H87"
+          value={cod}
+          onChange={(text) => setCod(text.toUpperCase())}
+        />
+        <InputField
+          id="um-denumire"
+          label="Denumire"
+          className="w-56"
+          type="text"
+          placeholder="Ex: Bucată"
+          value={denumire}
+          onChange={setDenumire}
+        />
         <button type="button" onClick={onAdd} disabled={createUnit.isPending} className={primaryButton}>
           Adaugă
         </button>
       </div>
-      {list.length > 0 ? (
-        <table className="w-full text-left text-sm">
-          <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
-            <tr>
-              <th className="py-2">Cod UBL</th>
-              <th className="py-2">Denumire</th>
-              <th className="py-2">Activă</th>
-              <th className="py-2">Acțiuni</th>
-            </tr>
-          </thead>
-          <tbody>
-            {list.map((unit) => (
-              <tr key={unit.id} className="border-b border-gray-100">
-                <td className="py-2 font-mono">{unit.cod}</td>
-                <td className={`py-2 ${wrapAnywhere}`}>{unit.denumire}</td>
-                <td className="py-2">
-                  <ActivePill active={unit.activa} onClick={() => onToggle(unit)} />
-                </td>
-                <td className="py-2">
-                  <button type="button" onClick={() => onDelete(unit)} className={smallDangerButton}>
-                    Șterge
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      ) : (
-        <p className="text-sm text-gray-500">Se încarcă unitățile de măsură...</p>
-      )}
+      <SettingsTable
+        headers={['Cod UBL', 'Denumire', 'Activă', 'Acțiuni']}
+        hasRows={list.length > 0}
+        loadingText="Se încarcă unitățile de măsură..."
+      >
+        {list.map((unit) => (
+          <tr key={unit.id} className="border-b border-gray-100">
+            <td className="py-2 font-mono">{unit.cod}</td>
+            <td className={`py-2 ${wrapAnywhere}`}>{unit.denumire}</td>
+            <SwitchAndDeleteCells
+              active={unit.activa}
+              onToggle={() => onToggle(unit)}
+              onDelete={() => onDelete(unit)}
+            />
+          </tr>
+        ))}
+      </SettingsTable>
     </SettingsCard>
   );
 }

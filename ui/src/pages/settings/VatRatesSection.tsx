@@ -1,13 +1,20 @@
 import { useState } from 'react';
-import { errorText } from '../../api/invoke';
 import { refusalText } from '../../lib/refusals';
 import { useCreateCotaTva, useDeleteCotaTva, useUpdateCotaTva } from '../../api/mutations';
 import { useCoteTva } from '../../api/queries';
 import type { Company, CotaTva } from '../../api/types';
-import { confirmAction } from '../../lib/confirm';
-import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
+import { wrapAnywhere } from '../../lib/controls';
 import { useOutcome } from '../../lib/MessageArea';
-import { ActivePill, SettingsCard, inputClass, labelClass, primaryButton } from './parts';
+import {
+  Field,
+  InputField,
+  SettingsCard,
+  SettingsTable,
+  SwitchAndDeleteCells,
+  inputClass,
+  primaryButton,
+  switchAndDelete,
+} from './parts';
 import { NumberField } from '../../lib/NumberField';
 import { formatNumberRo, readNumberField } from '../../lib/numbers';
 
@@ -58,23 +65,13 @@ export function VatRatesSection({ company }: { company: Company }) {
     }
   };
 
-  const onToggle = async (rate: CotaTva) => {
-    try {
-      await updateRate.mutateAsync({ id: rate.id, data: { activa: !rate.activa } });
-    } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
-    }
-  };
-
-  const onDelete = async (rate: CotaTva) => {
-    if (!(await confirmAction(`Ștergi cota ${rate.cod}?`, 'Confirmare ștergere'))) return;
-    try {
-      await deleteRate.mutateAsync(rate.id);
-      message.ok('Cotă ștearsă.');
-    } catch (error) {
-      message.fail(`Eroare: ${errorText(error)}`);
-    }
-  };
+  const { onToggle, onDelete } = switchAndDelete<CotaTva>({
+    message,
+    update: updateRate.mutateAsync,
+    remove: deleteRate.mutateAsync,
+    question: (rate) => `Ștergi cota ${rate.cod}?`,
+    deleted: 'Cotă ștearsă.',
+  });
 
   const list = rates.data ?? [];
   return (
@@ -83,37 +80,26 @@ export function VatRatesSection({ company }: { company: Company }) {
         Cotele TVA disponibile pentru facturi, proforme și articole. Se creează automat la prima utilizare.
       </p>
       <div className="mb-4 flex flex-wrap items-end gap-3">
-        <div className="w-24">
-          <label htmlFor="cota-cod" className={labelClass}>
-            Cod
-          </label>
-          <input
-            id="cota-cod"
-            type="text"
-            maxLength={5}
-            placeholder="Ex: 21"
-            value={cod}
-            onChange={(e) => setCod(e.target.value)}
-            className={inputClass}
-          />
-        </div>
-        <div className="w-48">
-          <label htmlFor="cota-denumire" className={labelClass}>
-            Denumire
-          </label>
-          <input
-            id="cota-denumire"
-            type="text"
-            placeholder="TVA 21%"
-            value={denumire}
-            onChange={(e) => setDenumire(e.target.value)}
-            className={inputClass}
-          />
-        </div>
-        <div className="w-28">
-          <label htmlFor="cota-procent" className={labelClass}>
-            Procent (%)
-          </label>
+        <InputField
+          id="cota-cod"
+          label="Cod"
+          className="w-24"
+          type="text"
+          maxLength={5}
+          placeholder="Ex: 21"
+          value={cod}
+          onChange={setCod}
+        />
+        <InputField
+          id="cota-denumire"
+          label="Denumire"
+          className="w-48"
+          type="text"
+          placeholder="TVA 21%"
+          value={denumire}
+          onChange={setDenumire}
+        />
+        <Field id="cota-procent" label="Procent (%)" className="w-28">
           <NumberField
             id="cota-procent"
             label="Procent (%)"
@@ -123,11 +109,8 @@ export function VatRatesSection({ company }: { company: Company }) {
             onChange={setProcent}
             className={inputClass}
           />
-        </div>
-        <div className="w-24">
-          <label htmlFor="cota-ubl" className={labelClass}>
-            Cod UBL
-          </label>
+        </Field>
+        <Field id="cota-ubl" label="Cod UBL" className="w-24">
           <select id="cota-ubl" value={codUbl} onChange={(e) => setCodUbl(e.target.value)} className={inputClass}>
             {UBL_CODES.map((c) => (
               <option key={c} value={c}>
@@ -135,45 +118,30 @@ export function VatRatesSection({ company }: { company: Company }) {
               </option>
             ))}
           </select>
-        </div>
+        </Field>
         <button type="button" onClick={onAdd} disabled={createRate.isPending} className={primaryButton}>
           Adaugă
         </button>
       </div>
-      {list.length > 0 ? (
-        <table className="w-full text-left text-sm">
-          <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
-            <tr>
-              <th className="py-2">Cod</th>
-              <th className="py-2">Denumire</th>
-              <th className="py-2">Procent</th>
-              <th className="py-2">UBL</th>
-              <th className="py-2">Activă</th>
-              <th className="py-2">Acțiuni</th>
-            </tr>
-          </thead>
-          <tbody>
-            {list.map((rate) => (
-              <tr key={rate.id} className="border-b border-gray-100">
-                <td className={`py-2 font-medium ${wrapAnywhere}`}>{rate.cod}</td>
-                <td className={`py-2 ${wrapAnywhere}`}>{rate.denumire}</td>
-                <td className="py-2">{`${formatNumberRo(rate.procent, 0, 2)}%`}</td>
-                <td className="py-2">{rate.cod_ubl}</td>
-                <td className="py-2">
-                  <ActivePill active={rate.activa} onClick={() => onToggle(rate)} />
-                </td>
-                <td className="py-2">
-                  <button type="button" onClick={() => onDelete(rate)} className={smallDangerButton}>
-                    Șterge
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      ) : (
-        <p className="text-sm text-gray-500">Se încarcă cotele TVA...</p>
-      )}
+      <SettingsTable
+        headers={['Cod', 'Denumire', 'Procent', 'UBL', 'Activă', 'Acțiuni']}
+        hasRows={list.length > 0}
+        loadingText="Se încarcă cotele TVA..."
+      >
+        {list.map((rate) => (
+          <tr key={rate.id} className="border-b border-gray-100">
+            <td className={`py-2 font-medium ${wrapAnywhere}`}>{rate.cod}</td>
+            <td className={`py-2 ${wrapAnywhere}`}>{rate.denumire}</td>
+            <td className="py-2">{`${formatNumberRo(rate.procent, 0, 2)}%`}</td>
+            <td className="py-2">{rate.cod_ubl}</td>
+            <SwitchAndDeleteCells
+              active={rate.activa}
+              onToggle={() => onToggle(rate)}
+              onDelete={() => onDelete(rate)}
+            />
+          </tr>
+        ))}
+      </SettingsTable>
     </SettingsCard>
   );
 }

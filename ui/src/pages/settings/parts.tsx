@@ -1,7 +1,11 @@
 import type { ReactNode } from 'react';
+import { errorText } from '../../api/invoke';
+import { confirmAction } from '../../lib/confirm';
+import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
 import { OutcomeBox, type OutcomeState } from '../../lib/MessageArea';
 
 export { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
+export { Field, InputField } from '../../lib/LabelledField';
 
 /**
  * A titled card of the settings screen; its heading names the region for assistive technology and tests. The
@@ -46,5 +50,100 @@ export function ActivePill({ active, onClick }: { active: boolean; onClick: () =
     >
       {active ? 'Da' : 'Nu'}
     </button>
+  );
+}
+
+/** A failed step of a section, told in the section's own message. */
+function failIn(message: OutcomeState, error: unknown) {
+  message.fail(`Eroare: ${errorText(error)}`);
+}
+
+/**
+ * Switching a unit or a rate on and off, and deleting it once the user agrees to `question`; `deleted` is the message
+ * after a deletion.
+ */
+export function switchAndDelete<T extends { id: number; activa: boolean }>({
+  message,
+  update,
+  remove,
+  question,
+  deleted,
+}: {
+  message: OutcomeState;
+  update: (change: { id: number; data: { activa: boolean } }) => Promise<unknown>;
+  remove: (id: number) => Promise<unknown>;
+  question: (item: T) => string;
+  deleted: string;
+}) {
+  return {
+    onToggle: async (item: T) => {
+      try {
+        await update({ id: item.id, data: { activa: !item.activa } });
+      } catch (error) {
+        failIn(message, error);
+      }
+    },
+    onDelete: async (item: T) => {
+      if (!(await confirmAction(question(item), 'Confirmare ștergere'))) return;
+      try {
+        await remove(item.id);
+        message.ok(deleted);
+      } catch (error) {
+        failIn(message, error);
+      }
+    },
+  };
+}
+
+/** A section's list under its headings; until the list has rows, `loadingText` stands in its place. */
+export function SettingsTable({
+  headers,
+  hasRows,
+  loadingText,
+  children,
+}: {
+  headers: string[];
+  hasRows: boolean;
+  loadingText: string;
+  children: ReactNode;
+}) {
+  if (!hasRows) return <p className="text-sm text-gray-500">{loadingText}</p>;
+  return (
+    <table className="w-full text-left text-sm">
+      <thead className={`border-b border-gray-200 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
+        <tr>
+          {headers.map((h) => (
+            <th key={h} className="py-2">
+              {h}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>{children}</tbody>
+    </table>
+  );
+}
+
+/** The last cells of a unit's or a rate's row: the pill that switches it and its delete button. */
+export function SwitchAndDeleteCells({
+  active,
+  onToggle,
+  onDelete,
+}: {
+  active: boolean;
+  onToggle: () => void;
+  onDelete: () => void;
+}) {
+  return (
+    <>
+      <td className="py-2">
+        <ActivePill active={active} onClick={onToggle} />
+      </td>
+      <td className="py-2">
+        <button type="button" onClick={onDelete} className={smallDangerButton}>
+          Șterge
+        </button>
+      </td>
+    </>
   );
 }
