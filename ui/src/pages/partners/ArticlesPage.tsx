@@ -1,5 +1,4 @@
 import { useState } from 'react';
-import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
 import { errorText } from '../../api/invoke';
 import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../../api/mutations';
 import { useArticole } from '../../api/queries';
@@ -23,6 +22,7 @@ import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from 
 import { plural } from '../../lib/plural';
 import { articleVatRateOptions } from '../../lib/vat';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { useRecordForm } from './useRecordForm';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
 export const ARTICLE_UNITS = [
@@ -138,23 +138,8 @@ export function ArticlesPage() {
   const [search, setSearch] = useState('');
   const [typeFilter, setTypeFilter] = useState<TypeFilter>('toate');
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('toate');
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<number | null>(null);
-  const [form, setForm] = useState<ArticleForm>(newArticleForm);
-  // The values the edit began with: tells a field the user emptied from one that was empty all along.
-  const [original, setOriginal] = useState<ArticleForm | null>(null);
-  const [error, setError] = useState('');
-  const [success, setSuccess] = useState('');
-
-  // The form and the messages belong to the company left; an open form closes with a short notice.
-  useCompanySwitch(() => {
-    setSuccess(formOpen ? COMPANY_SWITCH_NOTICE : '');
-    setError('');
-    setForm(newArticleForm());
-    setOriginal(null);
-    setEditingId(null);
-    setFormOpen(false);
-  });
+  const { formOpen, editingId, form, original, error, setError, success, setSuccess, set, ...record } =
+    useRecordForm(newArticleForm);
 
   if (!company) {
     return (
@@ -168,37 +153,12 @@ export function ArticlesPage() {
   const all = articles.data ?? [];
   const shown = filterArticles(all, search, typeFilter, statusFilter);
   const filtered = search !== '' || typeFilter !== 'toate' || statusFilter !== 'toate';
-  const set = (key: keyof ArticleForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
-
-  const closeForm = () => {
-    setForm(newArticleForm());
-    setOriginal(null);
-    setEditingId(null);
-    setError('');
-    setFormOpen(false);
-  };
-
   const onAdd = () => {
-    if (formOpen && editingId === null) {
-      closeForm();
-      return;
-    }
-    setForm(newArticleForm());
-    setOriginal(null);
-    setEditingId(null);
     setError('');
-    setFormOpen(true);
+    record.toggleNew();
   };
 
-  const onEdit = (a: Articol) => {
-    const values = formFromArticle(a);
-    setEditingId(a.id);
-    setForm(values);
-    setOriginal(values);
-    setFormOpen(true);
-    setError('');
-    setSuccess('');
-  };
+  const onEdit = (a: Articol) => record.startEdit(a.id, formFromArticle(a));
 
   const onSave = async () => {
     if (form.denumire.trim() === '') {
@@ -219,7 +179,7 @@ export function ArticlesPage() {
         await createArticol.mutateAsync({ firma_id: company.id, ...articleData(form, null) });
         setSuccess('Articol adăugat cu succes.');
       }
-      closeForm();
+      record.close();
     } catch (e) {
       setError(errorText(e));
     }
@@ -378,7 +338,7 @@ export function ArticlesPage() {
             <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
               {editingId !== null ? 'Salvează' : 'Adaugă'}
             </button>
-            <button type="button" onClick={closeForm} className={secondaryButton}>
+            <button type="button" onClick={record.close} className={secondaryButton}>
               Ieșire
             </button>
           </div>

@@ -1,5 +1,4 @@
 import { useState } from 'react';
-import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
 import { errorText } from '../../api/invoke';
 import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../../api/mutations';
 import { partnerApi } from '../../api/partner';
@@ -23,6 +22,7 @@ import {
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { refusalText } from '../../lib/refusals';
+import { useRecordForm } from './useRecordForm';
 
 export interface PartnerForm {
   cui: string;
@@ -131,24 +131,9 @@ export function ClientsPage() {
   const deletePartner = useDeletePartner();
 
   const [search, setSearch] = useState('');
-  const [formOpen, setFormOpen] = useState(false);
-  const [editingId, setEditingId] = useState<number | null>(null);
-  const [form, setForm] = useState<PartnerForm>(emptyPartnerForm);
-  // The values the edit began with: tells a field the user emptied from one that was empty all along.
-  const [original, setOriginal] = useState<PartnerForm | null>(null);
+  const { formOpen, editingId, form, setForm, original, error, setError, success, setSuccess, set, ...record } =
+    useRecordForm(emptyPartnerForm);
   const [lookupBusy, setLookupBusy] = useState(false);
-  const [error, setError] = useState('');
-  const [success, setSuccess] = useState('');
-
-  // The form and the messages belong to the company left; an open form closes with a short notice.
-  useCompanySwitch(() => {
-    setSuccess(formOpen ? COMPANY_SWITCH_NOTICE : '');
-    setError('');
-    setForm(emptyPartnerForm());
-    setOriginal(null);
-    setEditingId(null);
-    setFormOpen(false);
-  });
 
   if (!company) {
     return (
@@ -160,39 +145,8 @@ export function ClientsPage() {
 
   const all = partners.data ?? [];
   const shown = filterPartners(all, search);
-  const set = <K extends keyof PartnerForm>(key: K, value: PartnerForm[K]) => setForm((f) => ({ ...f, [key]: value }));
 
-  const resetForm = () => {
-    setForm(emptyPartnerForm());
-    setOriginal(null);
-    setEditingId(null);
-  };
-
-  const onAdd = () => {
-    if (formOpen && editingId === null) {
-      resetForm();
-      setFormOpen(false);
-    } else {
-      resetForm();
-      setFormOpen(true);
-    }
-  };
-
-  const onExit = () => {
-    resetForm();
-    setFormOpen(false);
-    setError('');
-  };
-
-  const onEdit = (p: Partner) => {
-    const values = formFromPartner(p);
-    setEditingId(p.id);
-    setForm(values);
-    setOriginal(values);
-    setFormOpen(true);
-    setError('');
-    setSuccess('');
-  };
+  const onEdit = (p: Partner) => record.startEdit(p.id, formFromPartner(p));
 
   const onLookup = async () => {
     if (!isValidCui(form.cui)) return;
@@ -237,9 +191,7 @@ export function ClientsPage() {
         await createPartner.mutateAsync({ firma_id: company.id, ...partnerData(form, null) });
         setSuccess('Client adăugat cu succes.');
       }
-      resetForm();
-      setFormOpen(false);
-      setError('');
+      record.close();
     } catch (e) {
       setError(errorText(e));
     }
@@ -270,7 +222,7 @@ export function ClientsPage() {
             className={`text-sm text-gray-600 ${wrapAnywhere}`}
           >{`${company.denumire} — ${plural(partners.data?.length ?? 0, 'client', 'clienți')}`}</p>
         </div>
-        <button type="button" onClick={onAdd} className={primaryButton}>
+        <button type="button" onClick={record.toggleNew} className={primaryButton}>
           + Adaugă client
         </button>
       </div>
@@ -336,7 +288,7 @@ export function ClientsPage() {
             <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
               {editingId !== null ? 'Salvează' : 'Adaugă'}
             </button>
-            <button type="button" onClick={onExit} className={secondaryButton}>
+            <button type="button" onClick={record.close} className={secondaryButton}>
               Ieșire
             </button>
           </div>
