@@ -10,8 +10,6 @@ import {
   controlClass,
   inputClass,
   labelClass,
-  primaryButton,
-  secondaryButton,
   smallDangerButton,
   smallSecondaryButton,
   textAreaClass,
@@ -22,6 +20,7 @@ import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from 
 import { plural } from '../../lib/plural';
 import { articleVatRateOptions } from '../../lib/vat';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
+import { RecordFormCard, RecordTable, RecordsHeading } from './parts';
 import { useRecordForm } from './useRecordForm';
 
 /** The units this screen offers; the installation's units-of-measure list is not used here. */
@@ -204,23 +203,24 @@ export function ArticlesPage() {
 
   return (
     <section data-screen="ArticlesPage" className="space-y-4">
-      <div className="flex flex-wrap items-start justify-between gap-2">
-        <div className="min-w-0">
-          <h1 className="text-2xl font-bold">Articole</h1>
-          <p
-            className={`text-sm text-gray-600 ${wrapAnywhere}`}
-          >{`${company.denumire} — ${plural(articles.data?.length ?? 0, 'articol', 'articole')}`}</p>
-        </div>
-        <button type="button" onClick={onAdd} className={primaryButton}>
-          + Adaugă articol
-        </button>
-      </div>
+      <RecordsHeading
+        title="Articole"
+        subtitle={`${company.denumire} — ${plural(articles.data?.length ?? 0, 'articol', 'articole')}`}
+        addLabel="+ Adaugă articol"
+        onAdd={onAdd}
+      />
 
       <MessageArea error={error} success={success} />
 
       {formOpen && (
-        <div data-testid="article-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
-          <h2 className="mb-3 text-lg font-semibold">{editingId !== null ? 'Editare articol' : 'Articol nou'}</h2>
+        <RecordFormCard
+          testId="article-form"
+          title={editingId !== null ? 'Editare articol' : 'Articol nou'}
+          editing={editingId !== null}
+          saving={saving}
+          onSave={onSave}
+          onExit={record.close}
+        >
           <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
             <div>
               <label htmlFor="articol-cod" className={labelClass}>
@@ -334,15 +334,7 @@ export function ArticlesPage() {
               />
             </div>
           </div>
-          <div className="mt-4 flex gap-2">
-            <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
-              {editingId !== null ? 'Salvează' : 'Adaugă'}
-            </button>
-            <button type="button" onClick={record.close} className={secondaryButton}>
-              Ieșire
-            </button>
-          </div>
-        </div>
+        </RecordFormCard>
       )}
 
       <div className="flex flex-wrap gap-3">
@@ -376,88 +368,67 @@ export function ArticlesPage() {
         </select>
       </div>
 
-      <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
-        <table className="w-full text-left text-sm">
-          <thead className={`border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
-            <tr>
-              <th className="px-2 py-2">Cod</th>
-              <th className="px-2 py-2">Denumire</th>
-              <th className="px-2 py-2">UM</th>
-              <th className="px-2 py-2 text-right">Preț</th>
-              {showVat && <th className="px-2 py-2 text-center">Cotă TVA</th>}
-              <th className="px-2 py-2 text-center">Tip</th>
-              <th className="px-2 py-2 text-center">Status</th>
-              <th className="px-2 py-2 text-center">Acțiuni</th>
-            </tr>
-          </thead>
-          <tbody>
-            {articles.isLoading ? (
-              <tr>
-                <td colSpan={columns} className="px-2 py-4 text-center text-gray-500">
-                  Se încarcă...
-                </td>
-              </tr>
-            ) : shown.length === 0 ? (
-              <tr>
-                <td colSpan={columns} className="px-2 py-4 text-center text-gray-500">
-                  {filtered
-                    ? 'Niciun articol găsit pentru filtrele selectate.'
-                    : 'Nu există articole. Adaugă primul articol.'}
-                </td>
-              </tr>
-            ) : (
-              shown.map((a) => (
-                <tr key={a.id} className="border-b border-gray-100">
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
-                  <td title={a.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
-                    {a.denumire}
-                  </td>
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
-                  <td className="whitespace-nowrap px-2 py-2 text-right">
-                    {formatNumberRo(a.pret, 2, PRICE_DECIMALS)}
-                  </td>
-                  {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
-                  <td className="px-2 py-2 text-center">
-                    {a.tip === 'produs' ? (
-                      <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">
-                        Produs
-                      </span>
-                    ) : (
-                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                        Serviciu
-                      </span>
-                    )}
-                  </td>
-                  <td className="px-2 py-2 text-center">
-                    {a.activ ? (
-                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                        Activ
-                      </span>
-                    ) : (
-                      <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">
-                        Inactiv
-                      </span>
-                    )}
-                  </td>
-                  <td className="px-2 py-2 text-center">
-                    <div className="flex flex-wrap justify-center gap-2">
-                      <button type="button" onClick={() => onEdit(a)} className={smallSecondaryButton}>
-                        Editează
-                      </button>
-                      <button type="button" onClick={() => onToggle(a)} className={smallSecondaryButton}>
-                        {a.activ ? 'Dezactivează' : 'Activează'}
-                      </button>
-                      <button type="button" onClick={() => onDelete(a.id)} className={smallDangerButton}>
-                        Șterge
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              ))
-            )}
-          </tbody>
-        </table>
-      </div>
+      <RecordTable
+        head={
+          <>
+            <th className="px-2 py-2">Cod</th>
+            <th className="px-2 py-2">Denumire</th>
+            <th className="px-2 py-2">UM</th>
+            <th className="px-2 py-2 text-right">Preț</th>
+            {showVat && <th className="px-2 py-2 text-center">Cotă TVA</th>}
+            <th className="px-2 py-2 text-center">Tip</th>
+            <th className="px-2 py-2 text-center">Status</th>
+            <th className="px-2 py-2 text-center">Acțiuni</th>
+          </>
+        }
+        columns={columns}
+        loading={articles.isLoading}
+        empty={shown.length === 0}
+        emptyText={
+          filtered ? 'Niciun articol găsit pentru filtrele selectate.' : 'Nu există articole. Adaugă primul articol.'
+        }
+      >
+        {shown.map((a) => (
+          <tr key={a.id} className="border-b border-gray-100">
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
+            <td title={a.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+              {a.denumire}
+            </td>
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
+            <td className="whitespace-nowrap px-2 py-2 text-right">{formatNumberRo(a.pret, 2, PRICE_DECIMALS)}</td>
+            {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
+            <td className="px-2 py-2 text-center">
+              {a.tip === 'produs' ? (
+                <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">Produs</span>
+              ) : (
+                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                  Serviciu
+                </span>
+              )}
+            </td>
+            <td className="px-2 py-2 text-center">
+              {a.activ ? (
+                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Activ</span>
+              ) : (
+                <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Inactiv</span>
+              )}
+            </td>
+            <td className="px-2 py-2 text-center">
+              <div className="flex flex-wrap justify-center gap-2">
+                <button type="button" onClick={() => onEdit(a)} className={smallSecondaryButton}>
+                  Editează
+                </button>
+                <button type="button" onClick={() => onToggle(a)} className={smallSecondaryButton}>
+                  {a.activ ? 'Dezactivează' : 'Activează'}
+                </button>
+                <button type="button" onClick={() => onDelete(a.id)} className={smallDangerButton}>
+                  Șterge
+                </button>
+              </div>
+            </td>
+          </tr>
+        ))}
+      </RecordTable>
     </section>
   );
 }

@@ -13,8 +13,6 @@ import {
   buttonClass,
   inputClass,
   labelClass,
-  primaryButton,
-  secondaryButton,
   smallDangerButton,
   smallSecondaryButton,
   wrapAnywhere,
@@ -22,6 +20,7 @@ import {
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { refusalText } from '../../lib/refusals';
+import { RecordFormCard, RecordTable, RecordsHeading } from './parts';
 import { useRecordForm } from './useRecordForm';
 
 export interface PartnerForm {
@@ -215,23 +214,24 @@ export function ClientsPage() {
 
   return (
     <section data-screen="ClientsPage" className="space-y-4">
-      <div className="flex flex-wrap items-start justify-between gap-2">
-        <div className="min-w-0">
-          <h1 className="text-2xl font-bold">Clienți</h1>
-          <p
-            className={`text-sm text-gray-600 ${wrapAnywhere}`}
-          >{`${company.denumire} — ${plural(partners.data?.length ?? 0, 'client', 'clienți')}`}</p>
-        </div>
-        <button type="button" onClick={record.toggleNew} className={primaryButton}>
-          + Adaugă client
-        </button>
-      </div>
+      <RecordsHeading
+        title="Clienți"
+        subtitle={`${company.denumire} — ${plural(partners.data?.length ?? 0, 'client', 'clienți')}`}
+        addLabel="+ Adaugă client"
+        onAdd={record.toggleNew}
+      />
 
       <MessageArea error={error} success={success} />
 
       {formOpen && (
-        <div data-testid="partner-form" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
-          <h2 className="mb-3 text-lg font-semibold">{editingId !== null ? 'Editare client' : 'Client nou'}</h2>
+        <RecordFormCard
+          testId="partner-form"
+          title={editingId !== null ? 'Editare client' : 'Client nou'}
+          editing={editingId !== null}
+          saving={saving}
+          onSave={onSave}
+          onExit={record.close}
+        >
           <div className="mb-3">
             <label htmlFor="partener-cui" className={labelClass}>
               CUI
@@ -284,15 +284,7 @@ export function ClientsPage() {
               </label>
             </div>
           </div>
-          <div className="mt-4 flex gap-2">
-            <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
-              {editingId !== null ? 'Salvează' : 'Adaugă'}
-            </button>
-            <button type="button" onClick={record.close} className={secondaryButton}>
-              Ieșire
-            </button>
-          </div>
-        </div>
+        </RecordFormCard>
       )}
 
       <input
@@ -304,69 +296,54 @@ export function ClientsPage() {
         className="w-full rounded border border-gray-300 px-2 py-2 text-sm"
       />
 
-      <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
-        <table className="w-full text-left text-sm">
-          <thead className={`border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
-            <tr>
-              <th className="px-2 py-2">Denumire</th>
-              <th className="px-2 py-2">CUI</th>
-              <th className="px-2 py-2">TVA</th>
-              <th className="px-2 py-2">Localitate</th>
-              <th className="px-2 py-2">Judet</th>
-              <th className="px-2 py-2">Telefon</th>
-              <th className="px-2 py-2">Acțiuni</th>
-            </tr>
-          </thead>
-          <tbody>
-            {partners.isLoading ? (
-              <tr>
-                <td colSpan={7} className="px-2 py-4 text-center text-gray-500">
-                  Se încarcă...
-                </td>
-              </tr>
-            ) : shown.length === 0 ? (
-              <tr>
-                <td colSpan={7} className="px-2 py-4 text-center text-gray-500">
-                  {search !== ''
-                    ? 'Niciun client găsit pentru căutarea curentă.'
-                    : 'Nu există clienți. Adaugă primul client.'}
-                </td>
-              </tr>
-            ) : (
-              shown.map((p) => (
-                <tr key={p.id} className="border-b border-gray-100">
-                  <td title={p.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
-                    {p.denumire}
-                  </td>
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.cui)}</td>
-                  <td className="px-2 py-2">
-                    {p.platitor_tva ? (
-                      <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                        Da
-                      </span>
-                    ) : (
-                      <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
-                    )}
-                  </td>
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.localitate)}</td>
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.judet)}</td>
-                  <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.telefon)}</td>
-                  <td className="px-2 py-2">
-                    <div className="flex flex-wrap gap-2">
-                      <button type="button" onClick={() => onEdit(p)} className={smallSecondaryButton}>
-                        Editare
-                      </button>
-                      <button type="button" onClick={() => onDelete(p.id)} className={smallDangerButton}>
-                        Șterge
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              ))
-            )}
-          </tbody>
-        </table>
-      </div>
+      <RecordTable
+        head={
+          <>
+            <th className="px-2 py-2">Denumire</th>
+            <th className="px-2 py-2">CUI</th>
+            <th className="px-2 py-2">TVA</th>
+            <th className="px-2 py-2">Localitate</th>
+            <th className="px-2 py-2">Judet</th>
+            <th className="px-2 py-2">Telefon</th>
+            <th className="px-2 py-2">Acțiuni</th>
+          </>
+        }
+        columns={7}
+        loading={partners.isLoading}
+        empty={shown.length === 0}
+        emptyText={
+          search !== '' ? 'Niciun client găsit pentru căutarea curentă.' : 'Nu există clienți. Adaugă primul client.'
+        }
+      >
+        {shown.map((p) => (
+          <tr key={p.id} className="border-b border-gray-100">
+            <td title={p.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+              {p.denumire}
+            </td>
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.cui)}</td>
+            <td className="px-2 py-2">
+              {p.platitor_tva ? (
+                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Da</span>
+              ) : (
+                <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
+              )}
+            </td>
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.localitate)}</td>
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.judet)}</td>
+            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.telefon)}</td>
+            <td className="px-2 py-2">
+              <div className="flex flex-wrap gap-2">
+                <button type="button" onClick={() => onEdit(p)} className={smallSecondaryButton}>
+                  Editare
+                </button>
+                <button type="button" onClick={() => onDelete(p.id)} className={smallDangerButton}>
+                  Șterge
+                </button>
+              </div>
+            </td>
+          </tr>
+        ))}
+      </RecordTable>
     </section>
   );
 }
