@@ -159,30 +159,14 @@ export function ArticlesPage() {
 
   const onEdit = (a: Articol) => record.startEdit(a.id, formFromArticle(a));
 
-  const onSave = async () => {
-    if (form.denumire.trim() === '') {
-      setError('Denumirea este obligatorie.');
-      return;
-    }
-    const refused = articlePriceRefusal(form);
-    if (refused) {
-      setError(refused);
-      return;
-    }
-    setError('');
-    try {
-      if (editingId !== null) {
-        await updateArticol.mutateAsync({ id: editingId, data: articleData(form, original) });
-        setSuccess('Articol actualizat cu succes.');
-      } else {
-        await createArticol.mutateAsync({ firma_id: company.id, ...articleData(form, null) });
-        setSuccess('Articol adăugat cu succes.');
-      }
-      record.close();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+  const onSave = () =>
+    record.save({
+      refusal: articlePriceRefusal(form),
+      update: (id) => updateArticol.mutateAsync({ id, data: articleData(form, original) }),
+      create: () => createArticol.mutateAsync({ firma_id: company.id, ...articleData(form, null) }),
+      updated: 'Articol actualizat cu succes.',
+      added: 'Articol adăugat cu succes.',
+    });
 
   const onToggle = async (a: Articol) => {
     try {

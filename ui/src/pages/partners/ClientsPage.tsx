@@ -176,25 +176,14 @@ export function ClientsPage() {
     }
   };
 
-  const onSave = async () => {
-    if (form.denumire.trim() === '') {
-      setError('Denumirea este obligatorie.');
-      return;
-    }
-    setError('');
-    try {
-      if (editingId !== null) {
-        await updatePartner.mutateAsync({ id: editingId, data: partnerData(form, original) });
-        setSuccess('Client actualizat cu succes.');
-      } else {
-        await createPartner.mutateAsync({ firma_id: company.id, ...partnerData(form, null) });
-        setSuccess('Client adăugat cu succes.');
-      }
-      record.close();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+  const onSave = () =>
+    record.save({
+      refusal: null,
+      update: (id) => updatePartner.mutateAsync({ id, data: partnerData(form, original) }),
+      create: () => createPartner.mutateAsync({ firma_id: company.id, ...partnerData(form, null) }),
+      updated: 'Client actualizat cu succes.',
+      added: 'Client adăugat cu succes.',
+    });
 
   const onDelete = async (id: number) => {
     if (!(await confirmAction('Ești sigur că vrei să ștergi acest client?', 'Confirmare ștergere'))) return;

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { errorText } from '../../api/invoke';
 import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
 
 /**
@@ -6,7 +7,7 @@ import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch
  * which record it edits (null for a new one), the values typed and those the edit began with. On a company switch the
  * form and the messages belong to the company left: an open form closes with a short notice.
  */
-export function useRecordForm<F extends object>(emptyForm: () => F) {
+export function useRecordForm<F extends { denumire: string }>(emptyForm: () => F) {
   const [formOpen, setFormOpen] = useState(false);
   const [editingId, setEditingId] = useState<number | null>(null);
   const [form, setForm] = useState<F>(emptyForm);
@@ -19,6 +20,12 @@ export function useRecordForm<F extends object>(emptyForm: () => F) {
     setForm(emptyForm());
     setOriginal(null);
     setEditingId(null);
+  };
+
+  const close = () => {
+    reset();
+    setError('');
+    setFormOpen(false);
   };
 
   useCompanySwitch(() => {
@@ -53,10 +60,36 @@ export function useRecordForm<F extends object>(emptyForm: () => F) {
       setSuccess('');
     },
     /** The form closed, its values dropped and its error with them; a success stays. */
-    close: () => {
-      reset();
+    close,
+    /**
+     * Saves what the form holds: a record without a name, or one `refusal` names, stays open with the reason; else the
+     * record is updated (while editing) or created, the form closes and the screen says which happened.
+     */
+    save: async (steps: {
+      refusal: string | null;
+      update: (id: number) => Promise<unknown>;
+      create: () => Promise<unknown>;
+      updated: string;
+      added: string;
+    }) => {
+      const refused = form.denumire.trim() === '' ? 'Denumirea este obligatorie.' : steps.refusal;
+      if (refused) {
+        setError(refused);
+        return;
+      }
       setError('');
-      setFormOpen(false);
+      try {
+        if (editingId !== null) {
+          await steps.update(editingId);
+          setSuccess(steps.updated);
+        } else {
+          await steps.create();
+          setSuccess(steps.added);
+        }
+        close();
+      } catch (e) {
+        setError(errorText(e));
+      }
     },
   };
 }
