@@ -5,6 +5,7 @@ import { useArticole } from '../../api/queries';
 import type { Articol, UpdateArticol } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
+import { Field, InputField } from '../../lib/LabelledField';
 import { MessageArea } from '../../lib/MessageArea';
 import {
   controlClass,
@@ -206,35 +207,23 @@ export function ArticlesPage() {
           onExit={record.close}
         >
           <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-            <div>
-              <label htmlFor="articol-cod" className={labelClass}>
-                Cod
-              </label>
-              <input
-                id="articol-cod"
-                type="text"
-                placeholder="ex: ART001"
-                value={form.cod}
-                onChange={(e) => set('cod', e.target.value)}
-                className={inputClass}
-              />
-            </div>
-            <div className="md:col-span-2">
-              <label htmlFor="articol-denumire" className={labelClass}>
-                Denumire *
-              </label>
-              <input
-                id="articol-denumire"
-                type="text"
-                value={form.denumire}
-                onChange={(e) => set('denumire', e.target.value)}
-                className={inputClass}
-              />
-            </div>
-            <div>
-              <label htmlFor="articol-um" className={labelClass}>
-                Unitate de măsură
-              </label>
+            <InputField
+              id="articol-cod"
+              label="Cod"
+              type="text"
+              placeholder="ex: ART001"
+              value={form.cod}
+              onChange={(text) => set('cod', text)}
+            />
+            <InputField
+              id="articol-denumire"
+              label="Denumire *"
+              className="md:col-span-2"
+              type="text"
+              value={form.denumire}
+              onChange={(text) => set('denumire', text)}
+            />
+            <Field id="articol-um" label="Unitate de măsură">
               <select
                 id="articol-um"
                 value={form.um}
@@ -250,11 +239,8 @@ export function ArticlesPage() {
                   </option>
                 ))}
               </select>
-            </div>
-            <div>
-              <label htmlFor="articol-pret" className={labelClass}>
-                Preț unitar
-              </label>
+            </Field>
+            <Field id="articol-pret" label="Preț unitar">
               <NumberField
                 id="articol-pret"
                 label="Preț unitar"
@@ -265,12 +251,9 @@ export function ArticlesPage() {
                 onChange={(text) => set('pret', text)}
                 className={inputClass}
               />
-            </div>
+            </Field>
             {showVat && (
-              <div>
-                <label htmlFor="articol-cota" className={labelClass}>
-                  Cotă TVA
-                </label>
+              <Field id="articol-cota" label="Cotă TVA">
                 <select
                   id="articol-cota"
                   value={form.cota_tva}
@@ -283,7 +266,7 @@ export function ArticlesPage() {
                     </option>
                   ))}
                 </select>
-              </div>
+              </Field>
             )}
             <fieldset>
               <legend className={labelClass}>Tip</legend>
@@ -305,10 +288,7 @@ export function ArticlesPage() {
                 ))}
               </div>
             </fieldset>
-            <div className="md:col-span-2">
-              <label htmlFor="articol-descriere" className={labelClass}>
-                Descriere
-              </label>
+            <Field id="articol-descriere" label="Descriere" className="md:col-span-2">
               <textarea
                 id="articol-descriere"
                 rows={2}
@@ -316,7 +296,7 @@ export function ArticlesPage() {
                 onChange={(e) => set('descriere', e.target.value)}
                 className={textAreaClass}
               />
-            </div>
+            </Field>
           </div>
         </RecordFormCard>
       )}

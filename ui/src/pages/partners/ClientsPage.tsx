@@ -8,15 +8,9 @@ import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { isValidCui } from './cuiCheck';
 import { LookupLabel } from '../../lib/icons';
+import { Field, InputField } from '../../lib/LabelledField';
 import { MessageArea } from '../../lib/MessageArea';
-import {
-  buttonClass,
-  inputClass,
-  labelClass,
-  smallDangerButton,
-  smallSecondaryButton,
-  wrapAnywhere,
-} from '../../lib/controls';
+import { buttonClass, inputClass, smallDangerButton, smallSecondaryButton, wrapAnywhere } from '../../lib/controls';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { plural } from '../../lib/plural';
 import { refusalText } from '../../lib/refusals';
@@ -221,10 +215,7 @@ export function ClientsPage() {
           onSave={onSave}
           onExit={record.close}
         >
-          <div className="mb-3">
-            <label htmlFor="partener-cui" className={labelClass}>
-              CUI
-            </label>
+          <Field id="partener-cui" label="CUI" className="mb-3">
             <div className="flex max-w-md gap-2">
               <input
                 id="partener-cui"
@@ -244,22 +235,19 @@ export function ClientsPage() {
                 <LookupLabel busy={lookupBusy} />
               </button>
             </div>
-          </div>
+          </Field>
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
             {GRID_FIELDS.map(({ key, label, type, maxLength, wide }) => (
-              <div key={key} className={wide ? 'lg:col-span-2' : undefined}>
-                <label htmlFor={`partener-${key}`} className={labelClass}>
-                  {label}
-                </label>
-                <input
-                  id={`partener-${key}`}
-                  type={type ?? 'text'}
-                  maxLength={maxLength}
-                  value={form[key]}
-                  onChange={(e) => set(key, e.target.value)}
-                  className={inputClass}
-                />
-              </div>
+              <InputField
+                key={key}
+                id={`partener-${key}`}
+                label={label}
+                className={wide ? 'lg:col-span-2' : undefined}
+                type={type ?? 'text'}
+                maxLength={maxLength}
+                value={form[key]}
+                onChange={(text) => set(key, text)}
+              />
             ))}
             <div className="flex items-center gap-2 pt-5">
               <input
