@@ -2,7 +2,8 @@ import { useEffect, useRef, type FormEvent } from 'react';
 import { errorText } from '../../api/invoke';
 import { useCreateChitanta } from '../../api/mutations';
 import type { Chitanta, Invoice, Serie } from '../../api/types';
-import { inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
+import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
+import { Field, InputField } from '../../lib/LabelledField';
 import { DateField } from '../../lib/DateField';
 import { NumberField } from '../../lib/NumberField';
 import { receiptPaymentModes } from '../../lib/options';
@@ -75,10 +76,7 @@ export function InvoiceReceiptForm({
         </button>
       </div>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-        <div>
-          <label htmlFor="chitanta-serie" className={labelClass}>
-            Serie chitanță *
-          </label>
+        <Field id="chitanta-serie" label="Serie chitanță *">
           <select
             id="chitanta-serie"
             className={inputClass}
@@ -92,11 +90,8 @@ export function InvoiceReceiptForm({
               </option>
             ))}
           </select>
-        </div>
-        <div>
-          <label htmlFor="chitanta-suma" className={labelClass}>
-            Sumă ({invoice.moneda}) *
-          </label>
+        </Field>
+        <Field id="chitanta-suma" label={`Sumă (${invoice.moneda}) *`}>
           <NumberField
             id="chitanta-suma"
             label="Sumă"
@@ -105,36 +100,23 @@ export function InvoiceReceiptForm({
             value={form.suma}
             onChange={(text) => onChange({ ...form, suma: text })}
           />
-        </div>
-        <div>
-          <label htmlFor="chitanta-platitor" className={labelClass}>
-            Plătitor *
-          </label>
-          <input
-            id="chitanta-platitor"
-            type="text"
-            className={inputClass}
-            value={form.platitor}
-            onChange={(e) => onChange({ ...form, platitor: e.target.value })}
-          />
-        </div>
-        <div>
-          <label htmlFor="chitanta-cui" className={labelClass}>
-            CUI plătitor
-          </label>
-          <input
-            id="chitanta-cui"
-            type="text"
-            placeholder="Opțional"
-            className={inputClass}
-            value={form.cui_platitor}
-            onChange={(e) => onChange({ ...form, cui_platitor: e.target.value })}
-          />
-        </div>
-        <div>
-          <label htmlFor="chitanta-mod-plata" className={labelClass}>
-            Mod plată
-          </label>
+        </Field>
+        <InputField
+          id="chitanta-platitor"
+          label="Plătitor *"
+          type="text"
+          value={form.platitor}
+          onChange={(text) => onChange({ ...form, platitor: text })}
+        />
+        <InputField
+          id="chitanta-cui"
+          label="CUI plătitor"
+          type="text"
+          placeholder="Opțional"
+          value={form.cui_platitor}
+          onChange={(text) => onChange({ ...form, cui_platitor: text })}
+        />
+        <Field id="chitanta-mod-plata" label="Mod plată">
           <select
             id="chitanta-mod-plata"
             className={inputClass}
@@ -147,30 +129,23 @@ export function InvoiceReceiptForm({
               </option>
             ))}
           </select>
-        </div>
-        <div>
-          <label htmlFor="chitanta-data" className={labelClass}>
-            Data
-          </label>
+        </Field>
+        <Field id="chitanta-data" label="Data">
           <DateField
             id="chitanta-data"
             className={inputClass}
             value={form.data_emitere}
             onChange={(value) => onChange({ ...form, data_emitere: value })}
           />
-        </div>
-        <div className="md:col-span-2">
-          <label htmlFor="chitanta-reprezentand" className={labelClass}>
-            Reprezentând
-          </label>
-          <input
-            id="chitanta-reprezentand"
-            type="text"
-            className={inputClass}
-            value={form.reprezentand}
-            onChange={(e) => onChange({ ...form, reprezentand: e.target.value })}
-          />
-        </div>
+        </Field>
+        <InputField
+          id="chitanta-reprezentand"
+          label="Reprezentând"
+          className="md:col-span-2"
+          type="text"
+          value={form.reprezentand}
+          onChange={(text) => onChange({ ...form, reprezentand: text })}
+        />
       </div>
       <label className="flex items-center gap-2 text-sm">
         <input type="checkbox" checked={combined} onChange={(e) => onCombinedChange(e.target.checked)} />
