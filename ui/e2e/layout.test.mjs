@@ -138,7 +138,8 @@ describe('screens that fit the window', () => {
     await units.findElement(By.css('#um-denumire')).sendKeys('Din nou');
     await units.findElement(By.xpath(".//button[normalize-space(.)='Adaugă']")).click();
     const error = await screen.visible(By.css("section[aria-labelledby='settings-um'] [role='alert']"));
-    assert.match(await error.getText(), /^Eroare: .*UNIQUE constraint failed: unitati_masura\.cod/);
+    // The refusal in Romanian, after the section's prefix (the message box ends with its close button's "X").
+    assert.match(await error.getText(), /^Eroare: Unitatea de măsură cu codul KM1 există deja\./);
     assert.equal(await error.getAttribute('data-tone'), 'error');
     assert.equal(await screen.inView(error), true, 'the error is inside the window');
     // The success before it is gone: one outcome at a time.
