@@ -64,24 +64,30 @@ class ReceiptsScreen extends DocumentScreen {
   }
   /** The allocation table's rows as shown: each invoice's label, customer and remainder, columns read by header. */
   async allocationShown() {
-    const table = await this.visible(By.css('[data-testid="allocation-table"]'));
-    const headers = await Promise.all((await table.findElements(By.css('thead th'))).map((th) => th.getText()));
+    await this.visible(By.css('[data-testid="allocation-table"]'));
+    // Read in one step inside the page: the table is drawn again as the unpaid list and the payer's filter arrive, and
+    // elements found one call earlier may be gone by the next.
+    const { headers, rows } = await this.driver.executeScript(`
+      const table = document.querySelector('[data-testid="allocation-table"]');
+      if (!table) return { headers: [], rows: [] };
+      return {
+        headers: [...table.querySelectorAll('thead th')].map((th) => th.innerText.trim()),
+        rows: [...table.querySelectorAll('tbody tr')].map((tr) => ({
+          invoice: tr.getAttribute('data-invoice'),
+          cells: [...tr.querySelectorAll('td')].map((td) => td.innerText.trim()),
+        })),
+      };`);
     const column = (title) => {
-      const index = headers.indexOf(title);
+      const index = headers.findIndex((h) => h.toLowerCase() === title.toLowerCase());
       assert.ok(index >= 0, `the allocation table has no column ${title}: ${headers}`);
       return index;
     };
     const [client, rest] = [column('Client'), column('Rest de plată')];
-    const rows = [];
-    for (const row of await table.findElements(By.css('tbody tr'))) {
-      const cells = await row.findElements(By.css('td'));
-      rows.push({
-        invoice: await row.getAttribute('data-invoice'),
-        client: await cells[client].getText(),
-        rest: (await cells[rest].getText()).replace(/\s+/g, ' '),
-      });
-    }
-    return rows;
+    return rows.map((row) => ({
+      invoice: row.invoice,
+      client: row.cells[client],
+      rest: row.cells[rest].replace(/\s+/g, ' '),
+    }));
   }
   /** The allocated amount field of one invoice's row. */
   allocated(label) {
@@ -91,7 +97,16 @@ class ReceiptsScreen extends DocumentScreen {
   async unpaidShown(payer) {
     await this.click(byText('button', '+ Înregistrare încasare'));
     await this.type(this.byId('incasare-platitor'), payer);
-    const shown = Object.fromEntries((await this.allocationShown()).map((r) => [r.invoice, r.rest]));
+    // The rows settle once the unpaid list has arrived and the payer's filter applies: two equal reads in a row.
+    let shown = null;
+    await this.driver.wait(async () => {
+      const read = JSON.stringify((await this.allocationShown()).map((r) => [r.invoice, r.rest]));
+      const settled = read === shown && read !== '[]';
+      shown = read;
+      if (!settled) await new Promise((resolve) => setTimeout(resolve, 150));
+      return settled;
+    }, WAIT);
+    shown = Object.fromEntries(JSON.parse(shown));
     // The typed payer is a change: leaving asks first, and the answer here is to leave.
     dialogAnswers.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
     await this.click(byText('button', 'Ieșire'));
