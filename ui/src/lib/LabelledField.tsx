@@ -1,5 +1,6 @@
 import type { InputHTMLAttributes, ReactNode } from 'react';
 import { inputClass, labelClass } from './controls';
+import { DateField } from './DateField';
 
 // A form's control under its label: the label names it and points at it by its id.
 
@@ -45,6 +46,25 @@ export function InputField({
   return (
     <Field id={id} label={label} className={className}>
       <input id={id} value={value} onChange={(e) => onChange(e.target.value)} className={inputClass} {...input} />
+    </Field>
+  );
+}
+
+/** A labelled date field (typed dd.mm.yyyy, handed on as "YYYY-MM-DD", or "" when empty). */
+export function DateInputField({
+  id,
+  label,
+  value,
+  onChange,
+}: {
+  id: string;
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <Field id={id} label={label}>
+      <DateField id={id} value={value} onChange={onChange} className={inputClass} />
     </Field>
   );
 }

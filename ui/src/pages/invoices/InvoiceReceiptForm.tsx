@@ -4,7 +4,7 @@ import { useCreateChitanta } from '../../api/mutations';
 import type { Chitanta, Invoice, Serie } from '../../api/types';
 import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 import { Field, InputField } from '../../lib/LabelledField';
-import { DateField } from '../../lib/DateField';
+import { DateInputField } from '../../lib/LabelledField';
 import { NumberField } from '../../lib/NumberField';
 import { receiptPaymentModes } from '../../lib/options';
 import { receiptCheck, receiptRequest, receiptSeriesLabel, type ReceiptForm } from './detailRules';
@@ -130,14 +130,12 @@ export function InvoiceReceiptForm({
             ))}
           </select>
         </Field>
-        <Field id="chitanta-data" label="Data">
-          <DateField
-            id="chitanta-data"
-            className={inputClass}
-            value={form.data_emitere}
-            onChange={(value) => onChange({ ...form, data_emitere: value })}
-          />
-        </Field>
+        <DateInputField
+          id="chitanta-data"
+          label="Data"
+          value={form.data_emitere}
+          onChange={(value) => onChange({ ...form, data_emitere: value })}
+        />
         <InputField
           id="chitanta-reprezentand"
           label="Reprezentând"

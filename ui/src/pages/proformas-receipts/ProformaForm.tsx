@@ -1,7 +1,7 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { Articol, Partner, Serie, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, UnitAutocomplete, articleVatCode } from '../../lib/Autocomplete';
-import { DateField } from '../../lib/DateField';
+import { DateInputField } from '../../lib/LabelledField';
 import { formatMoney } from '../../lib/money';
 import { NumberField } from '../../lib/NumberField';
 import { formatNumberInput, formatNumberRo } from '../../lib/numbers';
@@ -113,22 +113,18 @@ export function ProformaForm({
           value={form.numar}
           onChange={(v) => set('numar', v)}
         />
-        <Field id="proforma-data" label="Data emiterii *">
-          <DateField
-            id="proforma-data"
-            value={form.dataEmitere}
-            onChange={(v) => set('dataEmitere', v)}
-            className={inputClass}
-          />
-        </Field>
-        <Field id="proforma-scadenta" label="Data scadenței">
-          <DateField
-            id="proforma-scadenta"
-            value={form.dataScadenta}
-            onChange={(v) => set('dataScadenta', v)}
-            className={inputClass}
-          />
-        </Field>
+        <DateInputField
+          id="proforma-data"
+          label="Data emiterii *"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
+        <DateInputField
+          id="proforma-scadenta"
+          label="Data scadenței"
+          value={form.dataScadenta}
+          onChange={(v) => set('dataScadenta', v)}
+        />
         <CodeSelect
           id="proforma-moneda"
           label="Monedă"

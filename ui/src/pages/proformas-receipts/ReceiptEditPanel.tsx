@@ -1,4 +1,4 @@
-import { DateField } from '../../lib/DateField';
+import { DateInputField } from '../../lib/LabelledField';
 import { NumberField } from '../../lib/NumberField';
 import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { RECEIPT_CURRENCIES, type ReceiptForm } from './receiptRules';
@@ -35,14 +35,12 @@ export function ReceiptEditPanel({
         </button>
       </div>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-        <Field id="detaliu-data" label="Data emitere">
-          <DateField
-            id="detaliu-data"
-            value={form.dataEmitere}
-            onChange={(v) => set('dataEmitere', v)}
-            className={inputClass}
-          />
-        </Field>
+        <DateInputField
+          id="detaliu-data"
+          label="Data emitere"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
         {text('detaliu-platitor', 'Plătitor *', 'platitor')}
         {text('detaliu-cui', 'CUI plătitor', 'cuiPlatitor')}
         <Field id="detaliu-suma" label="Suma *">

@@ -1,6 +1,6 @@
 import { useRef, type Dispatch, type SetStateAction } from 'react';
 import type { Partner, Serie } from '../../api/types';
-import { DateField } from '../../lib/DateField';
+import { DateInputField } from '../../lib/LabelledField';
 import { formatMoney } from '../../lib/money';
 import { NumberField } from '../../lib/NumberField';
 import { VirtualBody } from '../../lib/VirtualBody';
@@ -131,14 +131,12 @@ export function ReceiptForm({
             )}
           </Field>
         )}
-        <Field id="incasare-data" label="Data emitere *">
-          <DateField
-            id="incasare-data"
-            value={form.dataEmitere}
-            onChange={(v) => set('dataEmitere', v)}
-            className={inputClass}
-          />
-        </Field>
+        <DateInputField
+          id="incasare-data"
+          label="Data emitere *"
+          value={form.dataEmitere}
+          onChange={(v) => set('dataEmitere', v)}
+        />
         <Field id="incasare-platitor" label="Plătitor *">
           <PartnerSearch
             id="incasare-platitor"
@@ -188,14 +186,12 @@ export function ReceiptForm({
               value={form.numarDocument}
               onChange={(v) => set('numarDocument', v)}
             />
-            <Field id="incasare-datadoc" label="Data document *">
-              <DateField
-                id="incasare-datadoc"
-                value={form.dataDocument}
-                onChange={(v) => set('dataDocument', v)}
-                className={inputClass}
-              />
-            </Field>
+            <DateInputField
+              id="incasare-datadoc"
+              label="Data document *"
+              value={form.dataDocument}
+              onChange={(v) => set('dataDocument', v)}
+            />
           </>
         )}
         <InputField
