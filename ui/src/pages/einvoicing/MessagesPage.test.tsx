@@ -180,7 +180,8 @@ describe('received and submitted screens', () => {
       },
     });
     await renderAt('/depuse');
-    expect((await screen.findByRole('alert')).textContent).toBe(
+    // A failed read is tried once more, a second later, before the screen says it failed.
+    expect((await screen.findByRole('alert', undefined, { timeout: 5000 })).textContent).toBe(
       'Nu s-au putut încărca facturile: Database error: database is locked',
     );
     expect(screen.queryByText(/Apasă "Actualizează"/)).toBeNull();
