@@ -1,10 +1,11 @@
 import type { Invoice, InvoiceListQuery, InvoicePage } from '../api/types';
-import { filterInvoices, sortInvoices, type StatusFilter } from '../pages/invoices/listRules';
+import type { StatusFilter } from '../pages/invoices/listRules';
+import { filterInvoices, sortInvoices } from './coreLists';
 
 /**
  * What the core answers to `list_invoices` for a fake's invoices (given newest first, as the core keeps them):
  * without a query the whole list, with one the page the query asks for, its filters and order applied over the
- * whole list by the list screen's own rules.
+ * whole list by the core's rules (./coreLists).
  */
 export function answerInvoiceList(all: readonly Invoice[], args: Record<string, unknown>): Invoice[] | InvoicePage {
   const query = args.query as InvoiceListQuery | undefined | null;

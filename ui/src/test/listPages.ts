@@ -9,13 +9,11 @@ import type {
   ProformaListQuery,
   ReceiptListQuery,
 } from '../api/types';
-import { filterByDate, isUndownloaded } from '../pages/einvoicing/messageRules';
-import { invoicesByIndex } from '../pages/einvoicing/errorRules';
-import { filterProformas } from '../pages/proformas-receipts/proformaRules';
-import { filterReceipts } from '../pages/proformas-receipts/receiptRules';
+import { isUndownloaded } from '../pages/einvoicing/messageRules';
+import { filterByDate, filterProformas, filterReceipts, invoicesByIndex } from './coreLists';
 
 // What the core answers to a list command with a query, for a fake's whole list (given in the core's own order):
-// the page the query asks for, its filters applied over the whole list by the screens' own rules.
+// the page the query asks for, its filters applied over the whole list by the core's rules (./coreLists).
 
 function page<T>(all: readonly T[], kept: readonly T[], query: { offset?: number; limit?: number }): ListPage<T> {
   const offset = query.offset ?? 0;

@@ -6,6 +6,7 @@ import { resetStore } from '../../test/fakeCore';
 import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
 import { company } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
+import { LIST_PAGE_ROWS } from '../../api/queries';
 
 const report = { id: 3, tip: 'ERORI FACTURA', id_solicitare: '5001', rezolvata: 0 } as AnafMessage;
 
@@ -31,6 +32,12 @@ describe('errors screen', () => {
     });
     await renderAt('/erori');
     const card = await screen.findByRole('listitem');
+    // The error reports alone, the unresolved first, from the first page.
+    const asked = invoke.mock.calls.filter(([name, args]) => name === 'get_saved_messages' && args.query);
+    expect(JSON.parse(JSON.stringify(asked.at(-1)?.[1]))).toEqual({
+      firmaId: 7,
+      query: { tip: 'ERORI FACTURA', nerezolvate_intai: true, offset: 0, limit: LIST_PAGE_ROWS },
+    });
     fireEvent.click(within(card).getByRole('button', { expanded: false }));
     expect(await screen.findByText('Descarcare esuata (404)')).toBeTruthy();
     expect(within(card).getByRole('button', { expanded: true })).toBeTruthy();

@@ -6,6 +6,7 @@ import { resetStore } from '../../test/fakeCore';
 import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
 import { company } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
+import { LIST_PAGE_ROWS } from '../../api/queries';
 
 function message(overrides: Partial<AnafMessage> = {}): AnafMessage {
   return {
@@ -188,7 +189,7 @@ describe('received and submitted screens', () => {
   });
 
   it('keeps only its own kind and filters the submitted list by date', async () => {
-    installCore({
+    const invoke = installCore({
       get_saved_messages: () => [
         message({ id: 1, tip: 'FACTURA TRIMISA', numar_factura: 'S-1', data_factura: '2026-03-01', pdf_path: '/p' }),
         message({ id: 2, tip: 'FACTURA TRIMISA', numar_factura: 'S-2', data_factura: '02.03.2026' }),
@@ -199,15 +200,24 @@ describe('received and submitted screens', () => {
     await screen.findByRole('row', { name: /S-1/ });
     expect(screen.queryByRole('row', { name: /P-1/ })).toBeNull();
     expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
+    const asked = () => {
+      const calls = invoke.mock.calls.filter(([name, args]) => name === 'get_saved_messages' && args.query);
+      return JSON.parse(JSON.stringify(calls.at(-1)?.[1]));
+    };
+    // An empty bound is no bound, for the core as for the screen.
+    const submitted = { tip: 'FACTURA TRIMISA', de_la: '', pana_la: '', offset: 0, limit: LIST_PAGE_ROWS };
+    expect(asked()).toEqual({ firmaId: 7, query: submitted });
     const from = screen.getByLabelText('De la');
     // Half typed, the bound filters nothing yet and says why once the field is left.
     fireEvent.change(from, { target: { value: '02.03' } });
     fireEvent.blur(from);
     expect(screen.getByText('„De la”: „02.03” nu este o dată. Scrieți ziua ca zz.ll.aaaa.')).toBeTruthy();
     expect(screen.getByTestId('shown-count').textContent).toBe('2 afișate (1 cu PDF)');
+    expect(asked()).toEqual({ firmaId: 7, query: submitted });
     // The core applies the bounds: the list follows once it answers.
     fireEvent.change(from, { target: { value: '02.03.2026' } });
     await waitFor(() => expect(screen.getByTestId('shown-count').textContent).toBe('1 afișată (0 cu PDF)'));
+    expect(asked()).toEqual({ firmaId: 7, query: { ...submitted, de_la: '2026-03-02' } });
     expect(screen.queryByRole('row', { name: /S-1/ })).toBeNull();
     expect(screen.queryByText(/nu este o dată/)).toBeNull();
     fireEvent.change(from, { target: { value: '03.03.2026' } });

@@ -7,6 +7,7 @@ import { calledCommands, installFakeIpc } from '../../test/fakeIpc';
 import { company, invoice } from '../../test/fixtures';
 import { answerInvoiceList } from '../../test/invoicePages';
 import { renderAt } from '../../test/renderApp';
+import { LIST_PAGE_ROWS } from '../../api/queries';
 
 beforeEach(() => {
   resetStore();
@@ -41,6 +42,12 @@ describe('transmission screen', () => {
     useAppStore.getState().setActiveCompany(company({ id: 7 }));
     await renderAt('/depunere');
     const row = await screen.findByRole('row', { name: /FCT4/ });
+    // What is left to send, the oldest first, from the first page.
+    const asked = core.invoke.mock.calls.filter(([name]) => name === 'list_invoices').map(([, args]) => args);
+    expect(asked.at(-1)).toEqual({
+      firmaId: 7,
+      query: { status: 'de_transmis', sort: 'data_emitere', direction: 'asc', offset: 0, limit: LIST_PAGE_ROWS },
+    });
     fireEvent.click(within(row).getByRole('button', { name: 'Acțiuni' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Upload ANAF' }));
     await act(async () => {});

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { invoice } from '../../test/fixtures';
-import { errorReports, invoicesByIndex, reportFields, reportName } from './errorRules';
+import { errorReports, reportFields, reportName } from './errorRules';
 
 const msg = (fields: Partial<AnafMessage>) => ({ id: 1, tip: 'ERORI FACTURA', rezolvata: 0, ...fields }) as AnafMessage;
 
@@ -16,19 +16,6 @@ describe('error reports', () => {
       msg({ id: 6 }),
     ];
     expect(errorReports(list).map((m) => m.id)).toEqual([2, 6, 1, 5]);
-  });
-
-  it('ties a report to the invoice carrying its upload index; the later invoice wins a shared index', () => {
-    const map = invoicesByIndex([
-      invoice({ id: 1, seria: 'FCT', numar: 1, index_incarcare: '5001' }),
-      invoice({ id: 2, seria: '', numar: 2, index_incarcare: '5002' }),
-      invoice({ id: 3, seria: 'B', numar: 3, index_incarcare: '5002' }),
-      invoice({ id: 4, index_incarcare: '' }),
-    ]);
-    expect([...map.entries()]).toEqual([
-      ['5001', { id: 1, seria: 'FCT', numar: 1 }],
-      ['5002', { id: 3, seria: 'B', numar: 3 }],
-    ]);
   });
 
   it.each([

@@ -1,4 +1,4 @@
-import type { AnafMessage, Invoice } from '../../api/types';
+import type { AnafMessage } from '../../api/types';
 import { formatStampRo } from '../../lib/dates';
 
 // The errors screen's rules: which messages it lists, in what order, and which invoice each report answers.
@@ -14,15 +14,6 @@ export interface LinkedInvoice {
   id: number;
   seria: string;
   numar: number;
-}
-
-/** Upload index to invoice; when two invoices carry one index, the later in the list wins. */
-export function invoicesByIndex(invoices: readonly Invoice[]): Map<string, LinkedInvoice> {
-  const map = new Map<string, LinkedInvoice>();
-  for (const inv of invoices) {
-    if (inv.index_incarcare) map.set(inv.index_incarcare, { id: inv.id, seria: inv.seria ?? '', numar: inv.numar });
-  }
-  return map;
 }
 
 /** What the card's header names the report by, when no invoice of the company is linked to it. */

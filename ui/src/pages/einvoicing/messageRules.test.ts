@@ -2,53 +2,11 @@ import { describe, expect, it } from 'vitest';
 import {
   bulkResultText,
   exportBaseName,
-  filterByDate,
-  normalizeDateText,
   parseDays,
   safeFileName,
   uniqueEntryName,
   zipEntryBaseName,
 } from './messageRules';
-
-describe('date text', () => {
-  it.each([
-    ['2026-03-05', '2026-03-05'],
-    ['  2026-03-05T10:22:00  ', '2026-03-05'],
-    ['05.03.2026', '2026-03-05'],
-    ['05/03/2026', '2026-03-05'],
-    ['05.03/2026', '2026-03-05'],
-    ['202603051022', '2026-03-05'],
-    ['20260305', '2026-03-05'],
-    ['5.3.2026', null],
-    ['2026-3-05', null],
-    ['1234567', null],
-    ['martie 2026', null],
-    ['   ', null],
-    ['', null],
-    [null, null],
-  ])('%j gives %j', (text, expected) => {
-    expect(normalizeDateText(text)).toBe(expected);
-  });
-});
-
-describe('date filter', () => {
-  const rows = [
-    { id: 1, data_factura: '2026-03-01', data_creare: '202603101200' },
-    { id: 2, data_factura: null, data_creare: '202603051200' },
-    { id: 3, data_factura: '05.03.2026', data_creare: null },
-    { id: 4, data_factura: 'fara data', data_creare: 'nici aici' },
-    { id: 5, data_factura: '2026-03-09', data_creare: null },
-  ];
-  it.each([
-    ['', '', [1, 2, 3, 4, 5]],
-    ['2026-03-05', '2026-03-05', [2, 3]],
-    ['2026-03-02', '', [2, 3, 5]],
-    ['', '2026-03-05', [1, 2, 3]],
-    ['2026-03-10', '2026-03-31', []],
-  ])('from %j to %j keeps %j', (from, to, ids) => {
-    expect(filterByDate(rows, from, to).map((r) => r.id)).toEqual(ids);
-  });
-});
 
 describe('days field', () => {
   it.each([

@@ -2,8 +2,8 @@ import type { AnafMessage } from '../../api/types';
 import { fitWithTail, safeFileName as safeSavedName } from '../../pdf/save';
 import { readNumberField } from '../../lib/numbers';
 
-// The rules of the received and submitted screens: what a row shows, which rows the date filter keeps, the days
-// field, and the names of the exported files and archive entries.
+// The rules of the received and submitted screens: what a row shows, the days field, and the names of the exported
+// files and archive entries.
 
 export const DEFAULT_DAYS = 60;
 
@@ -19,33 +19,6 @@ export function parseDays(entry: string): { ok: true; value: number } | { ok: fa
   if (!reading.ok) return reading;
   const value = Math.trunc(reading.value ?? 0);
   return { ok: true, value: value === 0 ? DEFAULT_DAYS : value };
-}
-
-/** "YYYY-MM-DD" from the beginning of a date text (ISO, day-month-year with "." or "/", or eight digits), or null. */
-export function normalizeDateText(text: string | null | undefined): string | null {
-  const t = (text ?? '').trim();
-  if (t === '') return null;
-  let m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t);
-  if (m) return `${m[1]}-${m[2]}-${m[3]}`;
-  m = /^(\d{2})[./](\d{2})[./](\d{4})/.exec(t);
-  if (m) return `${m[3]}-${m[2]}-${m[1]}`;
-  m = /^(\d{4})(\d{2})(\d{2})/.exec(t);
-  if (m) return `${m[1]}-${m[2]}-${m[3]}`;
-  return null;
-}
-
-/** Both bounds inclusive; a row without a readable date stays only while no bound is set. */
-export function filterByDate<T extends Pick<AnafMessage, 'data_factura' | 'data_creare'>>(
-  rows: readonly T[],
-  from: string,
-  to: string,
-): T[] {
-  if (from === '' && to === '') return [...rows];
-  return rows.filter((row) => {
-    const date = normalizeDateText(row.data_factura) ?? normalizeDateText(row.data_creare);
-    if (date === null) return false;
-    return !(from !== '' && date < from) && !(to !== '' && date > to);
-  });
 }
 
 export function isUndownloaded(row: Pick<AnafMessage, 'xml_path' | 'pdf_path'>): boolean {

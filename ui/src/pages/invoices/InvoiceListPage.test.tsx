@@ -6,6 +6,7 @@ import { callsOf, installScreensCore, installShellFacilities } from '../../test/
 import { invoice, receipt } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 import { answerInvoiceList } from '../../test/invoicePages';
+import { LIST_PAGE_ROWS } from '../../api/queries';
 
 const receiptSeries: Serie[] = [
   { id: 6, firma_id: 7, serie: 'CHT', numar_curent: 0, numar_start: 1, implicita: true, created_at: null },
@@ -289,17 +290,46 @@ describe('invoice list', () => {
     });
   });
 
-  it('filters, resets and sorts by a header', async () => {
-    await openList([issued, invoice({ id: 2, seria: 'AB', numar: 3, data_emitere: '2025-01-02' })]);
+  it('asks the core for the filters, the order and the page it shows, and shows what it answers', async () => {
+    const { invoke } = await openList([issued, invoice({ id: 2, seria: 'AB', numar: 3, data_emitere: '2025-01-02' })]);
     await waitFor(() => expect(screen.getAllByTestId(/^invoice-row-/)).toHaveLength(2));
+    const asked = () => callsOf(invoke, 'list_invoices').at(-1);
+    const first = { offset: 0, limit: LIST_PAGE_ROWS };
+    const newestFirst = { sort: 'data_emitere', direction: 'desc' };
+    expect(asked()).toEqual({ firmaId: 7, query: { ...newestFirst, status: 'toate', ...first } });
+
     fireEvent.change(screen.getByLabelText('Căutare'), { target: { value: 'zzz' } });
     expect(await screen.findByText('Nicio factură găsită pentru filtrele curente.')).toBeTruthy();
+    expect(asked()).toEqual({ firmaId: 7, query: { ...newestFirst, search: 'zzz', status: 'toate', ...first } });
     fireEvent.click(screen.getByRole('button', { name: 'Resetează filtre' }));
     expect(screen.queryByRole('button', { name: 'Resetează filtre' })).toBeNull();
     const order = () => screen.getAllByTestId(/^invoice-row-/).map((r) => r.dataset.testid);
     await waitFor(() => expect(order()).toEqual(['invoice-row-1', 'invoice-row-2']));
+
+    // A status and both bounds typed the Romanian way: the days reach the core as "YYYY-MM-DD".
+    fireEvent.change(screen.getByLabelText('Status SPV'), { target: { value: 'eroare' } });
+    fireEvent.change(document.getElementById('facturi-de-la')!, { target: { value: '01.01.2025' } });
+    fireEvent.change(document.getElementById('facturi-pana-la')!, { target: { value: '31.01.2025' } });
+    await waitFor(() =>
+      expect(asked()).toEqual({
+        firmaId: 7,
+        query: { ...newestFirst, status: 'eroare', de_la: '2025-01-01', pana_la: '2025-01-31', ...first },
+      }),
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Resetează filtre' }));
+    await waitFor(() => expect(order()).toEqual(['invoice-row-1', 'invoice-row-2']));
+
+    // A header asks for its order; the rows come back in the order the core answers.
     fireEvent.click(screen.getByRole('button', { name: 'Dată ▼' }));
     await waitFor(() => expect(order()).toEqual(['invoice-row-2', 'invoice-row-1']));
+    expect(asked()).toEqual({
+      firmaId: 7,
+      query: { sort: 'data_emitere', direction: 'asc', status: 'toate', ...first },
+    });
     expect(screen.getByRole('button', { name: 'Dată ▲' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Total' }));
+    await waitFor(() =>
+      expect(asked()).toEqual({ firmaId: 7, query: { sort: 'total', direction: 'desc', status: 'toate', ...first } }),
+    );
   });
 });

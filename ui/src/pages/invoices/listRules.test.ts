@@ -3,7 +3,6 @@ import type { Invoice, Serie } from '../../api/types';
 import { invoice, receipt } from '../../test/fixtures';
 import {
   deleteInvoiceQuestion,
-  filterInvoices,
   filtersChanged,
   initialFilters,
   initialSort,
@@ -15,109 +14,18 @@ import {
   receiptRequest,
   receiptSeriesLabel,
   rowFlags,
-  sortInvoices,
   type ListFilters,
 } from './listRules';
 
-// As the core lists them: newest first, then by number descending.
-const list: Invoice[] = [
-  invoice({
-    id: 1,
-    seria: 'FCT',
-    numar: 12,
-    data_emitere: '2025-03-10',
-    data_scadenta: '2025-04-01',
-    partener_denumire: 'Beta SRL',
-    status_depunere: null,
-    anulata: 1,
-  }),
-  invoice({
-    id: 2,
-    seria: 'FCT',
-    numar: 11,
-    data_emitere: '2025-03-10',
-    data_scadenta: null,
-    partener_denumire: 'Alfa 12 SRL',
-    status_depunere: 'depusa',
-  }),
-  invoice({
-    id: 3,
-    seria: 'AB',
-    numar: 120,
-    data_emitere: '2025-03-05',
-    data_scadenta: '2025-03-20',
-    partener_denumire: null,
-    status_depunere: 'validata',
-  }),
-  invoice({
-    id: 4,
-    seria: 'AB',
-    numar: 7,
-    data_emitere: '2025-02-28',
-    data_scadenta: '2025-03-30',
-    partener_denumire: 'Gama',
-    status_depunere: 'ok',
-  }),
-  invoice({
-    id: 5,
-    seria: 'X',
-    numar: 3,
-    data_emitere: '2025-02-01',
-    data_scadenta: '',
-    partener_denumire: 'Delta',
-    status_depunere: 'eroare',
-  }),
-  invoice({
-    id: 6,
-    seria: 'X',
-    numar: 2,
-    data_emitere: '2025-01-15',
-    data_scadenta: null,
-    partener_denumire: 'Epsilon',
-    status_depunere: 'nok',
-  }),
-  invoice({
-    id: 7,
-    seria: 'X',
-    numar: 1,
-    data_emitere: '2025-01-15',
-    data_scadenta: null,
-    partener_denumire: 'Zeta',
-    status_depunere: 'incarcata',
-  }),
-  invoice({
-    id: 8,
-    seria: 'X',
-    numar: 0,
-    data_emitere: '2025-01-01',
-    data_scadenta: null,
-    partener_denumire: 'Eta',
-    status_depunere: '',
-  }),
-];
-
-const ids = (rows: readonly Invoice[]) => rows.map((r) => r.id);
-
 describe('filters', () => {
-  it.each<[string, Partial<ListFilters>, number[]]>([
-    ['nothing set', {}, [1, 2, 3, 4, 5, 6, 7, 8]],
-    ['series and number run together', { search: 'fct12' }, [1]],
-    ['a number found in numbers, series texts and names', { search: '12' }, [1, 2, 3]],
-    ['a series in any case', { search: 'ab' }, [3, 4]],
-    ['a customer name', { search: 'DELTA' }, [5]],
-    ['"Nouă": no status, a cancelled invoice included', { status: 'noua' }, [1, 8]],
-    ['"Depusă": depusa, validata and ok', { status: 'depusa' }, [2, 3, 4]],
-    ['"Eroare": eroare and nok', { status: 'eroare' }, [5, 6]],
-    ['"Încărcată"', { status: 'incarcata' }, [7]],
-    ['one day, both ends included', { from: '2025-03-10', to: '2025-03-10' }, [1, 2]],
-    ['from a day on', { from: '2025-02-28' }, [1, 2, 3, 4]],
-    ['up to a day', { to: '2025-01-15' }, [6, 7, 8]],
-    ['a bound half typed filters nothing until it names a day', { from: '28.02', to: '2025-01-15' }, [6, 7, 8]],
-    ['all four at once', { search: 'x', status: 'eroare', from: '2025-01-15', to: '2025-02-01' }, [5, 6]],
-  ])('%s', (_case, set, expected) => {
-    const filters = { ...initialFilters, ...set };
-    expect(ids(filterInvoices(list, filters))).toEqual(expected);
-    expect(filtersChanged(filters)).toBe(Object.keys(set).length > 0);
+  it.each<[Partial<ListFilters>, boolean]>([
+    [{}, false],
+    [{ search: 'fct12' }, true],
+    [{ status: 'noua' }, true],
+    [{ from: '28.02' }, true],
+    [{ to: '2025-01-15' }, true],
+  ])('%j is a change from the initial filters: %j', (set, changed) => {
+    expect(filtersChanged({ ...initialFilters, ...set })).toBe(changed);
   });
 
   it('asks the core only for bounds that name a day', () => {
@@ -132,16 +40,6 @@ describe('filters', () => {
 });
 
 describe('sorting', () => {
-  it.each<[string, 'numar' | 'data_emitere' | 'data_scadenta', 'asc' | 'desc', number[]]>([
-    ['issue date, newest first, ties in the core order', 'data_emitere', 'desc', [1, 2, 3, 4, 5, 6, 7, 8]],
-    ['issue date, oldest first, ties in the core order', 'data_emitere', 'asc', [8, 6, 7, 5, 4, 3, 1, 2]],
-    ['number, ascending', 'numar', 'asc', [8, 7, 6, 5, 4, 2, 1, 3]],
-    ['due date ascending: no due date first', 'data_scadenta', 'asc', [2, 5, 6, 7, 8, 3, 4, 1]],
-    ['due date descending', 'data_scadenta', 'desc', [1, 4, 3, 2, 5, 6, 7, 8]],
-  ])('%s', (_case, key, direction, expected) => {
-    expect(ids(sortInvoices(list, { key, direction }))).toEqual(expected);
-  });
-
   it('flips the direction of the current key and starts another key descending', () => {
     expect(nextSort({ key: 'numar', direction: 'desc' }, 'numar')).toEqual({ key: 'numar', direction: 'asc' });
     expect(nextSort({ key: 'numar', direction: 'asc' }, 'numar')).toEqual({ key: 'numar', direction: 'desc' });

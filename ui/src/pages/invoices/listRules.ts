@@ -6,7 +6,7 @@ import { round2 } from '../../lib/vat';
 import { receiptNumberLabel } from '../proformas-receipts/receiptRules';
 import { nextSeriesNumber } from './series';
 
-// The invoice list's rules apart from the screen: which rows pass the filters, their order, the state flags of a
+// The invoice list's rules apart from the screen: the filters and order it asks the core for, the state flags of a
 // row, the menu entries those flags allow, and the receipt the list proposes for an invoice.
 
 /** Submitted to the tax authority or on the way there: only viewing is left. */
@@ -54,21 +54,6 @@ export const invoiceStatusFilterOptions: readonly { value: StatusFilter; label: 
   { value: 'eroare', label: 'Eroare' },
 ];
 
-export function matchesStatusFilter(status: string | null | undefined, filter: StatusFilter): boolean {
-  switch (filter) {
-    case 'toate':
-      return true;
-    case 'noua':
-      return !status;
-    case 'incarcata':
-      return status === 'incarcata';
-    case 'depusa':
-      return status === 'depusa' || status === 'validata' || status === 'ok';
-    case 'eroare':
-      return status === 'eroare' || status === 'nok';
-  }
-}
-
 export interface ListFilters {
   search: string;
   status: StatusFilter;
@@ -83,30 +68,6 @@ export function filtersChanged(filters: ListFilters): boolean {
   return (Object.keys(initialFilters) as (keyof ListFilters)[]).some((k) => filters[k] !== initialFilters[k]);
 }
 
-function matchesSearch(inv: Invoice, search: string): boolean {
-  const needle = search.toLowerCase();
-  if (needle === '') return true;
-  const seria = inv.seria.toLowerCase();
-  return (
-    seria.includes(needle) ||
-    String(inv.numar).includes(needle) ||
-    `${seria}${inv.numar}`.includes(needle) ||
-    (inv.partener_denumire ?? '').toLowerCase().includes(needle)
-  );
-}
-
-/** Cancelled invoices pass or fail by their submission status like the others; both date ends are included. */
-export function filterInvoices(invoices: readonly Invoice[], filters: ListFilters): Invoice[] {
-  const [from, to] = [appliedDate(filters.from), appliedDate(filters.to)];
-  return invoices.filter(
-    (inv) =>
-      matchesSearch(inv, filters.search) &&
-      matchesStatusFilter(inv.status_depunere, filters.status) &&
-      (from === '' || inv.data_emitere >= from) &&
-      (to === '' || inv.data_emitere <= to),
-  );
-}
-
 export type SortKey = 'numar' | 'data_emitere' | 'data_scadenta' | 'total';
 export type SortDirection = 'asc' | 'desc';
 export interface SortState {
@@ -115,20 +76,6 @@ export interface SortState {
 }
 
 export const initialSort: SortState = { key: 'data_emitere', direction: 'desc' };
-
-function compareBy(key: SortKey, a: Invoice, b: Invoice): number {
-  if (key === 'numar') return a.numar - b.numar;
-  if (key === 'total') return a.total - b.total;
-  const x = (key === 'data_emitere' ? a.data_emitere : a.data_scadenta) ?? '';
-  const y = (key === 'data_emitere' ? b.data_emitere : b.data_scadenta) ?? '';
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
-/** A stable sort: rows that compare equal keep the order the core listed them in. */
-export function sortInvoices(invoices: readonly Invoice[], sort: SortState): Invoice[] {
-  const sign = sort.direction === 'asc' ? 1 : -1;
-  return [...invoices].sort((a, b) => sign * compareBy(sort.key, a, b));
-}
 
 /** What the core is asked for: the filters and the order over the whole list; empty dates are left out. */
 export function listQuery(filters: ListFilters, sort: SortState): Omit<InvoiceListQuery, 'offset' | 'limit'> {

@@ -8,7 +8,6 @@ import {
   emptyProformaLine,
   formLineAmounts,
   formTotals,
-  filterProformas,
   linesToSend,
   openConversion,
   proposeNumber,
@@ -151,24 +150,6 @@ describe('saving a proforma', () => {
       { denumire: 'Transport', um: 'km', cantitate: 1, pret_unitar: 1.5, cota_tva: '9' },
     ]);
     expect(linesToSend(lines, false).map((l) => l.cota_tva)).toEqual(['0', '0', '0']);
-  });
-});
-
-describe('the proforma search', () => {
-  const p = (seria: string, numar: number, partener: string | null) =>
-    ({ seria, numar, partener_denumire: partener }) as Parameters<typeof filterProformas>[0][number];
-  const list = [p('PF', 12, 'Alfa SRL'), p('AV', 3, null), p('PF', 120, 'Beta Trade')];
-
-  it.each([
-    ['', 3],
-    ['pf12', 2],
-    ['PF120', 1],
-    ['av', 1],
-    ['3', 1],
-    ['beta', 1],
-    ['gamma', 0],
-  ])('%j keeps %i', (search, count) => {
-    expect(filterProformas(list, search)).toHaveLength(count);
   });
 });
 

@@ -205,19 +205,6 @@ export function formFromProforma(
 /** Series and number written together, as the screen names a proforma ("PF12"). */
 export const proformaLabel = (p: Pick<Proforma, 'seria' | 'numar'>) => `${p.seria}${p.numar}`;
 
-/** The search of the list: series and number together, series, number or the customer's name. */
-export function filterProformas(proformas: readonly Proforma[], search: string): Proforma[] {
-  const needle = search.toLowerCase();
-  if (needle === '') return [...proformas];
-  return proformas.filter(
-    (p) =>
-      proformaLabel(p).toLowerCase().includes(needle) ||
-      p.seria.toLowerCase().includes(needle) ||
-      String(p.numar).includes(needle) ||
-      (p.partener_denumire ?? '').toLowerCase().includes(needle),
-  );
-}
-
 // ---- conversion into an invoice ---------------------------------------------------------------------------------
 
 export interface ConversionChoice {

@@ -1,10 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { Chitanta, Serie } from '../../api/types';
+import type { Serie } from '../../api/types';
 import {
   checkReceiptForm,
   emptyReceiptForm,
-  filterReceipts,
-  noReceiptFilters,
   receiptCreateData,
   receiptNumberLabel,
   receiptSeriesLabel,
@@ -81,26 +79,6 @@ describe('the payment form', () => {
 });
 
 describe('the receipt list', () => {
-  const r = (serie: string, numar: number, platitor: string, status: string, mod: string, cui: string | null) =>
-    ({ serie, numar, platitor, status, mod_plata: mod, cui_platitor: cui }) as Chitanta;
-  const list = [
-    r('CH', 3, 'Xenon SRL', 'activa', 'numerar', 'RO111'),
-    r('BANCA', 7, 'Xenon SRL', 'anulata', 'OP', null),
-    r('CH', 4, 'Yarrow SA', 'anulata', 'card', 'RO222'),
-  ];
-
-  it.each([
-    [{}, 3],
-    [{ search: 'xenon' }, 2],
-    [{ search: 'ch-4' }, 1],
-    [{ search: 'ro222' }, 1],
-    [{ status: 'anulata' as const, search: 'xenon' }, 1],
-    [{ mode: 'OP' }, 1],
-    [{ status: 'activa' as const, mode: 'card' }, 0],
-  ])('%j keeps %i', (filters, count) => {
-    expect(filterReceipts(list, { ...noReceiptFilters(), ...filters })).toHaveLength(count);
-  });
-
   it('names a bank payment by its number alone', () => {
     expect(receiptNumberLabel({ serie: 'BANCA', numar: 7 })).toBe('BANCA #7');
     expect(receiptNumberLabel({ serie: 'CH', numar: 3 })).toBe('CH-3');
