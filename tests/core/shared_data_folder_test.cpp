@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <set>
 #include <thread>
@@ -36,20 +37,42 @@ TEST(SharedDataFolder, AFirstStartWaitsForAnotherHoldingTheNewFile) {
     test::TempDir dir;
     const auto file = dir.path() / "quorvane.db";
     db::Connection holder(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The other start's attempts hold the file for an instant each; the commit waits for them to pass, as the
+    // program's own connections do, instead of being refused.
+    sqlite3_busy_timeout(holder.handle(), db::kBusyTimeoutMs);
     holder.execute_batch("BEGIN IMMEDIATE;");
+    // An exception may not leave a thread (it would end the whole test program): it is carried back and
+    // reported by the test.
+    std::exception_ptr release_failure;
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        holder.execute_batch("COMMIT;");
+        try {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder.execute_batch("COMMIT;");
+        } catch (...) {
+            release_failure = std::current_exception();
+        }
     });
     try {
         db::Connection conn = open_database_at(file);
         auto mode = conn.prepare("PRAGMA journal_mode");
-        ASSERT_TRUE(mode.step());
-        EXPECT_EQ(mode.get_text(0), "wal");
+        if (mode.step()) {
+            EXPECT_EQ(mode.get_text(0), "wal");
+        } else {
+            ADD_FAILURE() << "PRAGMA journal_mode gave no row";
+        }
     } catch (const AppError& e) {
         ADD_FAILURE() << e.display();
     }
     release.join();
+    if (release_failure) {
+        try {
+            std::rethrow_exception(release_failure);
+        } catch (const AppError& e) {
+            ADD_FAILURE() << "the holder's commit failed: " << e.display();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the holder's commit failed: " << e.what();
+        }
+    }
 }
 
 TEST(SharedDataFolder, ProcessesStartedTogetherOnANewFolderMigrateOnce) {

@@ -90,6 +90,8 @@ TEST_F(InvoiceGoldenTest, ListAndGetAnswersMatchTheReviewedBytes) {
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
         EXPECT_EQ(answer, read_file(path));
     }
+    // Rewritten files were compared with nothing: the run says so instead of passing.
+    if (update) GTEST_SKIP() << "QUORVANE_UPDATE_GOLDEN: the files were rewritten, not compared";
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(UblGolden, SamplesMatchTheReviewedFilesByteForByte) {
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
         EXPECT_EQ(xml, read_file(path));
     }
+    // Rewritten files were compared with nothing: the run says so instead of passing.
+    if (update) GTEST_SKIP() << "QUORVANE_UPDATE_GOLDEN: the files were rewritten, not compared";
 }
 
 }  // namespace
