@@ -1,6 +1,7 @@
 // The whole e-invoicing road through the built quorvane-cli against the fakes, once in the test
 // environment (status answers in JSON) and once in production (status answers in the service's XML):
-// generate, validate, upload, status "in prelucrare" then "ok", fetch the messages, download the
+// generate, validate (the service's refusal of an invoice without its number read too), upload, status
+// "in prelucrare" then "ok", fetch the messages, download the
 // responses with their XML and PDF, the dashboard; and a rejected invoice whose error report downloads.
 
 #include <gtest/gtest.h>
@@ -83,6 +84,17 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
         EXPECT_EQ(call("validate_xml", {{"xmlPath", xml_path}}), Json({{"valid", true}, {"message", "XML valid"}}));
         return std::pair{id, xml_path};
     };
+    // The service's refusal reaches the answer: the program's own e-invoice with its number taken out.
+    auto without_number = [&](const std::string& xml_path, int numar) {
+        std::string xml = test::read_text(xml_path);
+        const std::string id = "<cbc:ID>FCT" + std::to_string(numar) + "</cbc:ID>";
+        const auto at = xml.find(id);
+        EXPECT_NE(at, std::string::npos) << xml;
+        if (at != std::string::npos) xml.replace(at, id.size(), "<cbc:ID></cbc:ID>");
+        const fs::path copy = dir.path() / ("fara-numar-" + std::to_string(numar) + ".xml");
+        std::ofstream(copy, std::ios::binary) << xml;
+        return copy.string();
+    };
     auto state_of = [&](std::int64_t id) {
         const Json inv = call("get_invoice", {{"id", id}})["invoice"];
         return inv["status_depunere"].get<std::string>() + "/" + inv.value("execution_status", Json("-")).dump();
@@ -94,6 +106,8 @@ TEST_P(CliAnafFlow, FromGenerationToTheDashboard) {
 
     // Accepted invoice.
     const auto [invoice, xml_path] = make_invoice(1);
+    EXPECT_EQ(call("validate_xml", {{"xmlPath", without_number(xml_path, 1)}}),
+              Json({{"valid", false}, {"message", test::FakeAnafPublic::kNoNumberFinding}}));
     const Json upload = call("upload_xml", {{"invoiceId", invoice}});
     ASSERT_TRUE(upload["success"].get<bool>()) << upload.dump();
     const std::string index = upload["index_incarcare"];

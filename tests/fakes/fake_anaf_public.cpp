@@ -4,17 +4,47 @@
 
 namespace quorvane::test {
 
-FakeAnafPublic::FakeAnafPublic() {
-    answer_pdf(sample_pdf());
-    answer_validation("ok", {});
-}
+namespace {
 
-void FakeAnafPublic::answer_validation(std::string_view stare, const std::vector<std::string>& messages) {
+std::string validation_answer(std::string_view stare, const std::vector<std::string>& messages) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& m : messages) list.push_back({{"message", m}});
     nlohmann::json answer = {
         {"stare", stare}, {"Messages", list}, {"trace_id", "5b8d1f2e-0c1a-4e55-9a0b-7d1e2f3a4b5c"}};
-    on("POST", std::string(kValidationPath), FakeReply::json(200, answer.dump()));
+    return answer.dump();
+}
+
+// The invoice's own number: the first <cbc:ID> before any aggregate (every later ID belongs to a party, a line or
+// a reference). Blank when it is absent or empty.
+std::string invoice_number(std::string_view xml) {
+    const std::string_view head = xml.substr(0, xml.find("<cac:"));
+    constexpr std::string_view kOpen = "<cbc:ID>";
+    const auto start = head.find(kOpen);
+    if (start == std::string_view::npos) return "";
+    const auto from = start + kOpen.size();
+    const auto end = head.find("</cbc:ID>", from);
+    std::string number(head.substr(from, end == std::string_view::npos ? 0 : end - from));
+    const auto first = number.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? "" : number.substr(first);
+}
+
+}  // namespace
+
+FakeAnafPublic::FakeAnafPublic() {
+    answer_pdf(sample_pdf());
+    answer_validation_by_rule();
+}
+
+void FakeAnafPublic::answer_validation(std::string_view stare, const std::vector<std::string>& messages) {
+    on("POST", std::string(kValidationPath), FakeReply::json(200, validation_answer(stare, messages)));
+}
+
+void FakeAnafPublic::answer_validation_by_rule() {
+    on("POST", std::string(kValidationPath), [](const RecordedRequest& request) {
+        if (invoice_number(request.body).empty())
+            return FakeReply::json(200, validation_answer("nok", {std::string(kNoNumberFinding)}));
+        return FakeReply::json(200, validation_answer("ok", {}));
+    });
 }
 
 std::string FakeAnafPublic::sample_pdf() {

@@ -3,8 +3,9 @@
 // The tax authority's public web services (no token): the XML-to-PDF conversion
 // (POST /prod/FCTEL/rest/transformare/FACT1) and the validation of an e-invoice
 // (POST /prod/FCTEL/rest/validare/FACT1). By default the conversion answers a small PDF and the
-// validation accepts; tests change the answers with answer_pdf(), answer_nok(), answer_validation() or
-// on()/queue(). Point the program at it with
+// validation reads the document as the service does for one rule: an invoice without its number (BT-1) is
+// refused, any other accepted. Tests change the answers with answer_pdf(), answer_nok(), answer_validation()
+// or on()/queue(). Point the program at it with
 // QUORVANE_ANAF_PUBLIC_URL = base_url().
 
 #include <string>
@@ -29,6 +30,11 @@ public:
     static constexpr std::string_view kValidationPath = "/prod/FCTEL/rest/validare/FACT1";
     // Every validation answers {"stare":<stare>,"Messages":[{"message":...}...],"trace_id":...}.
     void answer_validation(std::string_view stare, const std::vector<std::string>& messages);
+    // The finding the validation reports for an invoice without its number.
+    static constexpr std::string_view kNoNumberFinding =
+        "E: [BR-02]-O factură trebuie să aibă un număr de factură (BT-1). FailedAssert";
+    // Every validation answers by the rule above (the default).
+    void answer_validation_by_rule();
 };
 
 }  // namespace quorvane::test
