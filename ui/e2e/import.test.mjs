@@ -9,6 +9,9 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, COMPANY_CUI, literal, startWithCompany, ublInvoice, WAIT } from './einvoicing.mjs';
 
+// SheetJS, installed with the fixture tools, writes the test workbooks.
+const SHEETJS = join(import.meta.dirname, '..', '..', 'tools', 'fixtures', 'node_modules', 'xlsx');
+
 const button = (label) => By.xpath(`//button[normalize-space(.)=${literal(label)}]`);
 
 describe('import screen', () => {
@@ -131,24 +134,31 @@ describe('import screen', () => {
     await screen.waitForMessage('Eroare import: Rândul 3, coloana cantitate: „doi” nu este un număr.');
     assert.equal(await (await screen.find(By.css('[role="status"]'))).getAttribute('data-tone'), 'red');
     assert.equal(await storedCount(), before + 2);
+  });
 
-    // A workbook of two kilobytes whose one cell lies on the sheet's last row: one row, named, not a million lines;
-    // the window answers on.
-    const sheets = join(import.meta.dirname, '..', '..', 'tools', 'fixtures', 'node_modules', 'xlsx');
-    if (existsSync(sheets)) {
-      const XLSX = createRequire(import.meta.url)(sheets);
-      const sheet = XLSX.utils.aoa_to_sheet([header.trim().split(';')]);
+  // A workbook of two kilobytes whose one cell lies on the sheet's last row: one row, named, not a million lines;
+  // the window answers on. Without SheetJS to write the workbook the test is reported skipped, never passed.
+  test(
+    'a workbook whose one cell lies on the last row names that row and stores nothing',
+    { skip: existsSync(SHEETJS) ? false : 'SheetJS is not installed (npm ci --prefix tools/fixtures)' },
+    async () => {
+      const { screen, profile, firmaId } = ctx;
+      await screen.go('/import');
+      await screen.waitForText('Import facturi', 'h1');
+      const before = (await screen.invoke('list_invoices', { firmaId })).length;
+      const header = 'seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva';
+      const XLSX = createRequire(import.meta.url)(SHEETJS);
+      const sheet = XLSX.utils.aoa_to_sheet([header.split(';')]);
       sheet['A1048576'] = { t: 's', v: 'x' };
       sheet['!ref'] = 'A1:I1048576';
       const book = XLSX.utils.book_new();
       XLSX.utils.book_append_sheet(book, sheet, 'Facturi');
       const far = join(profile.dir, 'rand-departe.xlsx');
       XLSX.writeFile(book, far);
-      await importFile(far);
+      profile.scriptDialogs([{ op: 'dialog:open', answer: far }]);
+      await screen.click(button('Selectează fișier CSV/Excel'));
       await screen.waitForMessage('Eroare import: Rândul 1048576, coloana numar (B): lipsește numărul facturii.');
-      assert.equal(await storedCount(), before + 2);
-    } else {
-      console.log('# the far-row workbook is skipped: SheetJS is not installed (npm ci --prefix tools/fixtures)');
-    }
-  });
+      assert.equal((await screen.invoke('list_invoices', { firmaId })).length, before);
+    },
+  );
 });

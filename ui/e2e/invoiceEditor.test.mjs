@@ -127,14 +127,19 @@ describe('writing, printing and collecting an invoice', () => {
       ],
     );
     assert.ok(invoice.xml_path, 'the XML path is stored');
+  });
 
-    if (!existsSync(VALIDATE_UBL)) {
-      console.log(`skipping the offline UBL check: ${VALIDATE_UBL} is absent`);
-    } else {
+  // Without the checker the test is reported skipped, never passed.
+  test(
+    'its e-invoice passes the offline UBL check',
+    { skip: existsSync(VALIDATE_UBL) ? false : `the offline UBL checker is absent (${VALIDATE_UBL})` },
+    async () => {
+      assert.ok(invoiceId, 'needs the invoice of the first test');
+      const { invoice } = await command(app.driver, 'get_invoice', { id: invoiceId });
       const xml = invoice.xml_path.replace(/\\/g, '/');
       execFileSync(VALIDATE_UBL, [dirname(xml)], { encoding: 'utf8' });
-    }
-  });
+    },
+  );
 
   test('its PDF saves through the save dialog (".pdf" added to the typed name) and reads back', async () => {
     assert.ok(invoiceId, 'needs the invoice of the first test');
