@@ -52,7 +52,41 @@ ReceiptNumber number_from_series(db::Connection& conn, std::int64_t serie_id, st
     return out;
 }
 
+struct PaidInvoice {
+    std::string label;
+    std::string moneda;
+};
+
+// The invoice's "seria-numar" and currency (NULL reads "RON"); none for an id without an invoice, which the
+// allocation's foreign key then refuses.
+std::optional<PaidInvoice> paid_invoice(db::Connection& conn, std::int64_t factura_id) {
+    auto stmt = conn.prepare("SELECT seria, numar, COALESCE(moneda, 'RON') FROM facturi WHERE id = ?1");
+    stmt.bind(1, factura_id);
+    if (!stmt.step()) return std::nullopt;
+    return PaidInvoice{stmt.get_text(0) + "-" + std::to_string(stmt.get_int64(1)), stmt.get_text(2)};
+}
+
+std::optional<PaidInvoice> allocation_in_other_currency(db::Connection& conn, std::int64_t chitanta_id,
+                                                        const std::string& moneda) {
+    auto stmt = conn.prepare(kAllocationInOtherCurrencySql);
+    stmt.bind_all(chitanta_id, moneda);
+    if (!stmt.step()) return std::nullopt;
+    return PaidInvoice{stmt.get_text(0) + "-" + std::to_string(stmt.get_int64(1)), stmt.get_text(2)};
+}
+
 }  // namespace
+
+std::string receipt_other_currency_message(std::string_view receipt_currency, std::string_view invoice_label,
+                                           std::string_view invoice_currency) {
+    return "Chitanța în " + std::string(receipt_currency) + " nu poate plăti factura " + std::string(invoice_label) +
+           ", emisă în " + std::string(invoice_currency) + ".";
+}
+
+std::string receipt_currency_change_message(std::string_view new_currency, std::string_view invoice_label,
+                                            std::string_view invoice_currency) {
+    return "Moneda chitanței nu poate fi schimbată în " + std::string(new_currency) + ": chitanța plătește factura " +
+           std::string(invoice_label) + ", emisă în " + std::string(invoice_currency) + ".";
+}
 
 Chitanta map_chitanta_row(const db::Statement& row) {
     Chitanta c;
@@ -86,7 +120,7 @@ Chitanta query_row_chitanta(db::Connection& conn, std::int64_t id) {
 }
 
 std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_id) {
-    auto stmt = conn.prepare("SELECT COALESCE(MAX(numar), 0) FROM chitante WHERE firma_id = ?1 AND serie = 'BANCA'");
+    auto stmt = conn.prepare(kHighestBankNumberSql);
     stmt.bind(1, firma_id);
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
@@ -125,14 +159,8 @@ JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std
         stmt.bind(1, firma_id);
         return query ? receipt_page(stmt, *query) : json_rows(stmt, map_chitanta_row);
     }
-    // The active receipts that pay one invoice, by an allocation or as the invoice they were issued for: those a
-    // deletion of the invoice would leave paying nothing.
-    auto stmt = db->prepare(
-        with_suffix(CHITANTA_SELECT,
-                    " WHERE c.firma_id = ?1 AND COALESCE(c.status, 'activa') = 'activa'\n"
-                    "  AND (c.factura_id = ?2 OR EXISTS (SELECT 1 FROM incasari_facturi inc\n"
-                    "                                    WHERE inc.chitanta_id = c.id AND inc.factura_id = ?2))\n"
-                    "ORDER BY c.data_emitere ASC, c.numar ASC"));
+    // Those a deletion of the invoice would leave paying nothing.
+    auto stmt = db->prepare(with_suffix(CHITANTA_SELECT, kReceiptsPayingInvoiceWhere));
     stmt.bind_all(firma_id, *factura_id);
     return json_rows(stmt, map_chitanta_row);
 }
@@ -146,11 +174,19 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
     const std::string mod_plata = data.mod_plata.value_or(std::string(kDefaultModPlata));
     if (!data.serie_id && !is_bank_mode(mod_plata)) throw AppError::custom(std::string(kSelecteazaSerieChitanta));
 
+    const std::string moneda = data.moneda.value_or(std::string(kDefaultMoneda));
     auto db = state.db->lock();
     // The counter, the receipt and every allocation land together: a failure leaves no advanced counter and
     // no receipt that pays less than it says. Another process that wrote after the number was read makes
     // the whole unit run again.
     return db::with_transaction(*db, [&] {
+        if (data.alocari) {
+            for (const auto& alocare : *data.alocari) {
+                const auto paid = paid_invoice(*db, alocare.factura_id);
+                if (paid && paid->moneda != moneda)
+                    throw AppError::custom(receipt_other_currency_message(moneda, paid->label, paid->moneda));
+            }
+        }
         ReceiptNumber number;
         if (data.serie_id) {
             number = number_from_series(*db, *data.serie_id, data.firma_id);
@@ -163,8 +199,8 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
               "suma, moneda, mod_plata, reprezentand, numar_document, data_document)\n"
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
             .bind_all(data.firma_id, data.factura_id, number.serie, number.numar, data.data_emitere, data.platitor,
-                      data.cui_platitor, data.suma, data.moneda.value_or(std::string(kDefaultMoneda)), mod_plata,
-                      data.reprezentand, data.numar_document, data.data_document)
+                      data.cui_platitor, data.suma, moneda, mod_plata, data.reprezentand, data.numar_document,
+                      data.data_document)
             .execute();
         const std::int64_t id = db->last_insert_rowid();
         if (data.alocari) {
@@ -181,6 +217,12 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
 Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data) {
     auto db = state.db->lock();
     const Chitanta cur = query_row_chitanta(*db, id);
+    // Its allocations stay as issued, so a new currency must be theirs. A receipt stored before this rule with
+    // allocations in another currency can still be edited while its currency stays.
+    if (data.moneda && *data.moneda != cur.moneda) {
+        if (const auto other = allocation_in_other_currency(*db, id, *data.moneda))
+            throw AppError::custom(receipt_currency_change_message(*data.moneda, other->label, other->moneda));
+    }
     // A given value replaces; absent or null keeps what was read, so no column can be set to NULL here and a
     // stored NULL currency or payment mode is written back in its read form.
     db->prepare(
@@ -266,12 +308,7 @@ JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id) {
 std::vector<IncasareFactura> get_incasari_factura(AppState& state, std::int64_t chitanta_id) {
     // The allocations made by one receipt, in the order they were written, whatever the receipt's status.
     auto db = state.db->lock();
-    auto stmt = db->prepare(
-        "SELECT inc.id, inc.chitanta_id, inc.factura_id, inc.suma_alocata, f.seria, f.numar\n"
-        "FROM incasari_facturi inc\n"
-        "LEFT JOIN facturi f ON inc.factura_id = f.id\n"
-        "WHERE inc.chitanta_id = ?1\n"
-        "ORDER BY inc.id");
+    auto stmt = db->prepare(kReceiptAllocationsSql);
     stmt.bind(1, chitanta_id);
     std::vector<IncasareFactura> out;
     while (stmt.step()) {

@@ -13,6 +13,15 @@ inline constexpr std::string_view kSelecteazaSerieChitanta =
 // The chosen series is not one of the company's (NotFound error).
 inline constexpr std::string_view kSeriaSelectataNuExista = "Seria selectată nu există";
 
+// A receipt pays only invoices in its own currency: an amount in one currency counted as paid on an invoice in
+// another is a plainly wrong balance (Custom errors, with the invoice as "FCT-2").
+// Allocating a new receipt to an invoice of another currency.
+std::string receipt_other_currency_message(std::string_view receipt_currency, std::string_view invoice_label,
+                                           std::string_view invoice_currency);
+// Changing the currency of a receipt that pays an invoice in another currency than the new one.
+std::string receipt_currency_change_message(std::string_view new_currency, std::string_view invoice_label,
+                                            std::string_view invoice_currency);
+
 // The 20 columns of a Chitanta in record order: the receipt and the series and number of its linked
 // invoice. Users append " WHERE ..." and " ORDER BY ...".
 inline constexpr std::string_view CHITANTA_SELECT =
@@ -21,6 +30,29 @@ inline constexpr std::string_view CHITANTA_SELECT =
     "       c.motiv_anulare, c.data_anulare, c.created_at, f.seria, f.numar\n"
     "FROM chitante c\n"
     "LEFT JOIN facturi f ON c.factura_id = f.id";
+
+// The receipt lookups, named so that the test of their query plans reads these very statements.
+inline constexpr std::string_view kHighestBankNumberSql =
+    "SELECT COALESCE(MAX(numar), 0) FROM chitante WHERE firma_id = ?1 AND serie = 'BANCA'";
+// The active receipts that pay one invoice, by an allocation or as the invoice they were issued for.
+inline constexpr std::string_view kReceiptsPayingInvoiceWhere =
+    " WHERE c.firma_id = ?1 AND COALESCE(c.status, 'activa') = 'activa'\n"
+    "  AND (c.factura_id = ?2 OR EXISTS (SELECT 1 FROM incasari_facturi inc\n"
+    "                                    WHERE inc.chitanta_id = c.id AND inc.factura_id = ?2))\n"
+    "ORDER BY c.data_emitere ASC, c.numar ASC";
+// The allocations made by one receipt, in the order they were written.
+inline constexpr std::string_view kReceiptAllocationsSql =
+    "SELECT inc.id, inc.chitanta_id, inc.factura_id, inc.suma_alocata, f.seria, f.numar\n"
+    "FROM incasari_facturi inc\n"
+    "LEFT JOIN facturi f ON inc.factura_id = f.id\n"
+    "WHERE inc.chitanta_id = ?1\n"
+    "ORDER BY inc.id";
+// The first invoice a receipt pays in another currency than ?2, by allocation order.
+inline constexpr std::string_view kAllocationInOtherCurrencySql =
+    "SELECT f.seria, f.numar, COALESCE(f.moneda, 'RON') FROM incasari_facturi inc\n"
+    "JOIN facturi f ON inc.factura_id = f.id\n"
+    "WHERE inc.chitanta_id = ?1 AND COALESCE(f.moneda, 'RON') <> ?2\n"
+    "ORDER BY inc.id LIMIT 1";
 
 // Strict for every required field (a NULL or a value of another kind throws the database error); NULL
 // currency, payment mode and status read "RON", "numerar" and "activa".

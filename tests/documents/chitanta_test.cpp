@@ -214,6 +214,77 @@ TEST_F(ChitantaTest, IssueFailingAtAnAllocationLeavesNothingBehind) {
     EXPECT_EQ(unpaid(), "FA-1:100.0 FA-2:100.0");
 }
 
+// A receipt pays only invoices in its own currency: 10 EUR allocated to a RON invoice would count as 10 RON paid.
+TEST_F(ChitantaTest, IssueRefusesAnAllocationToAnInvoiceOfAnotherCurrency) {
+    const auto ron = invoice("FA", 1, 100);
+    const auto eur = invoice("FE", 1, 100, "2025-03-01", 1, ", moneda", ", 'EUR'");
+    const auto unset = invoice("FN", 1, 100, "2025-03-01", 1, ", moneda", ", NULL");
+    app.exec("INSERT INTO serii_chitante (id, firma_id, serie, numar_curent) VALUES (1, 1, 'CH', 4);");
+    const auto allocated = [](std::optional<std::string> moneda, std::vector<std::int64_t> invoices) {
+        Json data = receipt_json(1, std::nullopt, 10);
+        if (moneda) data["moneda"] = *moneda;
+        data["alocari"] = Json::array();
+        for (auto id : invoices) data["alocari"].push_back({{"factura_id", id}, {"suma_alocata", 5}});
+        return data;
+    };
+    struct Refused {
+        Json data;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {allocated("EUR", {ron}), "Chitanța în EUR nu poate plăti factura FA-1, emisă în RON."},
+        // No currency sent is a RON receipt.
+        {allocated(std::nullopt, {eur}), "Chitanța în RON nu poate plăti factura FE-1, emisă în EUR."},
+        // One allocation of another currency refuses the whole receipt, whatever its place.
+        {allocated("RON", {ron, eur}), "Chitanța în RON nu poate plăti factura FE-1, emisă în EUR."},
+        {allocated("EUR", {eur, unset}), "Chitanța în EUR nu poate plăti factura FN-1, emisă în RON."},
+    };
+    const std::string before = all_tables();
+    for (const auto& c : refused) {
+        EXPECT_EQ(create_err(c.data), c.error) << c.data.dump();
+        EXPECT_EQ(all_tables(), before) << c.data.dump();
+    }
+    EXPECT_EQ(unpaid(), "FA-1:100.0 FE-1:100.0 FN-1:100.0");
+
+    // An invoice stored without a currency is a RON invoice.
+    create(allocated("RON", {ron, unset}));
+    create(allocated("EUR", {eur}));
+    EXPECT_EQ(unpaid(), "FA-1:95.0 FE-1:95.0 FN-1:95.0");
+}
+
+TEST_F(ChitantaTest, CurrencyCannotChangeWhileTheReceiptPaysInvoicesOfAnother) {
+    const auto ron = invoice("FA", 1, 100);
+    const auto eur = invoice("FE", 1, 100, "2025-03-01", 1, ", moneda", ", 'EUR'");
+    Json paying = receipt_json(std::nullopt, "OP", 10);
+    paying["alocari"] = Json::array({{{"factura_id", ron}, {"suma_alocata", 10}}});
+    const std::int64_t id = create(paying)["id"];
+    const std::int64_t free = create(receipt_json(std::nullopt, "OP", 10))["id"];
+    // Stored before receipts were held to their invoices' currency: RON paying an EUR invoice.
+    app.exec(
+        "INSERT INTO chitante (id, firma_id, serie, numar, data_emitere, platitor, suma, moneda) "
+        "VALUES (50, 1, 'BANCA', 50, '2025-03-05', 'X', 10, 'RON');"
+        "INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (50, " +
+        std::to_string(eur) + ", 10);");
+    const std::string before = all_tables();
+    const std::string to_eur =
+        "Moneda chitanței nu poate fi schimbată în EUR: chitanța plătește factura FA-1, emisă în RON.";
+    EXPECT_EQ(err("update_chitanta", {{"id", id}, {"data", {{"moneda", "EUR"}, {"platitor", "Alt"}}}}), to_eur);
+    EXPECT_EQ(all_tables(), before);
+    // Cancelled, it still holds its allocations, and pays again once reactivated.
+    ok("anuleaza_chitanta", {{"id", id}, {"motiv", "greșit"}});
+    EXPECT_EQ(err("update_chitanta", {{"id", id}, {"data", {{"moneda", "EUR"}}}}), to_eur);
+    ok("reactiveaza_chitanta", {{"id", id}});
+
+    // The same currency sent again, a receipt that pays nothing, and the old receipt's own fields all save.
+    EXPECT_EQ(ok("update_chitanta", {{"id", id}, {"data", {{"moneda", "RON"}, {"suma", 12}}}})["suma"], 12.0);
+    EXPECT_EQ(ok("update_chitanta", {{"id", free}, {"data", {{"moneda", "EUR"}}}})["moneda"], "EUR");
+    EXPECT_EQ(ok("update_chitanta", {{"id", 50}, {"data", {{"platitor", "Y"}}}})["platitor"], "Y");
+    // Moving it to its invoice's currency mends it.
+    EXPECT_EQ(ok("update_chitanta", {{"id", 50}, {"data", {{"moneda", "EUR"}}}})["moneda"], "EUR");
+    EXPECT_EQ(err("update_chitanta", {{"id", 50}, {"data", {{"moneda", "USD"}}}}),
+              "Moneda chitanței nu poate fi schimbată în USD: chitanța plătește factura FE-1, emisă în EUR.");
+}
+
 // ---- reading ----
 
 TEST_F(ChitantaTest, ListIsNewestFirstThenHighestNumberAcrossSeries) {

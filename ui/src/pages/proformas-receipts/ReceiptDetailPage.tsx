@@ -1,6 +1,9 @@
+import { useQueryClient } from '@tanstack/react-query';
 import { useState, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { invoiceApi } from '../../api/invoice';
+import { queryKeys } from '../../api/queryKeys';
 import { useAnuleazaChitanta, useDeleteChitanta, useReactiveazaChitanta, useUpdateChitanta } from '../../api/mutations';
 import { useChitanta, useIncasariFactura, useInvoice, usePartners } from '../../api/queries';
 import type { Chitanta } from '../../api/types';
@@ -18,6 +21,7 @@ import { Notice, smallButton, type NoticeState } from './parts';
 import {
   BANK_SERIES,
   checkReceiptForm,
+  currencyChangeRefusal,
   formFromReceipt,
   modeLabel,
   receiptNumberLabel,
@@ -50,6 +54,7 @@ export function ReceiptDetailPage() {
   const params = useParams();
   const id = Number(params.id);
   const navigate = useNavigate();
+  const queryClient = useQueryClient();
   const company = useAppStore((s) => s.activeCompany);
   const receiptQuery = useChitanta(id);
   const allocations = useIncasariFactura(id);
@@ -121,6 +126,23 @@ export function ReceiptDetailPage() {
       return;
     }
     try {
+      if (editForm.moneda !== r.moneda) {
+        // The invoices the receipt pays, each in its own currency (read once, then from the cache).
+        const paid = await Promise.all(
+          (allocations.data ?? []).map(async (a) => {
+            const { invoice: inv } = await queryClient.fetchQuery({
+              queryKey: queryKeys.invoice(a.factura_id),
+              queryFn: () => invoiceApi.get(a.factura_id),
+            });
+            return { label: `${inv.seria}-${inv.numar}`, moneda: inv.moneda };
+          }),
+        );
+        const refusal = currencyChangeRefusal(r.moneda, editForm.moneda, paid);
+        if (refusal !== null) {
+          setNotice({ kind: 'error', text: refusal });
+          return;
+        }
+      }
       await updateReceipt.mutateAsync({ id: r.id, data: receiptUpdateData(editForm) });
       info('Încasare actualizată.');
       setEditForm(null);

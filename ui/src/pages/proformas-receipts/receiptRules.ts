@@ -94,6 +94,24 @@ export function checkReceiptForm(form: ReceiptForm, isNew: boolean, amountMessag
   return null;
 }
 
+/** An invoice a receipt pays, as the receipt's detail names it ("FCT-2"), with its currency. */
+export interface PaidInvoice {
+  label: string;
+  moneda: string;
+}
+
+/**
+ * The refusal of an edit that changes the currency of a receipt paying an invoice in another currency than the new
+ * one: the allocations stay as issued, so the amount would count in one currency on an invoice in another. Null when
+ * the currency stays or every invoice paid is in the new one.
+ */
+export function currencyChangeRefusal(current: string, next: string, paid: readonly PaidInvoice[]): string | null {
+  if (next === current) return null;
+  const other = paid.find((p) => p.moneda !== next);
+  if (!other) return null;
+  return `Moneda chitanței nu poate fi schimbată în ${next}: chitanța plătește factura ${other.label}, emisă în ${other.moneda}.`;
+}
+
 const orAbsent = (text: string) => (text === '' ? undefined : text);
 
 /** The descriptive fields sent by an edit; an empty optional text is left out. */
@@ -144,19 +162,6 @@ export interface ReceiptFilters {
 }
 
 export const noReceiptFilters = (): ReceiptFilters => ({ search: '', status: 'toate', mode: '' });
-
-export function filterReceipts(receipts: readonly Chitanta[], f: ReceiptFilters): Chitanta[] {
-  const needle = f.search.toLowerCase();
-  return receipts.filter(
-    (r) =>
-      (needle === '' ||
-        r.platitor.toLowerCase().includes(needle) ||
-        `${r.serie}-${r.numar}`.toLowerCase().includes(needle) ||
-        (r.cui_platitor ?? '').toLowerCase().includes(needle)) &&
-      (f.status === 'toate' || r.status === f.status) &&
-      (f.mode === '' || r.mod_plata === f.mode),
-  );
-}
 
 export const anyReceiptFilter = (f: ReceiptFilters) => f.search !== '' || f.status !== 'toate' || f.mode !== '';
 

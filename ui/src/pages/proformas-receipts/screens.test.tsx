@@ -2,10 +2,11 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Chitanta, Proforma, Serie } from '../../api/types';
 import { useAppStore } from '../../shell/store';
-import { company, receipt } from '../../test/fixtures';
+import { company, invoice, receipt } from '../../test/fixtures';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { renderAt } from '../../test/renderApp';
+import { LIST_PAGE_ROWS } from '../../api/queries';
 
 const settle = () => act(async () => {});
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
@@ -26,9 +27,14 @@ beforeEach(() => {
 });
 
 describe('the receipt detail screen', () => {
-  async function openDetail(stored: Chitanta | null, allocations: unknown[] = []) {
+  async function openDetail(
+    stored: Chitanta | null,
+    allocations: unknown[] = [],
+    answers: NonNullable<Parameters<typeof installScreensCore>[0]>['answers'] = {},
+  ) {
     const core = installScreensCore({
       answers: {
+        ...answers,
         get_chitanta: () => {
           if (!stored) throw new Error('Database error: Query returned no rows');
           return stored;
@@ -100,6 +106,39 @@ describe('the receipt detail screen', () => {
     ]);
   });
 
+  it('refuses a currency the paid invoices are not in, before asking the core', async () => {
+    const currencies: Record<number, string> = { 11: 'EUR', 12: 'RON' };
+    const { invoke } = await openDetail(
+      receipt({ moneda: 'RON' }),
+      [
+        { id: 1, chitanta_id: 5, factura_id: 11, suma_alocata: 100, factura_serie: 'FCT', factura_numar: 1 },
+        { id: 2, chitanta_id: 5, factura_id: 12, suma_alocata: 12.5, factura_serie: 'FCT', factura_numar: 2 },
+      ],
+      {
+        get_invoice: (args) => {
+          const id = args.id as number;
+          return { invoice: invoice({ id, seria: 'FCT', numar: id - 10, moneda: currencies[id] }), lines: [] };
+        },
+      },
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'Editare' }));
+    const currency = screen.getByLabelText('Moneda') as HTMLSelectElement;
+    for (const [moneda, refusal] of [
+      ['EUR', 'Moneda chitanței nu poate fi schimbată în EUR: chitanța plătește factura FCT-2, emisă în RON.'],
+      ['USD', 'Moneda chitanței nu poate fi schimbată în USD: chitanța plătește factura FCT-1, emisă în EUR.'],
+    ]) {
+      fireEvent.change(currency, { target: { value: moneda } });
+      fireEvent.click(screen.getByRole('button', { name: 'Salvează' }));
+      await waitFor(() => expect(screen.getByRole('alert').textContent).toContain(refusal));
+    }
+    expect(callsOf(invoke, 'update_chitanta')).toEqual([]);
+    // The panel stays open with what was typed; the receipt's own currency saves.
+    fireEvent.change(currency, { target: { value: 'RON' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Salvează' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Încasare actualizată.'));
+    expect(callsOf(invoke, 'update_chitanta')).toHaveLength(1);
+  });
+
   it('lists the invoices the receipt pays, and a cancellation asks its reason in the page', async () => {
     const { invoke, state } = await openDetail(receipt(), [
       { id: 1, chitanta_id: 5, factura_id: 11, suma_alocata: 121, factura_serie: 'FCT', factura_numar: 2 },
@@ -127,6 +166,37 @@ describe('the receipt detail screen', () => {
 });
 
 describe('the receipts screen', () => {
+  it('asks the core for its search, status and payment mode, and shows the page it answers', async () => {
+    const { invoke } = installScreensCore({
+      answers: {
+        list_chitante: () => [
+          receipt({ id: 5, numar: 3, platitor: 'Xenon SRL' }),
+          receipt({ id: 6, numar: 4, platitor: 'Yarrow SA', status: 'anulata', mod_plata: 'OP' }),
+        ],
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari');
+    await screen.findByText('CH-4');
+    const asked = () =>
+      callsOf(invoke, 'list_chitante')
+        .filter((a) => a.query)
+        .at(-1);
+    const first = { offset: 0, limit: LIST_PAGE_ROWS };
+    expect(asked()).toEqual({ firmaId: 7, query: { search: '', status: 'toate', mod_plata: '', ...first } });
+    fireEvent.change(screen.getByLabelText('Caută'), { target: { value: 'yarrow' } });
+    fireEvent.change(screen.getByLabelText('Status'), { target: { value: 'anulata' } });
+    fireEvent.change(screen.getByLabelText('Mod plată'), { target: { value: 'OP' } });
+    await waitFor(() =>
+      expect(asked()).toEqual({
+        firmaId: 7,
+        query: { search: 'yarrow', status: 'anulata', mod_plata: 'OP', ...first },
+      }),
+    );
+    await waitFor(() => expect(screen.queryByText('CH-3')).toBeNull());
+    expect(screen.getByText('CH-4')).toBeTruthy();
+  });
+
   it('shows why a delete failed', async () => {
     const { invoke } = installScreensCore({
       answers: { list_chitante: () => [receipt()] },
@@ -357,6 +427,30 @@ describe('the proformas screen', () => {
     anulata: 0,
     data_anulare: null,
   };
+
+  it('asks the core for its search, and shows the page it answers', async () => {
+    const { invoke } = installScreensCore({
+      answers: {
+        list_proforme: () => [
+          { ...stored, id: 1, numar: 12, partener_denumire: 'Alfa SRL' },
+          { ...stored, id: 2, numar: 13, partener_denumire: 'Beta Trade' },
+        ],
+      },
+    });
+    installShellFacilities();
+    await renderAt('/proforme');
+    await screen.findByText('Beta Trade');
+    const asked = () =>
+      callsOf(invoke, 'list_proforme')
+        .filter((a) => a.query)
+        .at(-1);
+    const first = { offset: 0, limit: LIST_PAGE_ROWS };
+    expect(asked()).toEqual({ firmaId: 7, query: { search: '', ...first } });
+    fireEvent.change(screen.getByLabelText('Caută'), { target: { value: 'beta' } });
+    await waitFor(() => expect(asked()).toEqual({ firmaId: 7, query: { search: 'beta', ...first } }));
+    await waitFor(() => expect(screen.queryByText('Alfa SRL')).toBeNull());
+    expect(screen.getByText('Beta Trade')).toBeTruthy();
+  });
 
   it('a new proforma is named by the number the core stored, not the one typed', async () => {
     const { invoke } = installScreensCore({
