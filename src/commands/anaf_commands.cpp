@@ -83,56 +83,6 @@ std::string company_cif(db::Connection& conn, std::int64_t firma_id) {
 
 // ---- reconciliation ----
 
-constexpr std::string_view kReconcileInvoices = R"(UPDATE facturi SET
-    status_depunere = (
-        SELECT CASE
-            WHEN latest.tip LIKE '%ERORI%' THEN 'eroare'
-            WHEN latest.tip = 'FACTURA TRIMISA' THEN 'depusa'
-            ELSE facturi.status_depunere
-        END
-        FROM facturi_anaf latest
-        WHERE latest.firma_id = ?1
-          AND latest.id_solicitare IS NOT NULL
-          AND latest.id_solicitare = facturi.index_incarcare
-          AND latest.mod_test = facturi.mod_test
-        ORDER BY latest.data_creare DESC, latest.id DESC
-        LIMIT 1
-    ),
-    execution_status = (
-        SELECT CASE
-            WHEN latest.tip LIKE '%ERORI%' THEN 'nok'
-            WHEN latest.tip = 'FACTURA TRIMISA' THEN 'ok'
-            ELSE facturi.execution_status
-        END
-        FROM facturi_anaf latest
-        WHERE latest.firma_id = ?1
-          AND latest.id_solicitare IS NOT NULL
-          AND latest.id_solicitare = facturi.index_incarcare
-          AND latest.mod_test = facturi.mod_test
-        ORDER BY latest.data_creare DESC, latest.id DESC
-        LIMIT 1
-    )
-WHERE firma_id = ?1 AND index_incarcare IS NOT NULL
-  AND EXISTS (
-    SELECT 1 FROM facturi_anaf fa
-    WHERE fa.firma_id = ?1
-      AND fa.id_solicitare IS NOT NULL
-      AND fa.id_solicitare = facturi.index_incarcare
-      AND fa.mod_test = facturi.mod_test
-      AND (fa.tip LIKE '%ERORI%' OR fa.tip = 'FACTURA TRIMISA')
-  ))";
-
-constexpr std::string_view kResolveErrors = R"(UPDATE facturi_anaf SET rezolvata = 1
-WHERE firma_id = ?1 AND tip LIKE '%ERORI%' AND rezolvata = 0
-  AND id_solicitare IS NOT NULL
-  AND EXISTS (
-    SELECT 1 FROM facturi_anaf t
-    WHERE t.firma_id = ?1
-      AND t.mod_test = facturi_anaf.mod_test
-      AND t.tip = 'FACTURA TRIMISA'
-      AND t.id_solicitare = facturi_anaf.id_solicitare
-  ))";
-
 void reconcile(db::Connection& conn, std::int64_t firma_id) {
     conn.prepare(kReconcileInvoices).bind(1, firma_id).execute();
     conn.prepare(kResolveErrors).bind(1, firma_id).execute();
@@ -163,15 +113,12 @@ CompanyAccess read_company_access(AppState& state, std::int64_t firma_id) {
 bool already_stored(db::Connection& conn, std::int64_t firma_id, const AnafMessage& m, int mode) {
     try {
         if (m.id_solicitare) {
-            auto stmt = conn.prepare(
-                "SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare = ?2 AND mod_test = ?3");
+            auto stmt = conn.prepare(kStoredByIndexSql);
             stmt.bind_all(firma_id, *m.id_solicitare, mode);
             return stmt.step() && stmt.get_bool(0);
         }
         if (!m.id_factura) return true;
-        auto stmt = conn.prepare(
-            "SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare IS NULL AND id_factura = ?2 "
-            "AND mod_test = ?3");
+        auto stmt = conn.prepare(kStoredByDownloadIdSql);
         stmt.bind_all(firma_id, *m.id_factura, mode);
         return stmt.step() && stmt.get_bool(0);
     } catch (const AppError&) {
@@ -297,18 +244,17 @@ StatusResponse check_status(AppState& state, std::string index_incarcare, std::i
     const int mode = test ? 1 : 0;
     auto db = state.db->lock();
     const std::string& s = answer.execution_status;
-    // "+firma_id": the upload index finds its few rows; the company's own keys would read all of its invoices.
-    constexpr std::string_view kScope = " WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3";
     if (s == "ok" || s == "nok" || s == "in prelucrare") {
         const char* set = s == "ok"    ? "UPDATE facturi SET execution_status = 'ok', status_depunere = 'depusa'"
                           : s == "nok" ? "UPDATE facturi SET execution_status = 'nok', status_depunere = 'eroare'"
                                        : "UPDATE facturi SET execution_status = 'in prelucrare', "
                                          "status_depunere = 'incarcata'";
-        db->prepare(std::string(set) + ", date_response = datetime('now')" + std::string(kScope))
+        db->prepare(std::string(set) + ", date_response = datetime('now')" + std::string(kUploadInvoicesWhere))
             .bind_all(index_incarcare, firma_id, mode)
             .execute();
     } else {
-        db->prepare("UPDATE facturi SET execution_status = ?4, date_response = datetime('now')" + std::string(kScope))
+        db->prepare("UPDATE facturi SET execution_status = ?4, date_response = datetime('now')" +
+                    std::string(kUploadInvoicesWhere))
             .bind_all(index_incarcare, firma_id, mode, s)
             .execute();
     }

@@ -10,6 +10,70 @@ inline std::string cui_fara_cifre_message(std::string_view cui) {
            "\") nu conține cifre, iar ANAF primește CUI-ul ca număr. Corectează-l în Setări.";
 }
 
+// The statements that read the messages and invoices of one upload, named so that the test of their query plans
+// reads these very statements.
+// After a fetch or a status check: each invoice whose upload has a verdict among the stored messages takes it.
+inline constexpr std::string_view kReconcileInvoices = R"(UPDATE facturi SET
+    status_depunere = (
+        SELECT CASE
+            WHEN latest.tip LIKE '%ERORI%' THEN 'eroare'
+            WHEN latest.tip = 'FACTURA TRIMISA' THEN 'depusa'
+            ELSE facturi.status_depunere
+        END
+        FROM facturi_anaf latest
+        WHERE latest.firma_id = ?1
+          AND latest.id_solicitare IS NOT NULL
+          AND latest.id_solicitare = facturi.index_incarcare
+          AND latest.mod_test = facturi.mod_test
+        ORDER BY latest.data_creare DESC, latest.id DESC
+        LIMIT 1
+    ),
+    execution_status = (
+        SELECT CASE
+            WHEN latest.tip LIKE '%ERORI%' THEN 'nok'
+            WHEN latest.tip = 'FACTURA TRIMISA' THEN 'ok'
+            ELSE facturi.execution_status
+        END
+        FROM facturi_anaf latest
+        WHERE latest.firma_id = ?1
+          AND latest.id_solicitare IS NOT NULL
+          AND latest.id_solicitare = facturi.index_incarcare
+          AND latest.mod_test = facturi.mod_test
+        ORDER BY latest.data_creare DESC, latest.id DESC
+        LIMIT 1
+    )
+WHERE firma_id = ?1 AND index_incarcare IS NOT NULL
+  AND EXISTS (
+    SELECT 1 FROM facturi_anaf fa
+    WHERE fa.firma_id = ?1
+      AND fa.id_solicitare IS NOT NULL
+      AND fa.id_solicitare = facturi.index_incarcare
+      AND fa.mod_test = facturi.mod_test
+      AND (fa.tip LIKE '%ERORI%' OR fa.tip = 'FACTURA TRIMISA')
+  ))";
+
+inline constexpr std::string_view kResolveErrors = R"(UPDATE facturi_anaf SET rezolvata = 1
+WHERE firma_id = ?1 AND tip LIKE '%ERORI%' AND rezolvata = 0
+  AND id_solicitare IS NOT NULL
+  AND EXISTS (
+    SELECT 1 FROM facturi_anaf t
+    WHERE t.firma_id = ?1
+      AND t.mod_test = facturi_anaf.mod_test
+      AND t.tip = 'FACTURA TRIMISA'
+      AND t.id_solicitare = facturi_anaf.id_solicitare
+  ))";
+
+// Whether a fetched message is stored already: by its upload index, or by its download id when it has none.
+inline constexpr std::string_view kStoredByIndexSql =
+    "SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare = ?2 AND mod_test = ?3";
+inline constexpr std::string_view kStoredByDownloadIdSql =
+    "SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare IS NULL AND id_factura = ?2 "
+    "AND mod_test = ?3";
+// The invoices of one upload, which a status answer updates. "+firma_id": the upload index finds its few rows;
+// the company's own keys would read all of its invoices.
+inline constexpr std::string_view kUploadInvoicesWhere =
+    " WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3";
+
 std::string get_invoice_html(AppState& state, std::string xml_path);
 std::string read_pdf_base64(AppState& state, std::string pdf_path);
 DownloadResponse generate_pdf(AppState& state, std::int64_t id);

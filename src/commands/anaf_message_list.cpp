@@ -11,6 +11,7 @@ namespace quorvane {
 
 using anaf_store::kMessageSelect;
 using anaf_store::kWhereCompanyMode;
+using anaf_store::kWhereUpload;
 using anaf_store::map_anaf_message_row;
 using anaf_store::query_anaf_messages;
 using anaf_store::query_company_test_mode;
@@ -153,8 +154,7 @@ JsonText saved_messages_command(AppState& state, std::int64_t firma_id, std::opt
 std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index_incarcare, std::int64_t firma_id) {
     auto db = state.db->lock();
     const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
-    return query_anaf_messages(*db, "WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3", firma_id, mode,
-                               index_incarcare);
+    return query_anaf_messages(*db, kWhereUpload, firma_id, mode, index_incarcare);
 }
 
 }  // namespace quorvane

@@ -41,5 +41,7 @@ std::vector<AnafMessage> query_anaf_messages(db::Connection& conn, std::string_v
 }
 
 inline constexpr std::string_view kWhereCompanyMode = "WHERE firma_id = ?1 AND mod_test = ?2";
+// The messages of one upload.
+inline constexpr std::string_view kWhereUpload = "WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3";
 
 }  // namespace quorvane::anaf_store

@@ -134,12 +134,12 @@ BasicInvoiceLine<Text> map_invoice_line(const db::Statement& row) {
 
 const std::string& invoice_by_id_sql() {
     // Built once: the statement cache finds the text again without a new string on every call.
-    static const std::string sql = with_suffix(INVOICE_SELECT, "\nWHERE f.id = ?1");
+    static const std::string sql = with_suffix(INVOICE_SELECT, kInvoiceByIdWhere);
     return sql;
 }
 
 const std::string& invoice_lines_sql() {
-    static const std::string sql = with_suffix(INVOICE_LINE_SELECT, "\nWHERE factura_id = ?1 ORDER BY nr_linie");
+    static const std::string sql = with_suffix(INVOICE_LINE_SELECT, kInvoiceLinesWhere);
     return sql;
 }
 
@@ -216,8 +216,7 @@ void insert_invoice_line(db::Connection& conn, std::int64_t factura_id, const In
 
 std::int64_t next_invoice_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                  std::int64_t requested) {
-    const std::int64_t highest = int_or_zero(
-        conn, "SELECT COALESCE(MAX(numar), 0) FROM facturi WHERE firma_id = ?1 AND seria = ?2", firma_id, seria);
+    const std::int64_t highest = int_or_zero(conn, kHighestInvoiceNumberSql, firma_id, seria);
     const std::int64_t counter =
         int_or_zero(conn, "SELECT COALESCE(numar_curent, 0) FROM serii_facturi WHERE firma_id = ?1 AND serie = ?2",
                     firma_id, seria);
@@ -511,7 +510,7 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
                       totals.total_fara_tva, totals.total_tva, totals.total, id);
         stmt.execute();
         if (lines) {
-            db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
+            db->prepare(kDeleteInvoiceLinesSql).bind(1, id).execute();
             for (const auto& line : *lines) insert_invoice_line(*db, id, line);
         }
     });
@@ -523,9 +522,9 @@ void delete_invoice(AppState& state, std::int64_t id) {
     // One unit: a refused deletion (a proforma or storno invoice still names the row) leaves the
     // allocations, the receipts' links and the lines exactly as they were.
     db::with_transaction(*db, [&] {
-        db->prepare("DELETE FROM incasari_facturi WHERE factura_id = ?1").bind(1, id).execute();
-        db->prepare("UPDATE chitante SET factura_id = NULL WHERE factura_id = ?1").bind(1, id).execute();
-        db->prepare("DELETE FROM linii_factura WHERE factura_id = ?1").bind(1, id).execute();
+        db->prepare(kDeleteInvoiceAllocationsSql).bind(1, id).execute();
+        db->prepare(kUnlinkInvoiceReceiptsSql).bind(1, id).execute();
+        db->prepare(kDeleteInvoiceLinesSql).bind(1, id).execute();
         db->prepare("DELETE FROM facturi WHERE id = ?1").bind(1, id).execute();
     });
 }
@@ -546,7 +545,7 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
 
     const std::int64_t new_id = db::with_transaction(*db, [&] {
         // A storno takes the next free number of the series text and leaves the series counter alone.
-        auto number = db->prepare("SELECT COALESCE(MAX(numar), 0) + 1 FROM facturi WHERE firma_id = ?1 AND seria = ?2");
+        auto number = db->prepare(kNextStornoNumberSql);
         number.bind_all(r.firma_id, r.seria);
         const std::int64_t numar = db::query_row(number, [](const db::Statement& row) { return row.get_int64(0); });
 

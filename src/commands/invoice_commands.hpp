@@ -40,6 +40,18 @@ inline constexpr std::string_view INVOICE_LINE_SELECT =
     "       valoare_linie, valoare_tva\n"
     "FROM linii_factura";
 
+// The per-invoice lookups and writes, named so that the test of their query plans reads these very statements.
+inline constexpr std::string_view kInvoiceByIdWhere = "\nWHERE f.id = ?1";
+inline constexpr std::string_view kInvoiceLinesWhere = "\nWHERE factura_id = ?1 ORDER BY nr_linie";
+inline constexpr std::string_view kHighestInvoiceNumberSql =
+    "SELECT COALESCE(MAX(numar), 0) FROM facturi WHERE firma_id = ?1 AND seria = ?2";
+inline constexpr std::string_view kNextStornoNumberSql =
+    "SELECT COALESCE(MAX(numar), 0) + 1 FROM facturi WHERE firma_id = ?1 AND seria = ?2";
+inline constexpr std::string_view kDeleteInvoiceAllocationsSql = "DELETE FROM incasari_facturi WHERE factura_id = ?1";
+inline constexpr std::string_view kUnlinkInvoiceReceiptsSql =
+    "UPDATE chitante SET factura_id = NULL WHERE factura_id = ?1";
+inline constexpr std::string_view kDeleteInvoiceLinesSql = "DELETE FROM linii_factura WHERE factura_id = ?1";
+
 // An invoice is reversed at most once, and a reversal is final: reversing it again would undo it.
 inline constexpr std::string_view kAlreadyReversedMessage = "Factura a fost deja stornată.";
 inline constexpr std::string_view kReversalOfReversalMessage = "O factură de stornare nu poate fi stornată.";

@@ -94,8 +94,7 @@ std::int64_t plus_one(std::int64_t n) {
 // the series counter plus one: a new proforma never reuses a number, and the caller's number is only a floor.
 std::int64_t next_proforma_number(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                                   std::int64_t requested) {
-    const std::int64_t highest = number_or_zero(
-        conn, "SELECT COALESCE(MAX(numar), 0) FROM proforme WHERE firma_id = ?1 AND seria = ?2", firma_id, seria);
+    const std::int64_t highest = number_or_zero(conn, kHighestProformaNumberSql, firma_id, seria);
     const std::int64_t counter =
         number_or_zero(conn, "SELECT COALESCE(numar_curent, 0) FROM serii_proforme WHERE firma_id = ?1 AND serie = ?2",
                        firma_id, seria);
@@ -164,7 +163,7 @@ Proforma get_proforma_by_id(db::Connection& conn, std::int64_t id) {
 }
 
 std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t proforma_id) {
-    auto stmt = conn.prepare(with_suffix(PROFORMA_LINE_SELECT, " WHERE proforma_id = ?1 ORDER BY nr_linie"));
+    auto stmt = conn.prepare(with_suffix(PROFORMA_LINE_SELECT, kProformaLinesWhere));
     stmt.bind(1, proforma_id);
     std::vector<ProformaLine> out;
     while (stmt.step()) out.push_back(map_linie_proforma_row(stmt));

@@ -20,6 +20,11 @@ inline constexpr std::string_view PROFORMA_LINE_SELECT =
     "       cantitate, pret_unitar, cota_tva, valoare_linie, valoare_tva\n"
     "FROM linii_proforma";
 
+// The per-proforma lookups, named so that the test of their query plans reads these very statements.
+inline constexpr std::string_view kProformaLinesWhere = " WHERE proforma_id = ?1 ORDER BY nr_linie";
+inline constexpr std::string_view kHighestProformaNumberSql =
+    "SELECT COALESCE(MAX(numar), 0) FROM proforme WHERE firma_id = ?1 AND seria = ?2";
+
 // The note of an invoice made from a proforma begins with this, then the proforma's series, "-" and number.
 inline constexpr std::string_view kNotaDinProforma = "Din proformă ";
 

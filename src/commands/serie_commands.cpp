@@ -50,10 +50,10 @@ Serie query_row_serie_of_company(db::Connection& conn, const SerieKind& kind, st
     return db::query_row(stmt, map_serie_row);
 }
 
-std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64_t firma_id) {
+std::string list_serii_sql(const SerieKind& kind) {
     // The counter shown is the effective one: numbers taken outside the counter (storno, imports, documents
     // made from proformas, a series deleted and made again) still count.
-    const std::string sql = concat({
+    return concat({
         "SELECT s.id, s.firma_id, s.serie,\n",
         "MAX(COALESCE(s.numar_curent, 0),\n",
         "COALESCE((SELECT MAX(d.numar) FROM ",
@@ -67,6 +67,10 @@ std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64
         kind.series_table,
         " s WHERE s.firma_id = ?1 ORDER BY s.serie",
     });
+}
+
+std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64_t firma_id) {
+    const std::string sql = list_serii_sql(kind);
     auto db = state.db->lock();
     auto stmt = db->prepare(sql);
     stmt.bind(1, firma_id);

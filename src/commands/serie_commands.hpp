@@ -28,6 +28,8 @@ void check_series_length(std::string_view serie);
 // "SELECT id, firma_id, serie, numar_curent, numar_start, implicita, created_at FROM <series table>":
 // the seven columns of a Serie in record order; users append " WHERE ...".
 std::string serie_select(const SerieKind& kind);
+// The statement of list_serii: the company's series of that kind, each with its effective counter (?1 the company).
+std::string list_serii_sql(const SerieKind& kind);
 
 // One mapping for all three tables: NULL counter reads 0, NULL start reads 1, `implicita` must be a
 // 32-bit integer. A column that cannot be read so throws the database error.

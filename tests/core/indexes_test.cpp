@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatcher.hpp"
+#include "commands/anaf_commands.hpp"
+#include "commands/anaf_store.hpp"
+#include "commands/chitanta_commands.hpp"
+#include "commands/invoice_commands.hpp"
+#include "commands/proforma_commands.hpp"
+#include "commands/serie_commands.hpp"
 #include "db/database.hpp"
 #include "support/test_db.hpp"
 
@@ -139,43 +145,53 @@ TEST(Indexes, FolderFromBeforeGetsThemAtNextStartWithRecordsAndAnswersUnchanged)
     EXPECT_EQ(migration_records(again), records_before);
 }
 
-// The plans of the per-invoice lookups: a search by key, never a scan of every row of the table.
+std::string statement(std::string_view head, std::string_view tail = "") {
+    return std::string(head) + std::string(tail);
+}
+
+// The plans of the per-invoice lookups, read from the very statements the commands run: a search by key, never a
+// scan of every row of the table, and (where the statement has an order the index gives) no sorting apart.
 TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
     test::TestDb tdb;
     auto db = tdb.state.db->lock();
-    const std::pair<const char*, const char*> cases[] = {
-        {"SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc JOIN chitante c ON inc.chitanta_id = c.id "
-         "WHERE inc.factura_id = ?1 AND c.status = 'activa'",
-         "idx_incasari_facturi_factura"},
-        {"SELECT id FROM linii_factura WHERE factura_id = ?1 ORDER BY nr_linie", "idx_linii_factura_factura"},
-        {"SELECT id FROM linii_proforma WHERE proforma_id = ?1 ORDER BY nr_linie", "idx_linii_proforma_proforma"},
-        {"SELECT id FROM chitante WHERE factura_id = ?1", "idx_chitante_factura"},
-        {"SELECT id FROM incasari_facturi WHERE chitanta_id = ?1 ORDER BY id", "idx_incasari_facturi_chitanta"},
-        {"SELECT COALESCE(MAX(numar), 0) FROM chitante WHERE firma_id = ?1 AND serie = 'BANCA'",
-         "idx_chitante_serie_numar"},
-        {"SELECT MAX(d.numar) FROM chitante d WHERE d.firma_id = ?1 AND d.serie = ?2", "idx_chitante_serie_numar"},
-        {"SELECT MAX(numar) FROM facturi WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_facturi_1"},
-        {"SELECT MAX(numar) FROM proforme WHERE firma_id = ?1 AND seria = ?2", "sqlite_autoindex_proforme_1"},
-        {"UPDATE facturi SET execution_status = 'ok' WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3",
-         "idx_facturi_index_incarcare"},
-        {"SELECT id FROM facturi_anaf WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3",
-         "idx_facturi_anaf_solicitare"},
-        {"SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare = ?2 AND mod_test = ?3",
-         "idx_facturi_anaf_solicitare"},
-        // A fetched message without an upload index, once per message of the list.
-        {"SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare IS NULL AND id_factura = ?2 "
-         "AND mod_test = ?3",
-         "idx_facturi_anaf_factura"},
-        {"SELECT id FROM facturi f WHERE firma_id = ?1 AND EXISTS (SELECT 1 FROM facturi_anaf fa WHERE fa.firma_id = "
-         "?1 AND fa.id_solicitare = f.index_incarcare AND fa.mod_test = f.mod_test)",
-         "idx_facturi_anaf_solicitare"},
+    struct Case {
+        std::string sql;
+        const char* index;
+        bool sorted_by_index;
     };
-    for (const auto& [sql, index] : cases) {
-        auto plan = db->prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
+    const Case cases[] = {
+        // The paid amount of each invoice read.
+        {statement(INVOICE_SELECT, kInvoiceByIdWhere), "idx_incasari_facturi_factura", true},
+        {statement(INVOICE_LINE_SELECT, kInvoiceLinesWhere), "idx_linii_factura_factura", true},
+        {statement(PROFORMA_LINE_SELECT, kProformaLinesWhere), "idx_linii_proforma_proforma", true},
+        {statement(kDeleteInvoiceAllocationsSql), "idx_incasari_facturi_factura", true},
+        {statement(kUnlinkInvoiceReceiptsSql), "idx_chitante_factura", true},
+        {statement(kDeleteInvoiceLinesSql), "idx_linii_factura_factura", true},
+        {statement(kReceiptAllocationsSql), "idx_incasari_facturi_chitanta", true},
+        {statement(kAllocationInOtherCurrencySql), "idx_incasari_facturi_chitanta", true},
+        {statement(CHITANTA_SELECT, kReceiptsPayingInvoiceWhere), "idx_incasari_facturi_chitanta", false},
+        {statement(kHighestBankNumberSql), "idx_chitante_serie_numar", true},
+        {list_serii_sql(kReceiptSeries), "idx_chitante_serie_numar", false},
+        {statement(kHighestInvoiceNumberSql), "sqlite_autoindex_facturi_1", true},
+        {statement(kNextStornoNumberSql), "sqlite_autoindex_facturi_1", true},
+        {statement(kHighestProformaNumberSql), "sqlite_autoindex_proforme_1", true},
+        {statement("UPDATE facturi SET execution_status = ?4", kUploadInvoicesWhere), "idx_facturi_index_incarcare",
+         true},
+        {statement(anaf_store::kMessageSelect, anaf_store::kWhereUpload), "idx_facturi_anaf_solicitare", true},
+        {statement(kStoredByIndexSql), "idx_facturi_anaf_solicitare", true},
+        // A fetched message without an upload index, once per message of the list.
+        {statement(kStoredByDownloadIdSql), "idx_facturi_anaf_factura", true},
+        // The few messages of one upload are sorted for its latest.
+        {statement(kReconcileInvoices), "idx_facturi_anaf_solicitare", false},
+    };
+    for (const auto& c : cases) {
+        auto plan = db->prepare("EXPLAIN QUERY PLAN " + c.sql);
         std::string details;
         while (plan.step()) details += plan.get_text(3) + "\n";
-        EXPECT_NE(details.find(index), std::string::npos) << sql << "\n" << details;
-        EXPECT_EQ(details.find("USE TEMP B-TREE"), std::string::npos) << sql << "\n" << details;
+        EXPECT_NE(details.find(c.index), std::string::npos) << c.sql << "\n" << details;
+        if (c.sorted_by_index) {
+            EXPECT_EQ(details.find("USE TEMP B-TREE"), std::string::npos) << c.sql << "\n" << details;
+        }
     }
 }
 
