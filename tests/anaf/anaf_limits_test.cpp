@@ -155,8 +155,7 @@ TEST_F(AnafLimits, ListsCarryTheBeginningOfALongReportAndOneMessageItsWhole) {
     const Json listed = Json::parse(all);
     EXPECT_EQ(listed[1]["mesaj_eroare"], excerpt);
     EXPECT_EQ(listed[0]["mesaj_eroare"], "scurt");
-    const auto [ok_invoice, of_invoice] =
-        app.call("get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})");
+    const auto [ok_invoice, of_invoice] = app.call("get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})");
     ASSERT_TRUE(ok_invoice);
     EXPECT_LT(of_invoice.size(), 20'000u);
     const auto [ok_page, page] =
