@@ -261,12 +261,13 @@ TEST(Http, AnExchangeDuringWhichNothingArrivesEnds) {
 
 TEST(Http, ASlowAnswerThatKeepsMovingIsNotCut) {
     ShortLimits limits;
+    // Every gap far within the silence limit, the whole answer about twice as long.
+    ScopedEnv silence(http::kSilenceLimitEnv, "1000");
     FakeHttpServer server;
     std::string body;
-    for (int i = 0; i < 8; ++i) body += "piece " + std::to_string(i) + ";";
+    for (int i = 0; i < 16; ++i) body += "piece " + std::to_string(i) + ";";
     FakeReply slow = FakeReply::text(200, body);
-    // About a second in all, every gap well within the silence limit.
-    slow.pieces = 8;
+    slow.pieces = 16;
     slow.piece_gap = std::chrono::milliseconds(120);
     server.on("GET", "/x", slow);
     EXPECT_EQ(http::send(get(server)).body, body);
