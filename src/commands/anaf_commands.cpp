@@ -142,6 +142,7 @@ void store_fetched(db::Connection& conn, std::int64_t firma_id, const std::vecto
 
 struct DownloadSource {
     std::string download_id;
+    OptText upload_index;  // names the message's own files too
     bool test = false;
     std::string token;
 };
@@ -158,6 +159,7 @@ DownloadSource read_download_source(AppState& state, std::int64_t id, std::strin
         return Row{r.get_opt_text(0), r.get_opt_text(1), r.get_int64(2)};
     });
     DownloadSource source;
+    source.upload_index = row.id_solicitare;
     if (row.id_factura && !row.id_factura->empty())
         source.download_id = *row.id_factura;
     else if (row.id_solicitare && !row.id_solicitare->empty())
@@ -289,7 +291,8 @@ std::vector<AnafMessage> fetch_messages_paginated(AppState& state, std::int64_t 
 DownloadResponse download_invoice(AppState& state, std::int64_t id) {
     const DownloadSource source = read_download_source(state, id, "No download ID available for this invoice");
     const std::filesystem::path folder = response_folder("downloads");
-    DownloadResponse out = download_response_zip(source.download_id, source.token, folder, source.test);
+    DownloadResponse out =
+        download_response_zip(source.download_id, source.token, folder, source.test, source.upload_index);
 
     if (out.xml_path && !out.pdf_path) {
         // The tax authority's own rendering; without it the invoice is still downloaded.
@@ -323,7 +326,8 @@ DownloadResponse download_invoice(AppState& state, std::int64_t id) {
 DownloadResponse download_error(AppState& state, std::int64_t id) {
     const DownloadSource source = read_download_source(state, id, "No download ID available");
     const std::filesystem::path folder = response_folder("errors");
-    DownloadResponse out = download_response_zip(source.download_id, source.token, folder, source.test);
+    DownloadResponse out =
+        download_response_zip(source.download_id, source.token, folder, source.test, source.upload_index);
     if (!out.xml_path) return out;
 
     std::string report;

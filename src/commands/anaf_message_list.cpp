@@ -10,6 +10,7 @@
 namespace quorvane {
 
 using anaf_store::kMessageSelect;
+using anaf_store::kMessageSelectWhole;
 using anaf_store::kWhereCompanyMode;
 using anaf_store::kWhereUpload;
 using anaf_store::map_anaf_message_row;
@@ -86,12 +87,16 @@ JsonText saved_messages_page(db::Connection& conn, std::int64_t firma_id, int mo
     };
     std::vector<std::string> indexes;
     PageWriter page(window);
-    const std::string sql = std::string(kMessageSelect) + std::string(kWhereCompanyMode) + " ORDER BY data_creare DESC";
+    const std::string sql =
+        q.id ? std::string(kMessageSelectWhole) + std::string(kWhereCompanyMode) +
+                   " AND id = ?3 ORDER BY data_creare DESC"
+             : std::string(kMessageSelect) + std::string(kWhereCompanyMode) + " ORDER BY data_creare DESC";
     const bool split = q.nerezolvate_intai.value_or(false);
     for (const int pass : {0, 1}) {
         if (pass == 1 && !split) break;
         auto stmt = conn.prepare(sql);
         stmt.bind_all(firma_id, mode);
+        if (q.id) stmt.bind(3, *q.id);
         page.scan(
             stmt,
             [&](const db::Statement& row) {

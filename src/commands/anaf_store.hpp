@@ -22,8 +22,20 @@ bool query_company_test_mode(db::Connection& conn, std::int64_t firma_id);
 // `keep_filled` a value the file lacks leaves the stored one in place.
 void store_summary(db::Connection& conn, std::int64_t id, const UblInvoiceSummary& s, bool keep_filled);
 
-// The columns of a message row, in the order map_anaf_message_row reads them.
+// A list carries at most this many characters of each stored error report, followed by "…" when cut: a
+// report may run to megabytes, and lists are read whole by the screens. The whole report is read for one
+// message at a time (kMessageSelectWhole).
+inline constexpr int kReportExcerptChars = 8192;
+
+// The columns of a message row, in the order map_anaf_message_row reads them, the report cut as above.
 inline constexpr std::string_view kMessageSelect =
+    "SELECT id, firma_id, tip, id_factura, id_solicitare, cui_emitent, cui_beneficiar, detalii, numar_factura, "
+    "data_factura, emitent, beneficiar, valoare, pdf_path, xml_path, zip_path, "
+    "CASE WHEN length(mesaj_eroare) > 8192 THEN substr(mesaj_eroare, 1, 8192) || '…' ELSE mesaj_eroare END, "
+    "data_creare, created_at, rezolvata, moneda FROM facturi_anaf ";
+
+// The same columns with the whole report.
+inline constexpr std::string_view kMessageSelectWhole =
     "SELECT id, firma_id, tip, id_factura, id_solicitare, cui_emitent, cui_beneficiar, detalii, numar_factura, "
     "data_factura, emitent, beneficiar, valoare, pdf_path, xml_path, zip_path, mesaj_eroare, data_creare, "
     "created_at, rezolvata, moneda FROM facturi_anaf ";

@@ -214,10 +214,12 @@ struct MessageListQuery {
     OptInt offset, limit;
     OptText tip, de_la, pana_la;
     OptBool nedescarcate, nerezolvate_intai;
+    // Only the message with this id, its error report whole (lists carry the beginning of long reports).
+    OptInt id;
     template <class V>
     void fields(V&& f) {
         f("offset", offset), f("limit", limit), f("tip", tip), f("de_la", de_la), f("pana_la", pana_la);
-        f("nedescarcate", nedescarcate), f("nerezolvate_intai", nerezolvate_intai);
+        f("nedescarcate", nedescarcate), f("nerezolvate_intai", nerezolvate_intai), f("id", id);
     }
 };
 

@@ -231,12 +231,12 @@ TEST_F(AnafCommands, AHostileArchiveWritesNothingOutsideItsFolder) {
     message(1, "FACTURA PRIMITA", "8300", "202401151030", 1, "9300");
     const Json r = app.ok("download_invoice", R"({"id":)" + q("SELECT id FROM facturi_anaf") + "}");
     const fs::path folder = world.data.path() / "quorvane" / "downloads";
-    EXPECT_EQ(r["xml_path"], (folder / "ok.xml").string());
+    EXPECT_EQ(r["xml_path"], (folder / "9300" / "ok.xml").string());
     std::set<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(world.data.path() / "quorvane"))
         if (!e.is_directory()) files.insert(fs::relative(e.path(), world.data.path()).generic_string());
     std::erase_if(files, [](const std::string& f) { return f.starts_with("quorvane/quorvane.db"); });
-    EXPECT_EQ(files, (std::set<std::string>{"quorvane/downloads/9300.zip", "quorvane/downloads/ok.xml",
+    EXPECT_EQ(files, (std::set<std::string>{"quorvane/downloads/9300.zip", "quorvane/downloads/9300/ok.xml",
                                             "quorvane/downloads/9300.pdf"}));
     EXPECT_FALSE(fs::exists(world.data.path() / "escaped.xml"));
 }

@@ -42,8 +42,9 @@ protected:
 
     ExtractedFiles extract(const std::vector<ZipEntry>& entries) {
         std::ofstream(archive, std::ios::binary) << build_zip(entries);
-        return extract_zip_to_folder(archive, folder);
+        return extract_zip_to_folder(archive, folder, owner);
     }
+    ArchiveOwner owner{{"1234"}, "1234"};
 
     // Every path under the temporary root, relative to it, links included (not followed).
     std::set<std::string> everything() {
@@ -65,11 +66,31 @@ TEST_F(ZipExtract, WritesTheInvoiceAndSkipsTheSignature) {
 
 TEST_F(ZipExtract, ReportsTheLastXmlAndPdfWhateverTheirLetterCase) {
     const auto files =
-        extract({entry("first.xml"), entry("Second.XML"), entry("f.Pdf", "%PDF-1.4"), entry("notes.txt")});
-    EXPECT_EQ(files.xml_path, (folder / "Second.XML").string());
-    EXPECT_EQ(files.pdf_path, (folder / "f.Pdf").string());
-    for (const char* name : {"first.xml", "Second.XML", "f.Pdf", "notes.txt"})
+        extract({entry("1234.xml"), entry("1234.XML"), entry("1234.Pdf", "%PDF-1.4"), entry("1234.txt")});
+    EXPECT_EQ(files.xml_path, (folder / "1234.XML").string());
+    EXPECT_EQ(files.pdf_path, (folder / "1234.Pdf").string());
+    for (const char* name : {"1234.xml", "1234.XML", "1234.Pdf", "1234.txt"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+// One message's archive once carried another message's file name and replaced that message's invoice. Only
+// entries named after the archive's own message land beside the other messages' files; any other name (another
+// message's, or one in a sub-folder) is kept in the message's own sub-folder.
+TEST_F(ZipExtract, TheOwnersEntriesKeepTheirNamesAndOthersAreKeptApart) {
+    std::ofstream(folder / "8002.xml") << "<Invoice>message 2</Invoice>";
+    std::ofstream(folder / "9002.pdf") << "%PDF message 2";
+    owner = {{"9009", "8009"}, "9009"};
+    const auto files = extract({entry("9009.xml", "<own/>"), entry("8009.pdf", "%PDF own"),
+                                entry("8002.xml", "<Invoice>message 9</Invoice>"), entry("9002.pdf", "%PDF 9"),
+                                entry("sub/9009.xml", "<nested/>")});
+    EXPECT_EQ(read(folder / "8002.xml"), "<Invoice>message 2</Invoice>");
+    EXPECT_EQ(read(folder / "9002.pdf"), "%PDF message 2");
+    EXPECT_EQ(read(folder / "9009.xml"), "<own/>");
+    EXPECT_EQ(read(folder / "8009.pdf"), "%PDF own");
+    EXPECT_EQ(read(folder / "9009" / "8002.xml"), "<Invoice>message 9</Invoice>");
+    EXPECT_EQ(read(folder / "9009" / "9002.pdf"), "%PDF 9");
+    EXPECT_EQ(files.xml_path, (folder / "9009" / "sub" / "9009.xml").string());
+    EXPECT_EQ(files.pdf_path, (folder / "9009" / "9002.pdf").string());
 }
 
 TEST_F(ZipExtract, NamesThatClimbStayInsideOrAreSkipped) {
@@ -85,28 +106,46 @@ TEST_F(ZipExtract, NamesThatClimbStayInsideOrAreSkipped) {
         entry("sub\\..\\..\\evil9.xml"),
         entry("sub/.."),
         entry("folder/"),
-        entry("a/../inside.xml", "<in/>"),
+        entry("a/../1234.xml", "<in/>"),
         entry("deep\\nested/ok.xml", "<ok/>"),
     });
-    EXPECT_EQ(files.xml_path, (folder / "deep" / "nested" / "ok.xml").string());
-    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/inside.xml",
-                                                   "box/downloads/deep", "box/downloads/deep/nested",
-                                                   "box/downloads/deep/nested/ok.xml"}));
-    EXPECT_EQ(read(folder / "inside.xml"), "<in/>");
+    EXPECT_EQ(files.xml_path, (folder / "1234" / "deep" / "nested" / "ok.xml").string());
+    EXPECT_EQ(everything(),
+              (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/1234.xml",
+                                     "box/downloads/1234", "box/downloads/1234/deep", "box/downloads/1234/deep/nested",
+                                     "box/downloads/1234/deep/nested/ok.xml"}));
+    EXPECT_EQ(read(folder / "1234.xml"), "<in/>");
 }
 
-TEST_F(ZipExtract, LinksFoldersAndOversizedEntriesAreNotWritten) {
+TEST_F(ZipExtract, LinksAndFoldersAreNotWritten) {
     ZipEntry link = entry("link.xml", "/etc/passwd");
     link.unix_mode = S_IFLNK | 0777;
     ZipEntry dir = entry("dir.xml", "");
     dir.unix_mode = S_IFDIR | 0755;
-    ZipEntry big = entry("big.xml", "<small/>");
-    big.declared_size = static_cast<std::uint32_t>(kMaxZipEntryBytes + 1);
-    ZipEntry plain = entry("plain.xml", "<p/>");
+    ZipEntry plain = entry("1234.xml", "<p/>");
     plain.unix_mode = S_IFREG | 0644;
-    const auto files = extract({link, dir, big, plain});
-    EXPECT_EQ(files.xml_path, (folder / "plain.xml").string());
-    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/plain.xml"}));
+    const auto files = extract({link, dir, plain});
+    EXPECT_EQ(files.xml_path, (folder / "1234.xml").string());
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads", "box/downloads/1234.xml"}));
+}
+
+// An entry that says it is huge, or says it is small and inflates to far more, once gave a "successful" download
+// without its invoice. The archive is refused whole, with a sentence naming the entry, and nothing of it stays.
+TEST_F(ZipExtract, AnEntryOverTheLimitRefusesTheWholeArchive) {
+    ZipEntry declares_4gb = entry("big.xml", "<small/>");
+    declares_4gb.declared_size = 0xFFFFFFFEu;
+    ZipEntry inflates = entry("bomb.xml");
+    inflates.deflated_zeros = kMaxZipEntryBytes + 1024 * 1024;
+    inflates.declared_size = 100;
+    for (const auto& bomb : {declares_4gb, inflates}) {
+        try {
+            extract({entry("1234.xml", "<Invoice/>"), bomb});
+            ADD_FAILURE() << bomb.name << " was extracted";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.display(), std::string(kArchiveRefused) + "fișierul „" + bomb.name + "” depășește 64 MB.");
+        }
+        EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads"})) << bomb.name;
+    }
 }
 
 TEST_F(ZipExtract, OnlyTheFirstThousandEntriesAreLookedAt) {
@@ -118,29 +157,28 @@ TEST_F(ZipExtract, OnlyTheFirstThousandEntriesAreLookedAt) {
     EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads"}));
 }
 
-TEST_F(ZipExtract, AnEncryptedEntryEndsTheExtractionAfterWhatCameBefore) {
+TEST_F(ZipExtract, AnEncryptedEntryRefusesTheArchiveAndLeavesNothing) {
     ZipEntry locked = entry("locked.xml", "secret");
     locked.encrypted = true;
     try {
-        extract({entry("before.xml"), locked, entry("after.xml")});
+        extract({entry("1234.xml"), locked, entry("after.xml")});
         FAIL() << "an encrypted entry must end the extraction";
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Zip);
     }
-    EXPECT_TRUE(fs::exists(folder / "before.xml"));
-    EXPECT_FALSE(fs::exists(folder / "after.xml"));
+    EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads"}));
 }
 
 TEST_F(ZipExtract, AnArchiveThatIsNotOneIsAZipErrorAndAMissingOneAnIoError) {
     std::ofstream(archive, std::ios::binary) << "PK\x03\x04 not really";
     try {
-        extract_zip_to_folder(archive, folder);
+        extract_zip_to_folder(archive, folder, owner);
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Zip) << e.what();
     }
     try {
-        extract_zip_to_folder(root.path() / "missing.zip", folder);
+        extract_zip_to_folder(root.path() / "missing.zip", folder, owner);
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Io) << e.what();
@@ -149,7 +187,7 @@ TEST_F(ZipExtract, AnArchiveThatIsNotOneIsAZipErrorAndAMissingOneAnIoError) {
     const auto fifo = root.path() / "fifo.zip";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     try {
-        extract_zip_to_folder(fifo, folder);
+        extract_zip_to_folder(fifo, folder, owner);
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.display(), "IO error: Not a regular file");

@@ -1,6 +1,10 @@
 #include "services/http/http.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -205,6 +209,139 @@ TEST(Http, FailuresTellWhetherAStatusHadArrived) {
     } catch (const http::TransportError& e) {
         EXPECT_FALSE(e.status_received());
         EXPECT_EQ(e.display().rfind("HTTP error: error sending request: ", 0), 0u) << e.display();
+    }
+}
+
+// ---- limits ----
+
+// Short limits for a local server; the built-in ones are seconds long.
+struct ShortLimits {
+    ScopedEnv connect{http::kConnectLimitEnv, "2000"};
+    ScopedEnv silence{http::kSilenceLimitEnv, "400"};
+};
+
+http::Request get(const FakeHttpServer& server, std::string service = "ANAF") {
+    http::Request request;
+    request.url = server.base_url() + "/x";
+    request.service = std::move(service);
+    return request;
+}
+
+// Tax-authority services stay silent for hours around deadlines: a server that accepts and never answers, and
+// one that sends its headers and then nothing, used to keep a call waiting for good. Both now end with a sentence
+// naming the service.
+TEST(Http, AnExchangeDuringWhichNothingArrivesEnds) {
+    ShortLimits limits;
+    FakeReply headers_only = FakeReply::json(200, std::string(1000, 'x'));
+    headers_only.stall_body = true;
+    const std::pair<FakeReply, const char*> cases[] = {{FakeReply::stalled(), "never answers"},
+                                                       {headers_only, "headers, then silence"}};
+    for (const auto& [reply, label] : cases) {
+        FakeHttpServer server;
+        server.on("GET", "/x", reply);
+        try {
+            http::send(get(server));
+            ADD_FAILURE() << label << ": the exchange ended normally";
+        } catch (const http::NoAnswer& e) {
+            EXPECT_EQ(e.display(),
+                      "Serviciul ANAF nu răspunde: nu a trimis nimic timp de 0,4 secunde. Încercați din nou mai "
+                      "târziu.")
+                << label;
+        }
+    }
+    FakeHttpServer relay;
+    relay.on("GET", "/x", FakeReply::stalled());
+    try {
+        http::send(get(relay, "de autorizare"));
+        ADD_FAILURE() << "the relay's exchange ended normally";
+    } catch (const http::NoAnswer& e) {
+        EXPECT_TRUE(e.display().starts_with("Serviciul de autorizare nu răspunde: ")) << e.display();
+    }
+}
+
+TEST(Http, ASlowAnswerThatKeepsMovingIsNotCut) {
+    ShortLimits limits;
+    // Every gap far within the silence limit, the whole answer about twice as long.
+    ScopedEnv silence(http::kSilenceLimitEnv, "1000");
+    FakeHttpServer server;
+    std::string body;
+    for (int i = 0; i < 16; ++i) body += "piece " + std::to_string(i) + ";";
+    FakeReply slow = FakeReply::text(200, body);
+    slow.pieces = 16;
+    slow.piece_gap = std::chrono::milliseconds(120);
+    server.on("GET", "/x", slow);
+    EXPECT_EQ(http::send(get(server)).body, body);
+}
+
+// A listening socket whose queue is full takes no more connections: the client's attempt hangs as it would
+// against a host that drops every packet.
+TEST(Http, AConnectionNotMadeInTimeEnds) {
+    ShortLimits limits;
+    ScopedEnv connect(http::kConnectLimitEnv, "300");
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    http::Request request;
+    request.url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+    try {
+        http::send(request);
+        ADD_FAILURE() << "a connection was made";
+    } catch (const http::NoAnswer& e) {
+        EXPECT_EQ(e.display(),
+                  "Serviciul ANAF nu răspunde: legătura nu s-a putut face în 0,3 secunde. Încercați din nou mai "
+                  "târziu.");
+    }
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
+}
+
+TEST(Http, LimitsAndTheirWording) {
+    {
+        ScopedEnv connect(http::kConnectLimitEnv, "1500");
+        ScopedEnv silence(http::kSilenceLimitEnv, "not a number");
+        EXPECT_EQ(http::limits().connect, std::chrono::milliseconds(1500));
+        EXPECT_EQ(http::limits().silence, http::kDefaultSilenceLimit);
+    }
+    ScopedEnv silence(http::kSilenceLimitEnv, "-5");
+    EXPECT_EQ(http::limits().silence, http::kDefaultSilenceLimit);
+    const std::pair<int, const char*> words[] = {
+        {1000, "o secundă"},      {10'000, "10 secunde"},      {19'000, "19 secunde"}, {30'000, "30 de secunde"},
+        {101'000, "101 secunde"}, {120'000, "120 de secunde"}, {1500, "1,5 secunde"},  {250, "0,3 secunde"}};
+    for (const auto& [ms, text] : words) EXPECT_EQ(http::seconds_text(std::chrono::milliseconds(ms)), text) << ms;
+}
+
+// An answer is never held whole beyond the request's bound, whether it announces its length or not.
+TEST(Http, AnAnswerLongerThanAllowedIsRefused) {
+    ShortLimits limits;
+    FakeHttpServer server;
+    FakeReply endless = FakeReply::text(200, "");
+    endless.stream_total = 8ull * 1024 * 1024;
+    FakeReply announced = FakeReply::text(200, "");
+    announced.headers = {{"Content-Length", std::to_string(8 * 1024 * 1024)}};
+    announced.stream_total = 8ull * 1024 * 1024;
+    // Announced, it is refused before any body is waited for: the silence limit never comes into it.
+    announced.stall_body = true;
+    for (const FakeReply& reply : {endless, announced}) {
+        server.queue("GET", "/x", reply);
+        http::Request request = get(server);
+        request.max_body_bytes = 1024 * 1024;
+        try {
+            http::send(request);
+            ADD_FAILURE() << "the whole answer was taken";
+        } catch (const http::TooLarge& e) {
+            EXPECT_EQ(e.display(), "Răspunsul serviciului ANAF depășește 1 MB și nu a fost păstrat.");
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 //   {"op":"validation","stare":"ok"|"nok","messages":[...]}
 //   {"op":"hold_downloads","after":N|null}      downloads after the first N wait for "release"
 //   {"op":"release"}                            lets every held request answer
+//   {"op":"silent_validation"}                  the next validation is taken in and never answered
 //   {"op":"uploads"}                            {"ok":true,"uploads":[{"env","index","cif"}...]}
 
 #include <cstdio>
@@ -171,6 +172,8 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
         const json answer =
             validation_answer(cmd.at("stare").get<std::string>(), cmd.at("messages").get<std::vector<std::string>>());
         registry.on("POST", std::string(FakeAnafPublic::kValidationPath), FakeReply::json(200, answer.dump()));
+    } else if (op == "silent_validation") {
+        registry.queue("POST", std::string(FakeAnafPublic::kValidationPath), FakeReply::stalled());
     } else if (op == "hold_downloads") {
         const auto& after = cmd.at("after");
         anaf.hold_downloads_after(after.is_null() ? std::nullopt

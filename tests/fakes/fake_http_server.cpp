@@ -293,9 +293,47 @@ void FakeHttpServer::serve(int fd) {
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     if (!reply.content_type.empty()) out += "Content-Type: " + reply.content_type + "\r\n";
     for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += reply.truncate ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
-    send_all(fd, out);
+    if (reply.stream_total == 0) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (reply.stall_body) {
+        if (!send_all(fd, out)) return finish();
+        out.clear();
+        std::unique_lock lk(mu_);
+        ++stalled_;
+        cv_.notify_all();
+        const auto generation = release_generation_;
+        cv_.wait(lk, [&] { return stopping_ || release_generation_ != generation; });
+        --stalled_;
+        if (stopping_) {
+            lk.unlock();
+            return finish();
+        }
+    }
+    if (reply.stream_total > 0) {
+        if (!send_all(fd, out + reply.body)) return finish();
+        const std::string filler(64 * 1024, 'x');
+        for (std::uint64_t sent = reply.body.size(); sent < reply.stream_total;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(filler.size(), reply.stream_total - sent));
+            if (!send_all(fd, std::string_view(filler).substr(0, n))) break;
+            sent += n;
+        }
+        return finish();
+    }
+    const std::string body = reply.truncate ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
+    if (reply.pieces <= 1) {
+        send_all(fd, out + body);
+        return finish();
+    }
+    if (!send_all(fd, out)) return finish();
+    const std::size_t step =
+        (body.size() + static_cast<std::size_t>(reply.pieces) - 1) / static_cast<std::size_t>(reply.pieces);
+    for (std::size_t at = 0; at < body.size(); at += step) {
+        if (at > 0) {
+            std::unique_lock lk(mu_);
+            if (cv_.wait_for(lk, reply.piece_gap, [&] { return stopping_; })) break;
+        }
+        if (!send_all(fd, std::string_view(body).substr(at, step))) break;
+    }
     finish();
 }
 

@@ -43,9 +43,16 @@ struct FakeReply {
     std::string content_type = "application/json";  // empty: no Content-Type header
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};
-    bool stall = false;     // hold the answer until release_stalled() (or close at stop)
-    bool drop = false;      // close the connection without answering
-    bool truncate = false;  // send the headers and half the body, announcing all of it, then close
+    bool stall = false;       // hold the answer until release_stalled() (or close at stop)
+    bool drop = false;        // close the connection without answering
+    bool truncate = false;    // send the headers and half the body, announcing all of it, then close
+    bool stall_body = false;  // send the headers, then hold the body until release_stalled() (or stop)
+    // The body in this many pieces with `piece_gap` between them: a slow answer that keeps moving.
+    int pieces = 1;
+    std::chrono::milliseconds piece_gap{0};
+    // When set, the body is followed by filler bytes up to this total, sent without a Content-Length as
+    // they are made (never held whole in memory), until the client hangs up.
+    std::uint64_t stream_total = 0;
 
     static FakeReply json(int status, std::string body) {
         FakeReply r;

@@ -8,6 +8,7 @@
 #include "services/anaf/relay_client.hpp"
 #include "services/files/atomic_write.hpp"
 #include "services/files/file_names.hpp"
+#include "services/files/staged_file.hpp"
 #include "services/files/zip_extract.hpp"
 #include "services/http/http.hpp"
 #include "services/http/service_hosts.hpp"
@@ -280,15 +281,25 @@ std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_v
 // ---- response archives ----
 
 DownloadResponse download_response_zip(const std::string& id, const std::string& token,
-                                       const std::filesystem::path& folder, bool test) {
+                                       const std::filesystem::path& folder, bool test,
+                                       const std::optional<std::string>& upload_index) {
     // The id names the archive on disk: it must never be able to point anywhere but into the folder.
     if (!is_plain_file_name(id)) throw AppError::custom(std::string(kInvalidDownloadId));
 
-    const std::string url = anaf_endpoints(test).descarcare + "?id=" + q(id);
+    // The answer goes to disk as it arrives; only its first bytes stay in memory, to tell a ZIP from a page.
+    StagedFile body(folder);
+    std::string head;
+    http::Request request = api_get(anaf_endpoints(test).descarcare + "?id=" + q(id), token);
+    request.max_body_bytes = kMaxArchiveBytes;
+    request.success_body = [&](std::string_view piece) {
+        if (head.size() < kNotZipExcerptBytes)
+            head.append(piece.substr(0, std::min(piece.size(), kNotZipExcerptBytes - head.size())));
+        body.write(piece);
+    };
     http::Response response;
     DownloadResponse out;
     try {
-        response = http::send(api_get(url, token));
+        response = http::send(request);
     } catch (const http::TransportError& e) {
         // A refusal whose body broke off is still a refusal; only a 2xx answer needs its whole body.
         if (!e.status_received() || (e.status() >= 200 && e.status() <= 299)) throw;
@@ -302,21 +313,22 @@ DownloadResponse download_response_zip(const std::string& id, const std::string&
             "Download failed (" + response.status_text() + "): " + take_chars(response.text(), kRefusedDownloadChars);
         return out;
     }
-    const std::string& body = response.body;
-    if (body.size() < 4 || body[0] != 'P' || body[1] != 'K') {
+    if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') {
         std::string content_type = response.content_type;
         const bool printable = std::all_of(content_type.begin(), content_type.end(), [](char c) {
             const auto b = static_cast<unsigned char>(c);
             return b == '\t' || (b >= 0x20 && b <= 0x7E);
         });
         if (!printable) content_type.clear();
-        out.message = "ANAF nu a returnat ZIP (" + content_type +
-                      "): " + http::utf8_lossy(std::string_view(body).substr(0, kNotZipExcerptBytes));
+        out.message = "ANAF nu a returnat ZIP (" + content_type + "): " + http::utf8_lossy(head);
         return out;
     }
-    const std::filesystem::path archive = folder / fit_file_name(id + ".zip");
-    write_file_atomically(archive, body);
-    const ExtractedFiles files = extract_zip_to_folder(archive, folder);
+    body.finish();
+    const std::string own = fit_file_name(id);
+    ArchiveOwner owner{{id}, own};
+    if (upload_index && is_plain_file_name(*upload_index)) owner.names.push_back(*upload_index);
+    const ExtractedFiles files = extract_zip_to_folder(body.path(), folder, owner);
+    body.place(folder / fit_file_name(id + ".zip"));
     out.success = true;
     out.xml_path = files.xml_path;
     out.pdf_path = files.pdf_path;

@@ -3,8 +3,8 @@
 // The tax authority's e-invoicing API (upload, upload status, message lists, response archives) and its
 // public validation service: the addresses, the requests and the reading of their answers.
 //
-// Every function that talks to a service builds its own HTTP client and waits without a time-out (see
-// http.hpp): call it from the network pool and never while holding the database lock. The readers of
+// Every function that talks to a service builds its own HTTP client and may wait up to the HTTP layer's limits
+// (see http.hpp): call it from the network pool and never while holding the database lock. The readers of
 // answers (read_*) are pure and never fail, so the commands and the tests share one reading.
 
 #include <cstddef>
@@ -99,10 +99,18 @@ std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_v
 inline constexpr std::string_view kDownloadedSuccessfully = "Downloaded successfully";
 inline constexpr std::string_view kInvalidDownloadId = "Invalid download ID";
 
-// GET <descarcare>?id=<id>; a ZIP answer is stored as <folder>/<id>.zip and extracted into the folder.
-// The folder must exist. A refusal by the service is a result with `success` false. Throws AppError:
-// Custom kInvalidDownloadId for an id that is not a plain file name (nothing is sent), Http, Io, Zip.
+// An e-invoice archive is a few hundred kilobytes; anything near this is no archive of the service's.
+inline constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
+
+// GET <descarcare>?id=<id>; the answer is streamed to a hidden file (at most kMaxArchiveBytes), and a ZIP
+// answer is extracted into the folder (entries named after the download id or `upload_index` keep their
+// names, others go to the sub-folder named after the id, see zip_extract.hpp) and then stored as
+// <folder>/<id>.zip. The folder must exist. A refusal by the service is a result with `success` false.
+// Throws AppError: Custom kInvalidDownloadId for an id that is not a plain file name (nothing is sent),
+// http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A refused or failed download leaves no
+// file of its own behind.
 DownloadResponse download_response_zip(const std::string& id, const std::string& token,
-                                       const std::filesystem::path& folder, bool test);
+                                       const std::filesystem::path& folder, bool test,
+                                       const std::optional<std::string>& upload_index = std::nullopt);
 
 }  // namespace quorvane

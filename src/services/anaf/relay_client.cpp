@@ -9,6 +9,9 @@ namespace quorvane::relay {
 
 namespace {
 
+// How the errors name the relay: "Serviciul de autorizare nu răspunde...".
+constexpr const char* kRelayService = "de autorizare";
+
 // The relay's exchanges send no header of the program's own besides the content type of a body.
 http::Request post_json(std::string url, std::string body) {
     http::Request r;
@@ -16,6 +19,7 @@ http::Request post_json(std::string url, std::string body) {
     r.url = std::move(url);
     r.headers.push_back({"Content-Type", "application/json"});
     r.body = std::move(body);
+    r.service = kRelayService;
     return r;
 }
 
@@ -56,6 +60,7 @@ Session create_session(std::string_view cif) {
     http::Request request;
     request.method = "POST";
     request.url = relay_base_url() + std::string(kCreateSessionPath) + "?cif=" + encode_query_value(cif);
+    request.service = kRelayService;
     const http::Response response = http::send(request);
     const std::string body = response.text();
     if (!response.success())
@@ -81,6 +86,7 @@ Session create_session(std::string_view cif) {
 Json poll_session(std::string_view session_token) {
     http::Request request;
     request.url = relay_base_url() + std::string(kPollSessionPath) + "?token=" + encode_query_value(session_token);
+    request.service = kRelayService;
     return parse_or_http_error(http::send(request));
 }
 

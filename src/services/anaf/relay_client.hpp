@@ -1,8 +1,8 @@
 #pragma once
 
 // The maker's relay for the tax authority's OAuth login: the four exchanges and the reading of their
-// answers. Every call builds its own HTTP client and waits without a time-out (see http.hpp), so it
-// must run on the network pool and never under the database lock.
+// answers. Every call builds its own HTTP client and may wait up to the HTTP layer's limits (see
+// http.hpp), so it must run on the network pool and never under the database lock.
 
 #include <nlohmann/json.hpp>
 #include <string>

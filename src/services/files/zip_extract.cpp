@@ -14,6 +14,7 @@
 #include "services/files/atomic_write.hpp"
 #include "services/files/file_names.hpp"
 #include "services/files/file_read.hpp"
+#include "services/files/staged_file.hpp"
 #include "services/http/http.hpp"
 
 namespace quorvane {
@@ -73,7 +74,8 @@ bool is_special_entry(zip_t* archive, zip_uint64_t index) {
 
 }  // namespace
 
-ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, const std::filesystem::path& folder) {
+ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, const std::filesystem::path& folder,
+                                     const ArchiveOwner& owner) {
     // Opened without waiting and judged on what was opened: a FIFO put in the archive's place is refused, never
     // waited on.
     FileHandle file = open_regular_file(archive_path);
@@ -95,12 +97,24 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
     const zip_int64_t listed = zip_get_num_entries(archive.get(), 0);
     const zip_uint64_t count =
         std::min<zip_uint64_t>(listed < 0 ? 0 : static_cast<zip_uint64_t>(listed), kMaxZipEntries);
-    ExtractedFiles result;
     std::size_t total = 0;
 
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        const std::size_t budget = std::min(kMaxZipEntryBytes, kMaxZipTotalBytes - total);
+    struct Staged {
+        std::unique_ptr<StagedFile> file;
+        std::filesystem::path target;
+        std::string lowered;
+    };
+    std::vector<Staged> staged;
+    auto too_large = [&](const std::string& name) {
+        return AppError::custom(std::string(kArchiveRefused) + "fișierul „" + http::utf8_lossy(name) + "” depășește " +
+                                http::megabytes_text(kMaxZipEntryBytes) + ".");
+    };
+    auto too_large_together = [] {
+        return AppError::custom(std::string(kArchiveRefused) + "fișierele ei depășesc împreună " +
+                                http::megabytes_text(kMaxZipTotalBytes) + ".");
+    };
 
+    for (zip_uint64_t index = 0; index < count; ++index) {
         std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), index, 0));
         if (!entry) throw AppError::zip(zip_strerror(archive.get()));
 
@@ -113,38 +127,48 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
         if (!components || is_special_entry(archive.get(), index)) continue;
         const std::string lowered = ascii_lower(http::utf8_lossy(name));
         if (lowered.find("semnatura") != std::string::npos) continue;
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxZipEntryBytes) continue;
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxZipEntryBytes) throw too_large(name);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxZipTotalBytes - total) throw too_large_together();
 
+        // The message's own entries keep their names; any other is kept apart.
         std::filesystem::path target = folder;
+        const std::string& first = components->front();
+        const std::string stem = first.substr(0, first.rfind('.'));
+        const bool own =
+            components->size() == 1 && std::find(owner.names.begin(), owner.names.end(), stem) != owner.names.end();
+        if (!own) target /= fit_file_name(owner.apart);
         for (const auto& part : *components) target /= fit_file_name(part);
 
-        std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (ec) throw AppError::io(system_message(ec.value()));
-
-        std::string content;
+        auto out = std::make_unique<StagedFile>(folder);
         std::vector<char> buffer(64 * 1024);
-        bool over_budget = false;
+        std::size_t written = 0;
         for (;;) {
-            const std::size_t room = budget + 1 - content.size();
-            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), std::min(buffer.size(), room));
+            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
             if (n < 0) throw AppError::io(zip_file_strerror(entry.get()));
             if (n == 0) break;
-            content.append(buffer.data(), static_cast<std::size_t>(n));
-            if (content.size() > budget) {
-                over_budget = true;
-                break;
-            }
+            written += static_cast<std::size_t>(n);
+            // Judged on what really inflates, whatever the entry declared.
+            if (written > kMaxZipEntryBytes) throw too_large(name);
+            if (written > kMaxZipTotalBytes - total) throw too_large_together();
+            out->write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         }
-        if (over_budget) continue;
+        out->finish();
+        total += written;
+        staged.push_back({std::move(out), std::move(target), lowered});
+    }
 
-        write_file_atomically(target, content);
-        const std::string written = http::utf8_lossy(target.string());
-        if (lowered.ends_with(".xml"))
+    // The whole archive is read: its files go into place.
+    ExtractedFiles result;
+    for (auto& s : staged) {
+        std::error_code ec;
+        std::filesystem::create_directories(s.target.parent_path(), ec);
+        if (ec) throw AppError::io(system_message(ec.value()));
+        s.file->place(s.target);
+        const std::string written = http::utf8_lossy(s.target.string());
+        if (s.lowered.ends_with(".xml"))
             result.xml_path = written;
-        else if (lowered.ends_with(".pdf"))
+        else if (s.lowered.ends_with(".pdf"))
             result.pdf_path = written;
-        total += content.size();
     }
     return result;
 }

@@ -7,15 +7,21 @@
 // - folder entries, links and other special entries are skipped: only regular files are written, and
 //   no link is ever created;
 // - signature files (a name holding "semnatura", any letter case) are skipped;
-// - at most kMaxZipEntries entries are looked at; an entry is written only when it fits within
-//   kMaxZipEntryBytes and within what is left of kMaxZipTotalBytes, judged both by the size it declares
-//   and by the bytes it really inflates to;
-// - every file is written under a temporary name and renamed into place.
+// - an archive belongs to one message: an entry named after the message (directly in the archive, its
+//   name before the extension one of the owner's names) keeps its name in the folder; any other entry is
+//   kept apart in the owner's sub-folder, so one message's archive never writes over another's files;
+// - at most kMaxZipEntries entries are looked at; an entry larger than kMaxZipEntryBytes, or entries
+//   together larger than kMaxZipTotalBytes, judged both by the size declared and by the bytes really
+//   inflated, refuse the whole archive;
+// - entries are inflated to hidden files first and put in place only when the whole archive has been
+//   read: a refused or broken archive leaves no file behind.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorvane {
 
@@ -28,9 +34,20 @@ struct ExtractedFiles {
     std::optional<std::string> pdf_path;  // the last ".pdf" entry written
 };
 
-// Throws AppError: Io when the archive cannot be opened, a folder cannot be made, an entry cannot be
-// inflated or its file cannot be written; Zip when the central directory cannot be read or an entry
-// cannot be opened (encrypted, unknown method). Files written before a failure stay.
-ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// The message an archive belongs to.
+struct ArchiveOwner {
+    std::vector<std::string> names;  // its download id and upload index: the names its own entries carry
+    std::string apart;               // the sub-folder (a plain file name) for entries named otherwise
+};
+
+// The beginning of the refusal of an archive over the limits.
+inline constexpr std::string_view kArchiveRefused = "Arhiva primită de la ANAF nu poate fi despachetată: ";
+
+// Throws AppError: Custom (kArchiveRefused...) for an archive over the limits; Io when the archive
+// cannot be opened, a folder cannot be made, an entry cannot be inflated or its file cannot be written;
+// Zip when the central directory cannot be read or an entry cannot be opened (encrypted, unknown
+// method). After a failure no file of the archive is in the folder.
+ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                     const ArchiveOwner& owner);
 
 }  // namespace quorvane

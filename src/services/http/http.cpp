@@ -8,6 +8,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -122,9 +124,70 @@ UrlParts parse_url(const std::string& url) {
     return {lower(scheme.p), lower(host.p)};
 }
 
+// What one exchange keeps between libcurl's calls back into it.
+struct Transfer {
+    CURL* handle = nullptr;
+    const Request* request = nullptr;
+    Response* response = nullptr;
+    std::uint64_t received = 0;
+    bool too_large = false;
+    std::exception_ptr sink_failure;
+    // The silence clock: the moment bytes last moved either way, and how many had moved by then.
+    std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+    curl_off_t moved = -1;
+    std::chrono::milliseconds silence_limit{};
+    bool silent = false;
+};
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    t.received += n;
+    if (t.received > t.request->max_body_bytes) {
+        t.too_large = true;
+        return 0;
+    }
+    long status = 0;
+    libcurl().easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (t.request->success_body && status >= 200 && status <= 299) {
+        try {
+            t.request->success_body(std::string_view(data, n));
+        } catch (...) {
+            t.sink_failure = std::current_exception();
+            return 0;
+        }
+        return n;
+    }
+    t.response->body.append(data, n);
+    return n;
+}
+
+// Called by libcurl often while bytes move and about once a second while none do; ends a silent exchange.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto& t = *static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (down + up != t.moved) {
+        t.moved = down + up;
+        t.last_progress = now;
+        return 0;
+    }
+    if (now - t.last_progress < t.silence_limit) return 0;
+    t.silent = true;
+    return 1;
+}
+
+std::chrono::milliseconds limit_from(const char* env, std::chrono::milliseconds built_in) {
+    const char* value = std::getenv(env);
+    if (value == nullptr || *value == '\0') return built_in;
+    char* end = nullptr;
+    errno = 0;
+    const long long ms = std::strtoll(value, &end, 10);
+    if (errno != 0 || *end != '\0' || ms <= 0) return built_in;
+    return std::chrono::milliseconds(ms);
+}
+
+std::string no_answer_text(const std::string& service, std::string_view what) {
+    return "Serviciul " + service + " nu răspunde: " + std::string(what) + ". Încercați din nou mai târziu.";
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -142,6 +205,29 @@ bool is_latin1_label(const std::string& label) {
 }
 
 }  // namespace
+
+Limits limits() {
+    return {limit_from(kConnectLimitEnv, kDefaultConnectLimit), limit_from(kSilenceLimitEnv, kDefaultSilenceLimit)};
+}
+
+std::string seconds_text(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    if (ms % 1000 != 0) {
+        // Tenths are enough to word a limit; Romanian writes the decimal comma.
+        const auto tenths = (ms + 50) / 100;
+        return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " secunde";
+    }
+    const auto s = ms / 1000;
+    if (s == 1) return "o secundă";
+    // From twenty on, unless the last two digits are 01 to 19, the noun takes "de".
+    const auto last_two = s % 100;
+    return std::to_string(s) + (last_two >= 1 && last_two <= 19 ? " secunde" : " de secunde");
+}
+
+std::string megabytes_text(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return std::to_string((bytes + kMiB - 1) / kMiB) + " MB";
+}
 
 std::string_view reason_phrase(int status) {
     switch (status) {
@@ -436,8 +522,20 @@ Response send(const Request& request) {
     libcurl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // A proxy may never see what goes to this computer.
     if (loopback) libcurl().easy_setopt(h, CURLOPT_PROXY, "");
+    Transfer transfer;
+    transfer.handle = h;
+    transfer.request = &request;
+    transfer.response = &response;
+    const Limits limit = limits();
+    transfer.silence_limit = limit.silence;
     libcurl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    libcurl().easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    libcurl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    libcurl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limit.connect.count()));
+    libcurl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    libcurl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    libcurl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // An answer that announces more than the limit is refused before its body is waited for.
+    libcurl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto add_header = [&](const std::string& line) {
@@ -478,6 +576,15 @@ Response send(const Request& request) {
     CURLcode rc = libcurl().easy_perform(h);
     long status = 0;
     libcurl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.sink_failure) std::rethrow_exception(transfer.sink_failure);
+    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+        throw TooLarge("Răspunsul serviciului " + request.service + " depășește " +
+                       megabytes_text(request.max_body_bytes) + " și nu a fost păstrat.");
+    if (transfer.silent)
+        throw NoAnswer(no_answer_text(request.service, "nu a trimis nimic timp de " + seconds_text(limit.silence)));
+    // No other time limit is set, so a time-out here is the connection's.
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        throw NoAnswer(no_answer_text(request.service, "legătura nu s-a putut face în " + seconds_text(limit.connect)));
     if (rc != CURLE_OK) {
         std::string detail = error[0] ? std::string(error.data()) : std::string(libcurl().easy_strerror(rc));
         if (status != 0) throw TransportError("error reading the response body: " + detail, static_cast<int>(status));

@@ -8,13 +8,19 @@
 //   which are always reached directly;
 // - certificates are checked for https; plain http is refused unless the host is loopback
 //   (127.0.0.0/8, ::1, localhost), which only tests use;
-// - no time-out and no retry of our own: a service that never answers keeps the call waiting, so
-//   callers must run on threads that may wait (the dispatcher's network pool);
+// - no retry of our own, but every exchange ends: a connection not made within the connect limit, or an
+//   exchange during which nothing moves for the silence limit, throws NoAnswer; a long answer that keeps
+//   arriving is never cut for its length in time. Calls still wait up to those limits, so callers run on
+//   threads that may wait (the dispatcher's network pool);
+// - an answer body longer than the request's max_body_bytes ends the exchange with TooLarge, so a hostile
+//   or broken service can never fill the memory or the disk;
 // - nothing is logged: tokens and request bodies never leave this function except on the wire.
 //
 // A call returns once the whole answer is in, whatever its status; only a transport failure throws.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +29,24 @@
 #include "core/app_error.hpp"
 
 namespace quorvane::http {
+
+// The limits are settings: tests shorten them against a silent local server. Values in milliseconds; anything
+// that is not a positive whole number leaves the built-in limit.
+inline constexpr const char* kConnectLimitEnv = "QUORVANE_HTTP_CONNECT_TIMEOUT_MS";
+inline constexpr const char* kSilenceLimitEnv = "QUORVANE_HTTP_STALL_TIMEOUT_MS";
+inline constexpr std::chrono::milliseconds kDefaultConnectLimit{10'000};
+inline constexpr std::chrono::milliseconds kDefaultSilenceLimit{30'000};
+
+struct Limits {
+    std::chrono::milliseconds connect = kDefaultConnectLimit;
+    std::chrono::milliseconds silence = kDefaultSilenceLimit;
+};
+
+// The limits in force, read at every exchange.
+Limits limits();
+
+// No answer body the program reads is anywhere near this; it bounds what one exchange may hold in memory.
+inline constexpr std::uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
 
 struct Header {
     std::string name;
@@ -37,6 +61,13 @@ struct Request {
     std::optional<std::string> body;
     // Sends "Authorization: Bearer <token>" (also for the empty token, as the tax authority expects).
     std::optional<std::string> bearer_token;
+    // The service as the user knows it, for the errors they read: "Serviciul <service> nu răspunde".
+    std::string service = "ANAF";
+    // The longest body accepted, counted on what arrives (and refused at once when the answer announces more).
+    std::uint64_t max_body_bytes = kMaxBodyBytes;
+    // When set, the body of a 2xx answer is handed here piece by piece instead of being kept in Response::body
+    // (other answers still come into the body). An exception it throws ends the exchange and leaves send().
+    std::function<void(std::string_view)> success_body;
 };
 
 struct Response {
@@ -69,7 +100,26 @@ private:
     int status_;
 };
 
-// Performs one exchange. Throws TransportError.
+// The service did not answer in time: no connection within the connect limit, or nothing received (or sent)
+// for the silence limit. A Romanian sentence naming the service, shown as it is.
+class NoAnswer : public AppError {
+public:
+    explicit NoAnswer(std::string text) : AppError(ErrorKind::Custom, std::move(text)) {}
+};
+
+// The answer's body is longer than the request allows; nothing of it is kept.
+class TooLarge : public AppError {
+public:
+    explicit TooLarge(std::string text) : AppError(ErrorKind::Custom, std::move(text)) {}
+};
+
+// "10 secunde", "30 de secunde", "1,5 secunde": a limit as the errors word it.
+std::string seconds_text(std::chrono::milliseconds limit);
+
+// "50 MB": a size limit as the errors word it (whole mebibytes, rounded up).
+std::string megabytes_text(std::uint64_t bytes);
+
+// Performs one exchange. Throws TransportError, NoAnswer, TooLarge, or what success_body throws.
 Response send(const Request& request);
 
 // The standard reason phrase of a status code, or "<unknown status code>".

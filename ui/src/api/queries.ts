@@ -220,6 +220,19 @@ export function useMessagePages(
 }
 
 /**
+ * One stored message with its error report whole, read when a report's card opens: lists carry only the beginning
+ * of a long report. `null` when the message is gone or belongs to another company or environment.
+ */
+export function useWholeReport(firmaId: Id, id: number, enabled: boolean) {
+  const mode = useModeKey(firmaId);
+  return useQuery({
+    queryKey: queryKeys.anafMessageWhole(firmaId, mode, id),
+    queryFn: async () => (await anafApi.getSavedMessages(firmaId as number, { id, limit: 1 })).rows[0] ?? null,
+    enabled: isSet(firmaId) && enabled,
+  });
+}
+
+/**
  * The submission-deadline banner's figures for the company, counted by the core. They depend on the company's
  * TEST/PROD mode (a test submission does not count in production), so the mode is part of the key.
  */

@@ -38,6 +38,9 @@ export const queryKeys = {
   /** One page of a company's stored messages of one kind, per environment; under the messages key. */
   anafMessagesPage: (firmaId: KeyPart, mode: KeyPart, query: object, page: number) =>
     ['anafMessages', firmaId, mode, 'page', query, page] as const,
+  /** One stored message with its error report whole; under the messages key. */
+  anafMessageWhole: (firmaId: KeyPart, mode: KeyPart, id: number) =>
+    ['anafMessages', firmaId, mode, 'whole', id] as const,
   coteTva: (...args: [firmaId?: KeyPart]) => ['cote_tva', ...args] as const,
   proforme: (...args: [firmaId?: KeyPart]) => ['proforme', ...args] as const,
   /** One page of a company's proformas list; under the company's proformas key. */

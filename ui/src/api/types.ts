@@ -382,6 +382,8 @@ export interface MessageListQuery {
   nedescarcate?: boolean;
   /** The unresolved first, each group in the list's order. */
   nerezolvate_intai?: boolean;
+  /** Only the message with this id, its error report whole (lists cut a long report, ending it with "…"). */
+  id?: number;
 }
 
 export interface MessagePage extends ListPage<AnafMessage> {

@@ -50,7 +50,9 @@ export function answerListPage(
     return page(all, filterProformas(all as Proforma[], q.search ?? ''), q);
   }
   const q = query as MessageListQuery;
-  const ofKind = (all as AnafMessage[]).filter((m) => q.tip === undefined || m.tip === q.tip);
+  const ofKind = (all as AnafMessage[]).filter(
+    (m) => (q.tip === undefined || m.tip === q.tip) && (q.id === undefined || m.id === q.id),
+  );
   const ordered = q.nerezolvate_intai ? [...ofKind].sort((a, b) => a.rezolvata - b.rezolvata) : ofKind;
   const dated = filterByDate(ordered, q.de_la ?? '', q.pana_la ?? '');
   const kept = q.nedescarcate ? dated.filter(isUndownloaded) : dated;

@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { useAppStore } from '../../shell/store';
 import { resetStore } from '../../test/fakeCore';
@@ -42,6 +42,23 @@ describe('errors screen', () => {
     expect(await screen.findByText('Descarcare esuata (404)')).toBeTruthy();
     expect(within(card).getByRole('button', { expanded: true })).toBeTruthy();
     expect(calledCommands(invoke).filter((n) => n === 'download_error')).toHaveLength(1);
+  });
+
+  it('shows the whole of a long report when its card opens, though the list carries only its beginning', async () => {
+    const whole = `<header>${'e'.repeat(9000)}<Error errorMessage="ultima"/></header>`;
+    const invoke = installFakeIpc((name, args) => {
+      if (name === 'get_active_company') return company({ id: 7 });
+      if (name === 'list_companies') return [company({ id: 7 })];
+      if (name === 'list_invoices') return [];
+      if (name !== 'get_saved_messages') return null;
+      const one = (args.query as { id?: number } | undefined)?.id === report.id;
+      return [{ ...report, mesaj_eroare: one ? whole : `${whole.slice(0, 8192)}…` }];
+    });
+    await renderAt('/erori');
+    const card = await screen.findByRole('listitem');
+    fireEvent.click(within(card).getByRole('button', { expanded: false }));
+    await vi.waitFor(() => expect(within(card).getByTestId('error-content').textContent).toBe(whole));
+    expect(calledCommands(invoke)).not.toContain('download_error');
   });
 
   it('says in red that the reports failed to load instead of "Nu există erori salvate"', async () => {

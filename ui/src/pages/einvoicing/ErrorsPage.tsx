@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
-import { useMessagePages } from '../../api/queries';
+import { useMessagePages, useWholeReport } from '../../api/queries';
 import type { AnafMessage } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
@@ -141,6 +141,7 @@ export function ErrorsPage() {
           return (
             <ErrorCard
               key={m.id}
+              firmaId={firmaId}
               report={m}
               invoice={invoice}
               measure={k === 0 ? view.measure : undefined}
@@ -161,7 +162,11 @@ export function ErrorsPage() {
   );
 }
 
+/** How a list ends a report it cut; the card then reads the whole report. */
+const REPORT_CUT = '…';
+
 function ErrorCard({
+  firmaId,
   report: m,
   invoice,
   measure,
@@ -172,6 +177,7 @@ function ErrorCard({
   onDownload,
   onDelete,
 }: {
+  firmaId: number;
   report: AnafMessage;
   invoice: LinkedInvoice | undefined;
   /** Takes the card's height as the height of every folded card. */
@@ -185,6 +191,9 @@ function ErrorCard({
   onDelete: () => void;
 }) {
   const resolved = m.rezolvata === 1;
+  const cut = open && Boolean(m.mesaj_eroare?.endsWith(REPORT_CUT));
+  const whole = useWholeReport(firmaId, m.id, cut);
+  const reportText = (cut && whole.data?.mesaj_eroare) || m.mesaj_eroare;
   const details = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const el = details.current;
@@ -254,14 +263,14 @@ function ErrorCard({
                 <p className="whitespace-pre-wrap">{m.detalii}</p>
               </div>
             )}
-            {m.mesaj_eroare ? (
+            {reportText ? (
               <div>
                 <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
                 <pre
                   data-testid="error-content"
                   className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
                 >
-                  {m.mesaj_eroare}
+                  {reportText}
                 </pre>
               </div>
             ) : (
