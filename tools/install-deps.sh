@@ -6,7 +6,7 @@ packages=(
     libsqlite3-dev nlohmann-json3-dev libgtest-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
     sqlite3 python3
     libgtk-3-dev libwebkit2gtk-4.1-dev libfontconfig-dev webkit2gtk-driver xvfb xauth
-    libexpat1-dev libzip-dev libfreexl-dev
+    libexpat1-dev libzip-dev libfreexl-dev zlib1g-dev
     clang libclang-rt-14-dev clang-format llvm
     libxml2-utils default-jre-headless libsaxonhe-java
     poppler-utils
