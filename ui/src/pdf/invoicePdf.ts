@@ -59,8 +59,8 @@ export type PdfPartner = Pick<
 export const INVOICE_TEXT_WIDTH = 515;
 
 const PARTY_GAP = 20;
-/** Supplier and customer, and the two signatures, share the page in halves. */
-export const PARTY_WIDTH = (INVOICE_TEXT_WIDTH - PARTY_GAP) / 2;
+/** Supplier and customer share the page in halves, a gap between them. */
+const PARTY_WIDTH = (INVOICE_TEXT_WIDTH - PARTY_GAP) / 2;
 
 const PDF_VAT_LABELS: Readonly<Record<string, string>> = {
   '21': '21%',
