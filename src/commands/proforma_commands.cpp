@@ -279,6 +279,7 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
     // The invoice, its lines and the proforma's link to it land together or not at all.
     return db::with_transaction(*db, [&] {
         const Proforma proforma = get_proforma_by_id(*db, proforma_id);
+        if (proforma.anulata != 0) throw AppError::custom(std::string(kProformaAnulataMessage));
         const std::vector<ProformaLine> lines = get_linii_proforma(*db, proforma_id);
 
         std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);

@@ -28,6 +28,10 @@ inline constexpr std::string_view kHighestProformaNumberSql =
 // The note of an invoice made from a proforma begins with this, then the proforma's series, "-" and number.
 inline constexpr std::string_view kNotaDinProforma = "Din proformă ";
 
+// A cancelled proforma is no longer an offer: it is not turned into an invoice.
+inline constexpr std::string_view kProformaAnulataMessage =
+    "Proforma este anulată și nu poate fi transformată în factură.";
+
 // Row mappers: strict for every required field (a NULL or a value of another kind throws the database
 // error); a NULL currency reads "RON", NULL line texts read "BUC", "H87" and "21".
 Proforma map_proforma_row(const db::Statement& row);

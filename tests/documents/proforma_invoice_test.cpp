@@ -184,7 +184,6 @@ TEST_F(ProformaInvoiceTest, AStoredUnroundedProformaKeepsItsFiguresAndIsInvoiced
 
 TEST_F(ProformaInvoiceTest, ConvertingTwiceMakesTwoInvoicesAndLinksTheLater) {
     const std::int64_t pid = proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)})));
-    ok("anulare_proforma", {{"id", pid}, {"motiv", "inlocuita"}});  // cancellation is not looked at
     auto first = convert(pid, "FA", 1);
     auto second = convert(pid, "FB", 1);
     EXPECT_NE(first["id"], second["id"]);
@@ -201,6 +200,16 @@ TEST_F(ProformaInvoiceTest, RefusalsWriteNothing) {
     EXPECT_EQ(convert_err(pid, "FA", 7),
               "Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar");
     EXPECT_EQ(all_tables(), before);
+}
+
+TEST_F(ProformaInvoiceTest, ACancelledProformaIsNotInvoiced) {
+    const std::int64_t pid = proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)})));
+    ok("anulare_proforma", {{"id", pid}, {"motiv", "inlocuita"}});
+    const std::string before = all_tables();
+    EXPECT_EQ(convert_err(pid, "FA", 1), "Proforma este anulată și nu poate fi transformată în factură.");
+    EXPECT_EQ(all_tables(), before);
+    // Another proforma of the company is still turned into an invoice.
+    convert(proforma(proforma_json(1, "PF", 2, Json::array({proforma_line("B", 1, 5)}))), "FA", 1);
 }
 
 TEST_F(ProformaInvoiceTest, FailureAtALineLeavesNoInvoice) {

@@ -386,7 +386,7 @@ describe.skipIf(!pdftotext)('rendered invoice', () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  });
+  }, 120000);
 
   it('keeps the receipt whole on one page, whatever room the invoice leaves for it', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));

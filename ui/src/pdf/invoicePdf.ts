@@ -1,3 +1,4 @@
+import type { ContentStack } from 'pdfmake/interfaces';
 import type { Company, Invoice, InvoiceLine, Partner } from '../api/types';
 import { MAKER } from '../config';
 import { formatDateRo, yearOfIso } from '../lib/dates';
@@ -7,6 +8,7 @@ import { renderPdfBlob, type PdfDocument } from './pdf';
 import type { PdfContent } from './receiptBlock';
 import { savePdf } from './save';
 import { cancelledMark } from './cancelledMark';
+import { fillingWidths, fittedWidth } from './widths';
 
 // The printable invoice. The lines' stored amounts and the stored totals are printed as they are; only the per-rate
 // rows are recomputed from quantities and prices, the way the core computed them.
@@ -56,6 +58,10 @@ export type PdfPartner = Pick<
 /** The page's text width at A4 with margins of 40 left and right. */
 export const INVOICE_TEXT_WIDTH = 515;
 
+const PARTY_GAP = 20;
+/** Supplier and customer share the page in halves, a gap between them. */
+const PARTY_WIDTH = (INVOICE_TEXT_WIDTH - PARTY_GAP) / 2;
+
 const PDF_VAT_LABELS: Readonly<Record<string, string>> = {
   '21': '21%',
   '19': '19%',
@@ -98,7 +104,7 @@ function partyTitle(text: string): PdfContent {
   return { text, fontSize: 9, bold: true, color: '#555', margin: [0, 0, 0, 4] };
 }
 
-function supplierBlock(company: PdfCompany): PdfContent {
+function supplierBlock(company: PdfCompany): ContentStack {
   return {
     stack: [
       partyTitle('FURNIZOR'),
@@ -119,7 +125,7 @@ function supplierBlock(company: PdfCompany): PdfContent {
   };
 }
 
-function customerBlock(invoice: PdfInvoice, partner: PdfPartner | null | undefined): PdfContent {
+function customerBlock(invoice: PdfInvoice, partner: PdfPartner | null | undefined): ContentStack {
   if (!partner) {
     return {
       stack: [
@@ -144,18 +150,28 @@ function customerBlock(invoice: PdfInvoice, partner: PdfPartner | null | undefin
   };
 }
 
+const CELL_PADDING = 4;
+const COLUMN_RULE = 0.3;
+
+const unitOf = (l: PdfInvoiceLine): string => (present(l.um) ? l.um : 'BUC');
+
+/** Room for the widest unit name and for the column's header; a unit name longer than that breaks inside. */
+function unitWidth(lines: readonly PdfInvoiceLine[]): number {
+  return fittedWidth(['U.M.', ...lines.map(unitOf)], 8, 20, 64);
+}
+
 function linesTable(lines: readonly PdfInvoiceLine[], vatShown: boolean): PdfContent {
   type Align = 'left' | 'center' | 'right';
   const columns: {
     header: string;
-    width: number | '*' | 'auto';
+    width: number | 'rest';
     align: Align;
     cell: (l: PdfInvoiceLine, i: number) => string;
   }[] = [
     { header: 'Nr.', width: 22, align: 'center', cell: (_l, i) => String(i + 1) },
-    { header: 'Denumire produs/serviciu', width: '*', align: 'left', cell: (l) => l.denumire },
+    { header: 'Denumire produs/serviciu', width: 'rest', align: 'left', cell: (l) => l.denumire },
     // As wide as its longest unit name, so that "Kilometru" is never cut inside the word.
-    { header: 'U.M.', width: 'auto', align: 'center', cell: (l) => (present(l.um) ? l.um : 'BUC') },
+    { header: 'U.M.', width: unitWidth(lines), align: 'center', cell: unitOf },
     { header: 'Cantitate', width: 50, align: 'right', cell: (l) => formatPdfQuantity(l.cantitate) },
     { header: 'Preț unitar', width: 60, align: 'right', cell: (l) => formatPdfNumber(l.pret_unitar) },
     { header: 'Valoare', width: 60, align: 'right', cell: (l) => formatPdfNumber(l.valoare_linie) },
@@ -175,15 +191,24 @@ function linesTable(lines: readonly PdfInvoiceLine[], vatShown: boolean): PdfCon
   }));
   const body = lines.map((line, i) => columns.map((c) => ({ text: c.cell(line, i), fontSize: 8, alignment: c.align })));
   return {
-    table: { headerRows: 1, widths: columns.map((c) => c.width), body: [header, ...body] },
+    table: {
+      headerRows: 1,
+      widths: fillingWidths(
+        INVOICE_TEXT_WIDTH,
+        columns.map((c) => c.width),
+        2 * CELL_PADDING,
+        COLUMN_RULE,
+      ),
+      body: [header, ...body],
+    },
     layout: {
       hLineWidth: (i: number, node: { table: { body: unknown[] } }) =>
         i === 0 || i === 1 || i === node.table.body.length ? 0.8 : 0.3,
-      vLineWidth: () => 0.3,
+      vLineWidth: () => COLUMN_RULE,
       hLineColor: (i: number) => (i <= 1 ? '#333' : '#ccc'),
       vLineColor: () => '#ccc',
-      paddingLeft: () => 4,
-      paddingRight: () => 4,
+      paddingLeft: () => CELL_PADDING,
+      paddingRight: () => CELL_PADDING,
       paddingTop: () => 3,
       paddingBottom: () => 3,
     },
@@ -240,7 +265,7 @@ function totalsBlock(invoice: PdfInvoice, lines: readonly PdfInvoiceLine[], vatS
   } as PdfContent;
 }
 
-function signature(title: string, name: string): PdfContent {
+function signature(title: string, name: string): ContentStack {
   return {
     stack: [
       { text: title, fontSize: 9, bold: true, alignment: 'center' },
@@ -262,7 +287,13 @@ export function buildInvoicePdf(
   const issued = formatDateRo(invoice.data_emitere);
 
   const content: PdfContent[] = [
-    { columns: [supplierBlock(company), customerBlock(invoice, partner)], columnGap: 20 },
+    {
+      columns: [
+        { width: PARTY_WIDTH, ...supplierBlock(company) },
+        { width: PARTY_WIDTH, ...customerBlock(invoice, partner) },
+      ],
+      columnGap: PARTY_GAP,
+    },
     {
       canvas: [{ type: 'line', x1: 0, y1: 0, x2: INVOICE_TEXT_WIDTH, y2: 0, lineWidth: 0.8, lineColor: '#333' }],
       margin: [0, 8, 0, 0],
@@ -308,7 +339,10 @@ export function buildInvoicePdf(
   }
   const customerName = partner?.denumire ?? (present(invoice.partener_denumire) ? invoice.partener_denumire : '');
   content.push({
-    columns: [signature('Întocmit de', company.denumire), signature('Beneficiar', customerName)],
+    columns: [
+      { width: INVOICE_TEXT_WIDTH / 2, ...signature('Întocmit de', company.denumire) },
+      { width: INVOICE_TEXT_WIDTH / 2, ...signature('Beneficiar', customerName) },
+    ],
     margin: [0, 25, 0, 0],
     // A name and the line it is signed on stay on one page.
     unbreakable: true,

@@ -43,7 +43,7 @@ export function buildInvoiceWithReceiptPdf(
         ],
         margin: [0, 20, 0, 15],
       },
-      ...buildReceiptBlock(receipt, company, 'A4'),
+      ...buildReceiptBlock(receipt, company, INVOICE_TEXT_WIDTH),
     ],
     unbreakable: true,
   } as PdfContent);

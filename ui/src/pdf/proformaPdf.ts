@@ -1,4 +1,4 @@
-import type { Content, TableCell, TableLayout } from 'pdfmake/interfaces';
+import type { Content, ContentStack, TableCell, TableLayout } from 'pdfmake/interfaces';
 import type { Company, Partner, Proforma, ProformaLine } from '../api/types';
 import { MAKER } from '../config';
 import { formatDateRo, yearOfIso } from '../lib/dates';
@@ -7,6 +7,7 @@ import { cancelledMark } from './cancelledMark';
 import { formatPdfNumber, formatPdfQuantity } from './numbers';
 import { PDF_FONT, type PdfDocument } from './pdf';
 import { savePdf } from './save';
+import { fillingWidths, fittedWidth } from './widths';
 
 // The printed proforma: supplier and customer side by side, the lines, the stored totals and, for RON, the total in
 // words. The totals are printed as the core stored them, never recomputed from the lines.
@@ -23,6 +24,14 @@ const VAT_LABELS: Readonly<Record<string, string>> = {
 
 export const proformaVatLabel = (code: string) => VAT_LABELS[code] ?? `${code}%`;
 
+/** The page's text width at A4 with margins of 40 left and right. */
+const TEXT_WIDTH = 515;
+const PARTY_GAP = 20;
+/** Supplier and customer share the page in halves. */
+const PARTY_WIDTH = (TEXT_WIDTH - PARTY_GAP) / 2;
+const CELL_PADDING = 4;
+const COLUMN_RULE = 0.3;
+
 const present = (text: string | null | undefined): text is string => typeof text === 'string' && text !== '';
 
 function partyHeading(text: string): Content {
@@ -33,7 +42,7 @@ function place(parts: readonly (string | null | undefined)[]): string {
   return parts.filter(present).join(', ');
 }
 
-function supplier(company: Company): Content {
+function supplier(company: Company): ContentStack {
   const rows: Content[] = [partyHeading('FURNIZOR'), { text: company.denumire ?? '', bold: true, fontSize: 11 }];
   if (present(company.cui)) rows.push({ text: `CUI: ${company.cui}`, fontSize: 9, margin: [0, 2, 0, 0] });
   if (present(company.cod_inregistrare)) rows.push({ text: `Reg. com.: ${company.cod_inregistrare}`, fontSize: 9 });
@@ -46,7 +55,7 @@ function supplier(company: Company): Content {
   return { stack: rows };
 }
 
-function customer(proforma: Proforma, partner: Partner | null): Content {
+function customer(proforma: Proforma, partner: Partner | null): ContentStack {
   const rows: Content[] = [partyHeading('BENEFICIAR')];
   if (partner) {
     rows.push({ text: partner.denumire, bold: true, fontSize: 11 });
@@ -59,6 +68,8 @@ function customer(proforma: Proforma, partner: Partner | null): Content {
   }
   return { stack: rows };
 }
+
+const unitOf = (line: ProformaLine): string => (present(line.um) ? line.um : 'BUC');
 
 function linesTable(lines: readonly ProformaLine[], vatPayer: boolean): Content {
   const head = (text: string, alignment: 'left' | 'center' | 'right' = 'left'): TableCell => ({
@@ -82,7 +93,7 @@ function linesTable(lines: readonly ProformaLine[], vatPayer: boolean): Content 
     const row: TableCell[] = [
       { text: String(index + 1), alignment: 'center' },
       { text: line.denumire },
-      { text: present(line.um) ? line.um : 'BUC', alignment: 'center' },
+      { text: unitOf(line), alignment: 'center' },
       // Three decimals when the quantity has them, as on the invoice made from it.
       { text: formatPdfQuantity(line.cantitate), alignment: 'right' },
       { text: formatPdfNumber(line.pret_unitar), alignment: 'right' },
@@ -99,15 +110,19 @@ function linesTable(lines: readonly ProformaLine[], vatPayer: boolean): Content 
 
   const layout: TableLayout = {
     hLineWidth: (i, node) => (i <= 1 || i === node.table.body.length ? 0.8 : 0.3),
-    vLineWidth: () => 0.3,
+    vLineWidth: () => COLUMN_RULE,
     hLineColor: (i) => (i <= 1 ? '#333' : '#ccc'),
     vLineColor: () => '#ccc',
-    paddingLeft: () => 4,
-    paddingRight: () => 4,
+    paddingLeft: () => CELL_PADDING,
+    paddingRight: () => CELL_PADDING,
     paddingTop: () => 3,
     paddingBottom: () => 3,
   };
-  const widths = vatPayer ? [22, '*', 30, 50, 60, 60, 45, 55] : [22, '*', 30, 50, 60, 60];
+  // Fixed widths that fill the page: a line name written as one long word breaks inside its column instead of
+  // pushing the amounts off the page. The unit column is as wide as its longest unit name.
+  const unit = fittedWidth(['U.M.', ...lines.map(unitOf)], 8, 30, 64);
+  const fixed: (number | 'rest')[] = vatPayer ? [22, 'rest', unit, 50, 60, 60, 45, 55] : [22, 'rest', unit, 50, 60, 60];
+  const widths = fillingWidths(TEXT_WIDTH, fixed, 2 * CELL_PADDING, COLUMN_RULE);
   return { table: { headerRows: 1, widths, body }, layout, fontSize: 8 };
 }
 
@@ -152,9 +167,15 @@ export function buildProformaPdf(
   const date = formatDateRo(proforma.data_emitere);
 
   const content: Content[] = [
-    { columns: [supplier(company), customer(proforma, partner)], columnGap: 20 },
     {
-      canvas: [{ type: 'line', x1: 0, y1: 0, x2: 515, y2: 0, lineWidth: 0.8, lineColor: '#333' }],
+      columns: [
+        { width: PARTY_WIDTH, ...supplier(company) },
+        { width: PARTY_WIDTH, ...customer(proforma, partner) },
+      ],
+      columnGap: PARTY_GAP,
+    },
+    {
+      canvas: [{ type: 'line', x1: 0, y1: 0, x2: TEXT_WIDTH, y2: 0, lineWidth: 0.8, lineColor: '#333' }],
       margin: [0, 8, 0, 0],
     },
     { text: 'FACTURA PROFORMA', fontSize: 18, bold: true, alignment: 'center', margin: [0, 10, 0, 2] },

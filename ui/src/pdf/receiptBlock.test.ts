@@ -21,7 +21,7 @@ const now = new Date(2025, 2, 15, 14, 5);
 
 describe('receipt block', () => {
   it('prints issuer, payer, the amount with its words, payment mode, purpose and invoice, in this order', () => {
-    expect(textsOf(buildReceiptBlock(base, issuer, 'A4', now))).toEqual([
+    expect(textsOf(buildReceiptBlock(base, issuer, 515, now))).toEqual([
       'CHITANȚĂ',
       'Serie CH  Nr. 15  Data: 30.12.2024',
       'Emitent: Alfa Construct SRL',
@@ -46,7 +46,7 @@ describe('receipt block', () => {
       buildReceiptBlock(
         { ...base, moneda: 'EUR', cui_platitor: null, reprezentand: '', factura_serie: null, factura_numar: null },
         { denumire: 'Alfa', cui: '', adresa: null, telefon: null },
-        'A4',
+        515,
         now,
       ),
     );

@@ -9,12 +9,11 @@ import type { PdfDocument } from './pdf';
 
 export type PdfContent = PdfDocument['content'];
 
-export type ReceiptBlockSize = 'A4' | 'A5';
+/** The text width of an A4 page with margins of 40 left and right. */
+export const A4_TEXT_WIDTH = 515;
 
-/** The text width of the page the block is laid on. */
 const INNER_MARGIN = 10;
-
-const TEXT_WIDTH: Readonly<Record<ReceiptBlockSize, number>> = { A4: 515, A5: 380 };
+const FRAME_RULE = 1;
 
 export type ReceiptFields = Pick<
   Chitanta,
@@ -50,13 +49,13 @@ function labelled(label: string, value: string, fontSize: number, below: number)
   return { text: [{ text: label, bold: true }, value], fontSize, margin: [0, 0, 0, below] };
 }
 
+/** The framed receipt across `width`, the text width of the page it is laid on. */
 export function buildReceiptBlock(
   receipt: ReceiptFields,
   company: ReceiptIssuer | null | undefined,
-  size: ReceiptBlockSize = 'A4',
+  width: number = A4_TEXT_WIDTH,
   now: Date = new Date(),
 ): PdfContent[] {
-  const width = TEXT_WIDTH[size];
   const currency = receipt.moneda || 'RON';
   const rows: PdfContent[] = [
     { text: 'CHITANȚĂ', fontSize: 18, bold: true, alignment: 'center', margin: [0, 0, 0, 3] },
@@ -74,7 +73,7 @@ export function buildReceiptBlock(
   if (present(company?.telefon)) rows.push(labelled('Tel: ', company.telefon, 10, 8));
   // Across the frame's inner width, so that the rule stays inside the frame.
   rows.push({
-    canvas: [{ type: 'line', x1: 0, y1: 0, x2: width - 2 * INNER_MARGIN - 2, y2: 0, lineWidth: 0.5 }],
+    canvas: [{ type: 'line', x1: 0, y1: 0, x2: width - 2 * INNER_MARGIN - 2 * FRAME_RULE, y2: 0, lineWidth: 0.5 }],
     margin: [0, 0, 0, 8],
   });
   rows.push({ text: `Am primit de la: ${receipt.platitor}`, fontSize: 11, margin: [0, 0, 0, 2] });
@@ -119,11 +118,13 @@ export function buildReceiptBlock(
     margin: [0, 10, 0, 0],
   });
 
-  const border = { width: 1, color: '#000000' };
+  const border = { width: FRAME_RULE, color: '#000000' };
   return [
     {
       table: {
-        widths: ['*'],
+        // A fixed width: a payer's or issuer's name written as one long word breaks inside the frame instead of
+        // widening it past the page.
+        widths: [width - 2 * FRAME_RULE],
         body: [[{ stack: rows, margin: [INNER_MARGIN, INNER_MARGIN, INNER_MARGIN, INNER_MARGIN] }]],
       },
       layout: {

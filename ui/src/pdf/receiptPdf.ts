@@ -8,25 +8,29 @@ import { savePdf } from './save';
 // The receipt page: two identical copies of the receipt, one for the payer and one kept, with a dashed cutting line
 // between them.
 
+const PAGE_MARGIN = 20;
+/** A4 is 595 wide. */
+const TEXT_WIDTH = 595 - 2 * PAGE_MARGIN;
+
 export function buildReceiptPdf(receipt: Chitanta, company: Company): PdfDocument {
   const cancelled = receipt.status === 'anulata' ? cancelledMark(receipt.data_anulare) : null;
   return {
     pageSize: 'A4',
     pageOrientation: 'portrait',
-    pageMargins: [20, 80, 20, 20],
+    pageMargins: [PAGE_MARGIN, 80, PAGE_MARGIN, PAGE_MARGIN],
     defaultStyle: { font: PDF_FONT },
     ...(cancelled ? { watermark: cancelled.watermark } : {}),
     content: [
       ...(cancelled ? [cancelled.banner] : []),
       // Two separate builds: the layout writes into the nodes it is given, so one node must not appear twice.
-      ...buildReceiptBlock(receipt, company),
+      ...buildReceiptBlock(receipt, company, TEXT_WIDTH),
       {
         canvas: [
           {
             type: 'line',
             x1: 0,
             y1: 0,
-            x2: 555,
+            x2: TEXT_WIDTH,
             y2: 0,
             lineWidth: 0.5,
             dash: { length: 5, space: 3 },
@@ -35,7 +39,7 @@ export function buildReceiptPdf(receipt: Chitanta, company: Company): PdfDocumen
         ],
         margin: [0, 40, 0, 40],
       },
-      ...buildReceiptBlock(receipt, company),
+      ...buildReceiptBlock(receipt, company, TEXT_WIDTH),
     ],
   };
 }

@@ -16,13 +16,18 @@ export const hasPdftotext = (() => {
   }
 })();
 
-/** The document rendered to a file and read back as pdftotext sees it, the page layout kept. */
-export async function readBackPdf(doc: PdfDocument): Promise<string> {
+/**
+ * The document rendered to a file and read back as pdftotext sees it: the page layout kept, or in the order the
+ * texts were written ('raw'), where a text broken over lines inside a column stays in one piece between its breaks.
+ */
+export async function readBackPdf(doc: PdfDocument, mode: 'layout' | 'raw' = 'layout'): Promise<string> {
   const dir = mkdtempSync(join(tmpdir(), 'quorvane-pdf-'));
   try {
     const file = join(dir, 'document.pdf');
     writeFileSync(file, await renderPdf(doc));
-    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    // Only what lies on the A4 paper: a text pushed past its edge is lost in print, and so in the reading.
+    const paper = ['-x', '0', '-y', '0', '-W', '595', '-H', '842'];
+    return execFileSync('pdftotext', [`-${mode}`, ...paper, file, '-'], { encoding: 'utf8' });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -28,7 +28,8 @@ export interface RowFlags {
 
 export function rowFlags(inv: Invoice): RowFlags {
   const paid = inv.suma_incasata ?? 0;
-  const fullyPaid = inv.total > 0 && paid >= inv.total - 0.01;
+  // Paid when what is left is under half a ban: an invoice of 0,01 with nothing received is still owed.
+  const fullyPaid = inv.total > 0 && inv.total - paid < 0.005;
   const reversed = inv.stornata === 1;
   const stornoDocument = inv.storno_ref_id !== null && inv.storno_ref_id !== undefined && inv.storno_ref_id > 0;
   return {

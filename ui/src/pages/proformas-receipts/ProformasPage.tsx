@@ -30,6 +30,7 @@ import { ConversionPanel } from './ConversionPanel';
 import { Notice, dangerSmallButton, primaryButton, smallButton, type NoticeState } from './parts';
 import { ProformaForm } from './ProformaForm';
 import {
+  canConvertProforma,
   checkConversion,
   checkProformaForm,
   emptyProformaForm,
@@ -37,6 +38,7 @@ import {
   linesToSend,
   openConversion,
   proformaLabel,
+  proformaStatus,
   proposeNumber,
   readPositiveNumber,
   type ConversionChoice,
@@ -351,7 +353,11 @@ export function ProformasPage() {
                       </td>
                       <td className="px-3 py-2 text-right tabular-nums">{formatMoney(p.total, p.moneda)}</td>
                       <td className="px-3 py-2">
-                        {p.factura_id !== null ? (
+                        {proformaStatus(p) === 'anulata' ? (
+                          <span className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800">
+                            Anulată
+                          </span>
+                        ) : proformaStatus(p) === 'facturata' ? (
                           <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
                             Facturată
                           </span>
@@ -380,7 +386,7 @@ export function ProformasPage() {
                           <button type="button" onClick={() => onDelete(p)} className={dangerSmallButton}>
                             Șterge
                           </button>
-                          {p.factura_id === null && (
+                          {canConvertProforma(p) && (
                             <button
                               type="button"
                               onClick={() => togglePanel(p)}

@@ -8,6 +8,7 @@ import {
   afterManualChange,
   allocatedTotal,
   checkRow,
+  payerAfterTyping,
   reprezentandOf,
   shownRows,
   spreadAmount,
@@ -86,6 +87,28 @@ export function ReceiptForm({
     respread({ moneda: code });
   };
 
+  /**
+   * The payer's name typed: once it no longer is the name of the partner picked before, the pick and its CUI go and
+   * the allocation follows the rows now shown (none while the name is blank).
+   */
+  const onPayerName = (text: string) => {
+    const picked = partners.find((p) => p.id === form.partenerId);
+    const after = payerAfterTyping(text, form.cuiPlatitor, picked, form.partenerId);
+    const change = { platitor: after.payer, cuiPlatitor: after.payerCui, partenerId: after.partnerId };
+    if (!isNew || !after.dropped) {
+      setForm((f) => ({ ...f, ...change }));
+      return;
+    }
+    if (text.trim() !== '') {
+      respread(change);
+      return;
+    }
+    // A blank payer would be filled in by the spread: the rows of the partner picked before are only cleared.
+    const cleared = rows.map((r) => (r.checked ? { ...r, suma: '', checked: false } : r));
+    setRows(cleared);
+    setForm((f) => ({ ...f, ...change, reprezentand: f.reprezentandTyped ? f.reprezentand : '' }));
+  };
+
   /** A change by hand in the table sets the amount to what is allocated and names the invoices paid. */
   const manual = (next: AllocationRow[]) => {
     setRows(next);
@@ -144,7 +167,7 @@ export function ReceiptForm({
             partners={partners}
             limit={15}
             placeholder="Caută sau scrie numele plătitorului..."
-            onType={(text) => setForm((f) => ({ ...f, platitor: text, partenerId: null }))}
+            onType={onPayerName}
             onPick={(p) =>
               p && setForm((f) => ({ ...f, platitor: p.denumire, cuiPlatitor: p.cui ?? '', partenerId: p.id }))
             }

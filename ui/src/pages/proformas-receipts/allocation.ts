@@ -75,6 +75,24 @@ export function rowShown(row: AllocationRow, payer: string, payerCui: string, sc
   return nameKey(row.partener) === nameKey(payer);
 }
 
+/**
+ * The payer's name typed while a partner picked from the list is in the form: the pick, and the CUI it brought, stay
+ * only while the name still is the picked partner's. Once it is not, the pick goes with its CUI, so that the rows
+ * shown (and paid) are those of the name typed and never the partner picked before. Without a pick the name changes
+ * alone; a CUI typed by hand stays.
+ */
+export function payerAfterTyping(
+  name: string,
+  payerCui: string,
+  picked: Pick<Partner, 'id' | 'denumire'> | null | undefined,
+  partnerId: number | null,
+): { payer: string; payerCui: string; partnerId: number | null; dropped: boolean } {
+  if (partnerId === null) return { payer: name, payerCui, partnerId, dropped: false };
+  if (picked && picked.id === partnerId && nameKey(picked.denumire) === nameKey(name))
+    return { payer: name, payerCui, partnerId, dropped: false };
+  return { payer: name, payerCui: '', partnerId: null, dropped: true };
+}
+
 export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string, scope: PayerScope = {}) =>
   rows.filter((r) => rowShown(r, payer, payerCui, scope));
 

@@ -137,7 +137,7 @@ describe('saving a proforma', () => {
     expect(emptyProformaForm(new Date(2026, 0, 1, 0, 1)).dataEmitere).toBe('2026-01-01');
   });
 
-  it('sends named lines only, quantity 1 for an empty or zero quantity, and "0" VAT for a non-payer', () => {
+  it('sends named lines only, quantity 1 for an empty quantity, 0 as typed, and "0" VAT for a non-payer', () => {
     const lines = [
       { denumire: '  Consultanță ', um: '', cantitate: '', pret_unitar: '150', cota_tva: '19' },
       { denumire: '', um: 'ore', cantitate: '3', pret_unitar: '10', cota_tva: '21' },
@@ -147,9 +147,13 @@ describe('saving a proforma', () => {
     expect(linesToSend(lines, true)).toEqual([
       { denumire: 'Consultanță', um: 'Bucată', cantitate: 1, pret_unitar: 150, cota_tva: '19' },
       { denumire: 'Cablu', um: 'm', cantitate: 2.125, pret_unitar: 0, cota_tva: 'E' },
-      { denumire: 'Transport', um: 'km', cantitate: 1, pret_unitar: 1.5, cota_tva: '9' },
+      { denumire: 'Transport', um: 'km', cantitate: 0, pret_unitar: 1.5, cota_tva: '9' },
     ]);
     expect(linesToSend(lines, false).map((l) => l.cota_tva)).toEqual(['0', '0', '0']);
+    // What the form shows for each named line is what it sends.
+    expect(lines.filter((l) => l.denumire.trim() !== '').map((l) => formLineAmounts(l, true).value)).toEqual([
+      150, 0, 0,
+    ]);
   });
 });
 

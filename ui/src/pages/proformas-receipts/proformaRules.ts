@@ -77,14 +77,20 @@ export function readDecimal(text: string): number {
   return reading.ok ? reading.value : Number.NaN;
 }
 
+/** The quantity a line is stored with: the number typed, 0 included; 1 while the field is left empty. */
+function quantityOf(line: ProformaFormLine): number {
+  if (line.cantitate.trim() === '') return 1;
+  const quantity = readDecimal(line.cantitate);
+  return Number.isFinite(quantity) ? quantity : 0;
+}
+
 /**
  * The line's value and VAT as the core will store them: the value rounded to the cent, the VAT of that rounded value
- * rounded again; an unreadable field counts as 0.
+ * rounded again; the quantity is the one sent, and an unreadable field counts as 0.
  */
 export function formLineAmounts(line: ProformaFormLine, vatPayer: boolean): { value: number; vat: number } {
-  const quantity = readDecimal(line.cantitate);
   const price = readDecimal(line.pret_unitar);
-  const value = lineValue(Number.isFinite(quantity) ? quantity : 0, Number.isFinite(price) ? price : 0);
+  const value = lineValue(quantityOf(line), Number.isFinite(price) ? price : 0);
   return { value, vat: vatPayer ? round2(value * proformaVatRate(line.cota_tva)) : 0 };
 }
 
@@ -103,19 +109,18 @@ export function formTotals(lines: readonly ProformaFormLine[], vatPayer: boolean
 }
 
 /**
- * The lines sent to the core: a line without a name is dropped; a quantity that reads as nothing or zero becomes 1;
- * a company that pays no VAT sends every line at "0".
+ * The lines sent to the core: a line without a name is dropped; an empty quantity becomes 1, and a 0 typed is sent as
+ * 0, as the screen shows it; a company that pays no VAT sends every line at "0".
  */
 export function linesToSend(lines: readonly ProformaFormLine[], vatPayer: boolean): CreateProformaLine[] {
   return lines
     .filter((l) => l.denumire.trim() !== '')
     .map((l) => {
-      const quantity = readDecimal(l.cantitate);
       const price = readDecimal(l.pret_unitar);
       return {
         denumire: l.denumire.trim(),
         um: l.um === '' ? DEFAULT_UNIT : l.um,
-        cantitate: Number.isFinite(quantity) && quantity !== 0 ? quantity : 1,
+        cantitate: quantityOf(l),
         pret_unitar: Number.isFinite(price) ? price : 0,
         cota_tva: vatPayer ? l.cota_tva : '0',
       };
@@ -201,6 +206,15 @@ export function formFromProforma(
           })),
   };
 }
+
+/** A proforma's state as the list shows it: a cancelled one is cancelled whatever else it is. */
+export function proformaStatus(p: Pick<Proforma, 'anulata' | 'factura_id'>): 'anulata' | 'facturata' | 'activa' {
+  if (p.anulata === 1) return 'anulata';
+  return p.factura_id !== null ? 'facturata' : 'activa';
+}
+
+/** Only a proforma still in force and not yet invoiced is offered for an invoice. */
+export const canConvertProforma = (p: Pick<Proforma, 'anulata' | 'factura_id'>) => proformaStatus(p) === 'activa';
 
 /** Series and number written together, as the screen names a proforma ("PF12"). */
 export const proformaLabel = (p: Pick<Proforma, 'seria' | 'numar'>) => `${p.seria}${p.numar}`;

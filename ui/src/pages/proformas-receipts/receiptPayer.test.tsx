@@ -1,0 +1,108 @@
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Chitanta } from '../../api/types';
+import { resetStore } from '../../test/fakeCore';
+import { receipt } from '../../test/fixtures';
+import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
+import { renderAt } from '../../test/renderApp';
+
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const type = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
+
+const unpaid = (id: number, partenerId: number, name: string, cui: string | null, rest: number) => ({
+  id,
+  seria: 'FCT',
+  numar: id,
+  data_emitere: `2025-01-0${id}`,
+  partener_id: partenerId,
+  partener_denumire: name,
+  cui_partener: cui,
+  total: rest,
+  moneda: 'RON',
+  suma_incasata: 0,
+  rest_de_plata: rest,
+});
+
+/** A new payment with Client Unu picked from the list and 40 spread over its invoice. */
+async function pickClientUnu() {
+  const core = installScreensCore({
+    partners: [
+      partner({ id: 1, denumire: 'Client Unu SRL', cui: 'RO111' }),
+      partner({ id: 2, denumire: 'Ion Popescu', cui: null }),
+    ],
+    answers: {
+      list_chitante: () => [],
+      list_serii_chitante: () => [
+        { id: 1, firma_id: 7, serie: 'CH', numar_curent: 0, numar_start: 1, implicita: true, created_at: null },
+      ],
+      get_facturi_neplatite: () => [
+        unpaid(1, 1, 'Client Unu SRL', 'RO111', 100),
+        unpaid(2, 2, 'Ion Popescu', null, 60),
+      ],
+      create_chitanta: (args) => receipt(args.data as Partial<Chitanta>),
+    },
+  });
+  installShellFacilities();
+  await renderAt('/incasari');
+  await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
+  await act(async () => {});
+  fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+  await screen.findByTestId('receipt-form');
+  fireEvent.focus(field('Plătitor *'));
+  fireEvent.mouseDown(await screen.findByRole('option', { name: /Client Unu SRL/ }));
+  expect(field('CUI plătitor').value).toBe('RO111');
+  type('Sumă *', '40');
+  expect(field('Sumă alocată FCT-1').value).toBe('40,00');
+  return core;
+}
+
+const shownInvoices = () =>
+  within(screen.getByTestId('allocation-table'))
+    .getAllByRole('row')
+    .slice(1, -1)
+    .map((r) => r.getAttribute('data-invoice'));
+
+beforeEach(() => resetStore());
+
+describe('the payer of a new payment', () => {
+  it('retyped to another name drops the partner picked and its CUI; the payment goes to what is shown', async () => {
+    const { invoke } = await pickClientUnu();
+    type('Plătitor *', 'Ion Popescu');
+    expect(field('CUI plătitor').value).toBe('');
+    await waitFor(() => expect(shownInvoices()).toEqual(['FCT-2']));
+    expect(field('Sumă alocată FCT-2').value).toBe('40,00');
+    expect(field('Reprezentând').value).toBe('Contravaloare fact. FCT-2');
+    fireEvent.click(screen.getByRole('button', { name: 'Emite' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_chitanta')).toHaveLength(1));
+    const sent = callsOf(invoke, 'create_chitanta')[0] as { data: Record<string, unknown> };
+    expect(sent.data).toMatchObject({
+      platitor: 'Ion Popescu',
+      suma: 40,
+      alocari: [{ factura_id: 2, suma_alocata: 40 }],
+    });
+    expect(sent.data.cui_platitor).toBeUndefined();
+  });
+
+  it('retyped to a name of no partner, or cleared, pays no invoice of the partner picked before', async () => {
+    const { invoke } = await pickClientUnu();
+    type('Plătitor *', '');
+    expect(screen.queryByTestId('allocation-table')).toBeNull();
+    type('Plătitor *', 'Ion Ionescu');
+    expect(screen.queryByTestId('allocation-table')).toBeNull();
+    expect(field('CUI plătitor').value).toBe('');
+    fireEvent.click(screen.getByRole('button', { name: 'Emite' }));
+    await waitFor(() => expect(callsOf(invoke, 'create_chitanta')).toHaveLength(1));
+    const sent = callsOf(invoke, 'create_chitanta')[0] as { data: Record<string, unknown> };
+    expect(sent.data).toMatchObject({ platitor: 'Ion Ionescu', suma: 40 });
+    expect(sent.data.alocari).toBeUndefined();
+    expect(sent.data.cui_platitor).toBeUndefined();
+  });
+
+  it('written again in other letter case keeps the pick and its CUI', async () => {
+    await pickClientUnu();
+    type('Plătitor *', 'client unu srl');
+    expect(field('CUI plătitor').value).toBe('RO111');
+    expect(shownInvoices()).toEqual(['FCT-1']);
+    expect(field('Sumă alocată FCT-1').value).toBe('40,00');
+  });
+});
