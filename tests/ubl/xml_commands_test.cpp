@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
 #include "services/einvoice/ubl_generator.hpp"
 #include "services/text/text_rules.hpp"
+#include "support/cli_process.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -289,6 +294,70 @@ TEST_F(GenerateXml, FileSystemFailuresLeaveNoPartialFileAndKeepTheStoredPath) {
     std::ofstream(data.path() / "quorvane" / "xml") << "x";
     EXPECT_EQ(generate_err(inv), "IO error: Not a directory (os error 20)");
     EXPECT_EQ(stored_path(inv), "old.xml");
+}
+
+// Two processes on one data folder generating at once the e-invoices of series whose file names come out the same
+// ("FA/k" and "FA_k"): every invoice ends with a file of its own, holding its own document.
+TEST(GenerateXmlInTwoProcesses, InvoicesWhoseNamesCollideNeverShareAFile) {
+    test::TempDir dir;
+    const std::map<std::string, std::string> env = {{"APPDATA", dir.path().string()},
+                                                    {"QUORVANE_KEY_DIR", (dir.path() / "keys").string()}};
+    constexpr int kPairs = 60;
+    std::vector<std::int64_t> slashed, underscored;
+    {
+        test::CliProcess setup(QUORVANE_CLI, env);
+        ASSERT_EQ(
+            setup.request("create_company",
+                          R"({"data":{"denumire":"Alfa SRL","cui":"RO1","adresa":"Str. Mare 1",)"
+                          R"("localitate":"Cluj-Napoca","judet":"Cluj","iban":"RO49AAAA1B31007593840000"}})")["ok"],
+            true);
+        for (int k = 1; k <= kPairs; ++k) {
+            for (const char* mark : {"/", "_"}) {
+                const Json data = {{"firma_id", 1},
+                                   {"seria", "FA" + std::string(mark) + std::to_string(k)},
+                                   {"numar", 1},
+                                   {"data_emitere", "2026-03-01"},
+                                   {"linii", Json::array({line("Servicii", 1, 100)})}};
+                auto answer = setup.request("create_invoice", Json{{"data", data}}.dump());
+                ASSERT_EQ(answer["ok"], true) << answer.dump();
+                (*mark == '/' ? slashed : underscored).push_back(answer["value"]["id"].get<std::int64_t>());
+            }
+        }
+        EXPECT_EQ(setup.finish(), 0);
+    }
+    test::CliProcess first(QUORVANE_CLI, env), second(QUORVANE_CLI, env);
+    std::vector<std::string> failures;
+    std::mutex failures_mu;
+    // Each pair is asked for at the same moment in both processes.
+    std::barrier together(2);
+    auto generate_all = [&](test::CliProcess& cli, const std::vector<std::int64_t>& ids) {
+        for (auto id : ids) {
+            together.arrive_and_wait();
+            auto answer = cli.request("generate_xml", Json{{"id", id}}.dump());
+            if (answer["ok"] != true) {
+                std::lock_guard lock(failures_mu);
+                failures.push_back(answer.dump());
+            }
+        }
+    };
+    std::thread one([&] { generate_all(first, slashed); });
+    std::thread other([&] { generate_all(second, underscored); });
+    one.join();
+    other.join();
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+    ASSERT_TRUE(failures.empty()) << failures.size() << " failed, first " << failures.front();
+
+    db::Connection conn((dir.path() / "quorvane" / "quorvane.db").string(), SQLITE_OPEN_READONLY);
+    auto rows = conn.prepare("SELECT seria, numar, xml_path FROM facturi ORDER BY id");
+    std::set<std::string> paths;
+    while (rows.step()) {
+        const std::string id = rows.get_text(0) + std::to_string(rows.get_int64(1));
+        const std::string path = rows.get_opt_text(2).value_or("");
+        EXPECT_TRUE(paths.insert(path).second) << id << " shares " << path;
+        EXPECT_NE(read_file(path).find("<cbc:ID>" + id + "</cbc:ID>"), std::string::npos) << id << " in " << path;
+    }
+    EXPECT_EQ(paths.size(), 2u * kPairs);
 }
 
 TEST_F(GenerateXml, WrittenInvoicesPassTheJudge) {
