@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "commands/amount_limits.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
@@ -81,6 +82,17 @@ std::string generate_xml(AppState& state, std::int64_t id) {
         Company company = get_company_by_id(*db, invoice.firma_id);
         std::optional<Partner> partner;
         if (invoice.partener_id) partner = get_partner_by_id(*db, *invoice.partener_id);
+
+        // A row stored before amounts were bounded, or edited by hand, may hold an infinite or absurd figure: no
+        // e-invoice is written from it.
+        for (const auto& l : lines) {
+            const std::string place = line_place(l.nr_linie, {});
+            check_amount(l.cantitate, place + ": cantitatea");
+            check_amount(l.pret_unitar, place + ": prețul unitar");
+            check_amount(l.valoare_linie, place + ": valoarea liniei");
+            check_amount(l.valoare_tva, place + ": TVA-ul liniei");
+        }
+        check_total_amounts(invoice.total_fara_tva, invoice.total_tva, invoice.total);
 
         std::string xml = ubl::generate_ubl_invoice(company, partner, invoice, lines);
 

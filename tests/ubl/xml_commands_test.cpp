@@ -14,6 +14,7 @@
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
+#include "readers/reader_support.hpp"
 #include "services/einvoice/ubl_generator.hpp"
 #include "services/text/text_rules.hpp"
 #include "support/cli_process.hpp"
@@ -358,6 +359,73 @@ TEST(GenerateXmlInTwoProcesses, InvoicesWhoseNamesCollideNeverShareAFile) {
         EXPECT_NE(read_file(path).find("<cbc:ID>" + id + "</cbc:ID>"), std::string::npos) << id << " in " << path;
     }
     EXPECT_EQ(paths.size(), 2u * kPairs);
+}
+
+// An invoice imported from a CSV file or a workbook is stored to the cent as the same invoice typed in the program
+// (3 x 1.2345 is 3.70, not 3.7035), so that its e-invoice's lines add up to its written totals (BR-CO-10).
+TEST_F(GenerateXml, ImportedInvoicesAddUpAsTypedOnesAndPassTheJudge) {
+    auto firma = company();
+    auto client = partner(firma);
+    // Unrounded, the two lines make 7.407 (7.41) while their written amounts make 7.40.
+    const std::vector<std::tuple<const char*, double, double, const char*>> rows = {
+        {"Piese", 3, 1.2345, "21"}, {"Piese", 3, 1.2345, "21"}, {"Manopera", 7, 0.333, "9"}, {"Mic", 1, 10.005, "19"}};
+    auto decimal_comma = [](double x) {
+        std::string text = Json(x).dump();
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    Json typed_lines = Json::array();
+    std::string csv = "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva\n";
+    std::string sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>seria</t></is></c></row>";
+    int r = 2;
+    for (const auto& [name, qty, price, cota] : rows) {
+        typed_lines.push_back(line(name, qty, price, cota));
+        csv += std::string("CSV;1;2025-03-10;2025-04-09;") + name + ";BUC;" + decimal_comma(qty) + ";" +
+               decimal_comma(price) + ";" + cota + "\n";
+        const std::string n = std::to_string(r++);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>XLS</t></is></c><c r=\"B" + n +
+                 "\"><v>1</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>2025-03-10</t></is></c><c r=\"E" + n +
+                 "\" t=\"inlineStr\"><is><t>" + name + "</t></is></c><c r=\"G" + n + "\"><v>" + Json(qty).dump() +
+                 "</v></c><c r=\"H" + n + "\"><v>" + Json(price).dump() + "</v></c><c r=\"I" + n +
+                 "\" t=\"inlineStr\"><is><t>" + cota + "</t></is></c></row>";
+    }
+    const auto typed = invoice(firma, client, "TYP", 1, typed_lines);
+    const fs::path in = data.path() / "in";
+    test::write_bytes(in / "f.csv", csv);
+    test::write_xlsx(in / "f.xlsx", {sheet, {}});
+    std::vector<std::int64_t> ids = {typed};
+    for (const char* name : {"f.csv", "f.xlsx"}) {
+        auto stored = app.ok("import_csv", Json{{"filePath", (in / name).string()}, {"firmaId", firma}}.dump());
+        ASSERT_EQ(stored.size(), 1u) << name;
+        ids.push_back(stored[0]["id"].get<std::int64_t>());
+    }
+    // Imports carry no customer; the e-invoice needs one.
+    app.exec("UPDATE facturi SET partener_id = " + std::to_string(client));
+
+    const Json expected = app.ok("get_invoice", Json{{"id", typed}}.dump());
+    for (auto id : ids) {
+        const Json got = app.ok("get_invoice", Json{{"id", id}}.dump());
+        for (const char* key : {"total_fara_tva", "total_tva", "total"})
+            EXPECT_EQ(got["invoice"][key], expected["invoice"][key]) << key << " of " << id;
+        ASSERT_EQ(got["lines"].size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (const char* key : {"cantitate", "pret_unitar", "valoare_linie", "valoare_tva"})
+                EXPECT_EQ(got["lines"][i][key], expected["lines"][i][key]) << key << " of line " << i << " of " << id;
+        }
+        generate(id);
+    }
+    EXPECT_EQ(expected["invoice"]["total_fara_tva"], 19.74);  // 3.70 + 3.70 + 2.33 + 10.01 (1 x 10.005 rounds up)
+
+    if (!fs::exists(kJudge)) GTEST_SKIP() << "validate-ubl not found at " << kJudge;
+    std::string output;
+    FILE* pipe = popen(("'" + kJudge.string() + "' '" + xml_dir(firma).string() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    const int rc = pclose(pipe);
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 2) GTEST_SKIP() << "validate-ubl cannot run here: " << output;
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << output;
+    EXPECT_NE(output.find("3 files, 0 with fatal findings"), std::string::npos) << output;
 }
 
 TEST_F(GenerateXml, WrittenInvoicesPassTheJudge) {
