@@ -15,7 +15,8 @@ using DbGuard = DbMutex::Guard;
 // lock only for database and local file work, never across an HTTP exchange.
 struct AppState {
     std::shared_ptr<DbMutex> db;
-    // Wrong PIN entries per company; shared by every copy of the state.
+    // The rule and the clock of wrong PIN entries (their counts are kept in the database); shared by every copy
+    // of the state.
     std::shared_ptr<PinAttempts> pin_attempts = std::make_shared<PinAttempts>();
 };
 

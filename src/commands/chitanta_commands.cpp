@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "commands/amount_limits.hpp"
 #include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 
@@ -22,6 +23,16 @@ std::string with_suffix(std::string_view base, std::string_view suffix) {
 std::int64_t plus_one(std::int64_t n) {
     // A counter already at the top stays there rather than wrapping to a negative number.
     return n == std::numeric_limits<std::int64_t>::max() ? n : n + 1;
+}
+
+constexpr std::string_view kSumaChitantei = "Suma chitanței";
+
+// The receipt's sum and each allocation within the limits of a document.
+void check_receipt_amounts(double suma, const std::optional<std::vector<AlocareFactura>>& alocari) {
+    check_amount(suma, kSumaChitantei);
+    if (!alocari) return;
+    for (std::size_t i = 0; i < alocari->size(); ++i)
+        check_amount((*alocari)[i].suma_alocata, "Suma alocată facturii de pe rândul " + std::to_string(i + 1));
 }
 
 // Only these two payment modes, byte for byte, may go without a series: they are the bank payments.
@@ -173,6 +184,7 @@ Chitanta get_chitanta(AppState& state, std::int64_t id) {
 Chitanta create_chitanta(AppState& state, CreateChitanta data) {
     const std::string mod_plata = data.mod_plata.value_or(std::string(kDefaultModPlata));
     if (!data.serie_id && !is_bank_mode(mod_plata)) throw AppError::custom(std::string(kSelecteazaSerieChitanta));
+    check_receipt_amounts(data.suma, data.alocari);
 
     const std::string moneda = data.moneda.value_or(std::string(kDefaultMoneda));
     auto db = state.db->lock();
@@ -215,6 +227,7 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
 }
 
 Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data) {
+    if (data.suma) check_amount(*data.suma, kSumaChitantei);
     auto db = state.db->lock();
     const Chitanta cur = query_row_chitanta(*db, id);
     // Its allocations stay as issued, so a new currency must be theirs. A receipt stored before this rule with

@@ -1,5 +1,7 @@
 #include "commands/company_commands.hpp"
 
+#include <tuple>
+
 #include "core/crypto.hpp"
 
 namespace quorvane {
@@ -164,6 +166,41 @@ std::string new_pin_salt() {
 
 }  // namespace
 
+namespace {
+
+void clear_wrong_pin_entries(db::Connection& conn, std::int64_t firma_id) {
+    conn.prepare("DELETE FROM pin_incercari WHERE firma_id = ?1").bind(1, firma_id).execute();
+}
+
+// The company's stored lock, and the seconds its wrong entries still impose (0 when this entry may be checked,
+// and is then counted as wrong until it proves right). One transaction whose first statement writes: it takes the
+// write lock before reading the count, so entries sent at once from several processes each see the one before.
+// "Query returned no rows" for an id without a company. A company without a lock counts nothing.
+std::pair<OptText, std::int64_t> begin_pin_entry(db::Connection& conn, const PinAttempts& rule, std::int64_t firma_id) {
+    return db::with_transaction(conn, [&]() -> std::pair<OptText, std::int64_t> {
+        conn.prepare("UPDATE firme SET pin = pin WHERE id = ?1").bind(1, firma_id).execute();
+        auto pin = conn.prepare("SELECT pin FROM firme WHERE id = ?1");
+        pin.bind(1, firma_id);
+        OptText stored = db::query_row(pin, [](const db::Statement& row) { return row.get_opt_text(0); });
+        if (!stored || stored->empty()) return {std::nullopt, 0};
+
+        PinAttempts::Record record;
+        auto read = conn.prepare("SELECT gresite, nu_inainte_ms FROM pin_incercari WHERE firma_id = ?1");
+        read.bind(1, firma_id);
+        if (read.step()) record = {read.get_int64(0), read.get_int64(1)};
+        const std::int64_t wait = rule.begin(record);
+        conn.prepare(
+                "INSERT INTO pin_incercari (firma_id, gresite, nu_inainte_ms) VALUES (?1, ?2, ?3)\n"
+                "ON CONFLICT(firma_id) DO UPDATE SET gresite = excluded.gresite, nu_inainte_ms = "
+                "excluded.nu_inainte_ms")
+            .bind_all(firma_id, record.wrong, record.not_before_ms)
+            .execute();
+        return {std::move(stored), wait};
+    });
+}
+
+}  // namespace
+
 std::string seconds_text(std::int64_t n) {
     if (n == 1) return "o secundă";
     // Romanian puts "de" before counts whose last two digits are 0 or 20 and above.
@@ -175,11 +212,11 @@ void set_pin(AppState& state, std::int64_t firma_id, OptText pin) {
     OptText stored;
     // The slow hash runs before the lock, so no other command waits for it.
     if (pin && !pin->empty()) stored = hash_pin_slow(*pin, new_pin_salt());
-    {
-        auto db = state.db->lock();
+    auto db = state.db->lock();
+    db::with_transaction(*db, [&] {
         db->prepare("UPDATE firme SET pin = ?1 WHERE id = ?2").bind_all(stored, firma_id).execute();
-    }
-    state.pin_attempts->clear(firma_id);
+        clear_wrong_pin_entries(*db, firma_id);
+    });
 }
 
 bool has_pin(AppState& state, std::int64_t firma_id) {
@@ -227,20 +264,21 @@ PinMatch match_pin(std::string_view stored, std::string_view pin) {
 }  // namespace
 
 bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin) {
-    if (const std::int64_t wait = state.pin_attempts->begin(firma_id); wait > 0)
-        throw AppError::custom(std::string(kPinWaitPrefix) + seconds_text(wait) + ".");
     OptText stored;
     {
         auto db = state.db->lock();
-        auto stmt = db->prepare("SELECT pin FROM firme WHERE id = ?1");
-        stmt.bind(1, firma_id);
-        stored = db::query_row(stmt, [](const db::Statement& row) { return row.get_opt_text(0); });
+        std::int64_t wait = 0;
+        std::tie(stored, wait) = begin_pin_entry(*db, *state.pin_attempts, firma_id);
+        if (wait > 0) throw AppError::custom(std::string(kPinWaitPrefix) + seconds_text(wait) + ".");
     }
-    if (!stored || stored->empty()) return false;
+    if (!stored) return false;
     // The hashing runs without the lock: a slow hash must not hold up the other commands.
     const PinMatch match = match_pin(*stored, pin);
     if (match == PinMatch::No) return false;
-    state.pin_attempts->clear(firma_id);
+    {
+        auto db = state.db->lock();
+        clear_wrong_pin_entries(*db, firma_id);
+    }
     if (match == PinMatch::YesInAnOlderForm) {
         // A lock saved in an older form: upgrade it now that we know the PIN, unless it was changed meanwhile.
         // Failing to do so must not turn a correct PIN into a refusal.

@@ -28,8 +28,9 @@ Company toggle_test_mode(AppState& state, std::int64_t firma_id);
 void set_pin(AppState& state, std::int64_t firma_id, OptText pin);
 bool has_pin(AppState& state, std::int64_t firma_id);
 // Whether the PIN matches the stored lock, in any form it was stored in; a match in an older form is stored again
-// in the slow form. During the wait that wrong entries impose (PinAttempts) the entry is refused unchecked with
-// Custom kPinWaitPrefix + the seconds left + ".".
+// in the slow form. During the wait that wrong entries impose (PinAttempts; counted per company in the database,
+// so across restarts and processes) the entry is refused unchecked with Custom kPinWaitPrefix + the seconds left
+// + ".". A company without a lock answers false and counts nothing.
 bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin);
 
 inline constexpr std::string_view kPinWaitPrefix = "Prea multe încercări greșite. Încercați din nou peste ";

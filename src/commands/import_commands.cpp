@@ -2,11 +2,16 @@
 // CSV/XLSX/XLS file are stored as plain invoices of the company, with no partner, payment by "transfer",
 // and no numbering series read or advanced.
 //
+// Every invoice is priced by the program's own money rules (each line and each total rounded to the cent), so that
+// an imported invoice adds up as one made in the editor and its e-invoice can be sent; amounts past the limits of a
+// document, and a number no next one could follow, refuse the whole file.
+//
 // One import is one transaction: a row that the database refuses leaves nothing of that file stored, neither
 // a half invoice nor the invoices read before it, so that the file can be mended and imported again whole.
 
 #include <vector>
 
+#include "commands/amount_limits.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/import/spreadsheet/spreadsheet_import.hpp"
@@ -24,9 +29,8 @@ constexpr std::string_view kInsertImportedInvoice =
 constexpr std::string_view kImportPaymentMode = "transfer";
 constexpr std::string_view kImportCurrency = "RON";
 
-// The lines as stored: defaults for absent texts, positions from 1, amounts as `amounts` gives them.
-template <class Amounts>
-std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv, Amounts amounts) {
+// The lines as stored: defaults for absent texts, positions from 1, amounts rounded as invoice creation rounds them.
+std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv) {
     std::vector<InvoiceLine> lines;
     lines.reserve(inv.linii.size());
     std::int64_t position = 1;
@@ -39,7 +43,7 @@ std::vector<InvoiceLine> stored_lines(const ImportedInvoice& inv, Amounts amount
         s.cantitate = l.cantitate;
         s.pret_unitar = l.pret_unitar;
         s.cota_tva = l.cota_tva.value_or(std::string(kDefaultVatCode));
-        auto a = amounts(l);
+        const LineAmounts a = invoice_line_amounts(l.cantitate, l.pret_unitar, l.cota_tva);
         s.valoare_linie = a.valoare_linie;
         s.valoare_tva = a.valoare_tva;
         lines.push_back(std::move(s));
@@ -60,6 +64,23 @@ std::int64_t store_invoice(db::Connection& conn, std::int64_t firma_id, const Im
     return id;
 }
 
+struct PricedImport {
+    std::vector<InvoiceLine> lines;
+    InvoiceTotals totals;
+};
+
+// The invoice's lines and totals as they will be stored, after the checks every stored invoice passes.
+PricedImport price_import(const ImportedInvoice& inv) {
+    check_series_length(inv.seria);
+    check_document_number(inv.numar);
+    const std::string name = "Factura " + inv.seria + "-" + std::to_string(inv.numar);
+    check_line_amounts(inv.linii, name);
+    PricedImport out{stored_lines(inv), {}};
+    out.totals = totals_of_lines(out.lines);
+    check_total_amounts(out.totals.total_fara_tva, out.totals.total_tva, out.totals.total, name);
+    return out;
+}
+
 bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const std::string& seria,
                               std::int64_t numar) {
     auto stmt = conn.prepare("SELECT COUNT(*) > 0 FROM facturi WHERE firma_id = ?1 AND seria = ?2 AND numar = ?3");
@@ -72,43 +93,30 @@ bool query_row_invoice_exists(db::Connection& conn, std::int64_t firma_id, const
 Invoice import_xml(AppState& state, std::string file_path, std::int64_t firma_id) {
     // Read and priced before the lock: a large or slow file never holds up other commands.
     const ImportedInvoice inv = read_invoice_from_ubl(file_path);
-    check_series_length(inv.seria);
-    // The same money rules as invoice creation: rounded at each line and at each total.
-    const auto lines = stored_lines(
-        inv, [](const ImportedLine& l) { return invoice_line_amounts(l.cantitate, l.pret_unitar, l.cota_tva); });
-    const InvoiceTotals totals = totals_of_lines(lines);
+    const PricedImport priced = price_import(inv);
 
     auto db = state.db->lock();
-    const std::int64_t id = db::with_transaction(*db, [&] { return store_invoice(*db, firma_id, inv, lines, totals); });
+    const std::int64_t id =
+        db::with_transaction(*db, [&] { return store_invoice(*db, firma_id, inv, priced.lines, priced.totals); });
     return get_invoice_by_id(*db, id);
 }
 
 std::vector<Invoice> import_csv(AppState& state, std::string file_path, std::int64_t firma_id) {
     const std::vector<ImportedInvoice> invoices = read_invoices_from_sheet(file_path);
-    // Checked for the whole file before the lock.
-    for (const auto& inv : invoices) check_series_length(inv.seria);
+    // Checked and priced for the whole file before the lock.
+    std::vector<PricedImport> priced;
+    priced.reserve(invoices.size());
+    for (const auto& inv : invoices) priced.push_back(price_import(inv));
 
     auto db = state.db->lock();
     std::vector<std::int64_t> ids;
     db::with_transaction(*db, [&] {
         ids.clear();  // a busy database runs the body again
-        for (const auto& inv : invoices) {
+        for (std::size_t i = 0; i < invoices.size(); ++i) {
+            const ImportedInvoice& inv = invoices[i];
             // An invoice the company already has is skipped without a word, so a file can be imported again.
             if (query_row_invoice_exists(*db, firma_id, inv.seria, inv.numar)) continue;
-            // Spreadsheet amounts are stored as multiplied and summed, without rounding.
-            const auto lines = stored_lines(inv, [](const ImportedLine& l) {
-                LineAmounts a;
-                a.valoare_linie = l.cantitate * l.pret_unitar;
-                a.valoare_tva = a.valoare_linie * vat_rate_of_code(l.cota_tva);
-                return a;
-            });
-            InvoiceTotals totals;
-            for (const auto& l : lines) {
-                totals.total_fara_tva += l.valoare_linie;
-                totals.total_tva += l.valoare_tva;
-            }
-            totals.total = totals.total_tva + totals.total_fara_tva;
-            ids.push_back(store_invoice(*db, firma_id, inv, lines, totals));
+            ids.push_back(store_invoice(*db, firma_id, inv, priced[i].lines, priced[i].totals));
         }
     });
     std::vector<Invoice> stored;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "commands/amount_limits.hpp"
 #include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/text/unicode_text.hpp"
@@ -455,8 +456,11 @@ Invoice create_invoice(AppState& state, CreateInvoice data) {
     // Refused before the lock: a bad request costs no database work.
     check_series_length(data.seria);
     check_no_negative_lines(data.linii);
+    check_line_amounts(data.linii);
+    check_document_number(data.numar);
     const auto lines = price_invoice_lines(data.linii);
     const auto totals = totals_of_lines(lines);
+    check_total_amounts(totals.total_fara_tva, totals.total_tva, totals.total);
 
     auto db = state.db->lock();
     // Numbering, the counter and the lines are one unit: either the whole invoice lands or nothing does,
@@ -464,6 +468,8 @@ Invoice create_invoice(AppState& state, CreateInvoice data) {
     // process that wrote after the number was read makes the whole unit run again.
     const std::int64_t new_id = db::with_transaction(*db, [&] {
         const std::int64_t numar = next_invoice_number(*db, data.firma_id, data.seria, data.numar);
+        // A series whose highest number or counter is already the last one gives it again.
+        check_document_number(numar);
         auto insert = db->prepare(kInsertInvoice);
         insert.bind_all(data.firma_id, data.partener_id, data.seria, numar, data.data_emitere, data.data_scadenta,
                         data.moneda.value_or("RON"), data.mod_plata.value_or("transfer"), data.observatii,
@@ -481,7 +487,11 @@ Invoice create_invoice(AppState& state, CreateInvoice data) {
 
 Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
     if (data.seria) check_series_length(*data.seria);
-    if (data.linii) check_no_negative_lines(*data.linii);
+    if (data.linii) {
+        check_no_negative_lines(*data.linii);
+        check_line_amounts(*data.linii);
+    }
+    if (data.numar) check_document_number(*data.numar);
 
     auto db = state.db->lock();
     const Invoice cur = get_invoice_by_id(*db, id);
@@ -491,6 +501,7 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
     if (data.linii) {
         lines = price_invoice_lines(*data.linii);
         totals = totals_of_lines(*lines);
+        check_total_amounts(totals.total_fara_tva, totals.total_tva, totals.total);
     }
     // A key not given (absent or null) keeps the stored value.
     auto given_or = [](const auto& given, const auto& stored) {
@@ -548,6 +559,7 @@ Invoice stornare_factura(AppState& state, std::int64_t id) {
         auto number = db->prepare(kNextStornoNumberSql);
         number.bind_all(r.firma_id, r.seria);
         const std::int64_t numar = db::query_row(number, [](const db::Statement& row) { return row.get_int64(0); });
+        check_document_number(numar);
 
         const std::string today = today_local_date();
         const std::string notes =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "commands/amount_limits.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
@@ -37,7 +38,9 @@ struct PricedProforma {
 
 // The totals as an invoice's: the rounded line amounts added in line order, each sum rounded, and the sum of
 // the two rounded totals rounded once more; so what is stored, listed, printed and invoiced is one figure.
+// Lines or totals past the limits of a document are refused.
 PricedProforma price_lines(const std::vector<CreateProformaLine>& input) {
+    check_line_amounts(input);
     PricedProforma out;
     out.lines.reserve(input.size());
     std::vector<LineAmounts> amounts;
@@ -55,6 +58,7 @@ PricedProforma price_lines(const std::vector<CreateProformaLine>& input) {
         out.lines.push_back(std::move(line));
     }
     out.totals = invoice_totals(amounts);
+    check_total_amounts(out.totals.total_fara_tva, out.totals.total_tva, out.totals.total);
     return out;
 }
 
@@ -202,12 +206,15 @@ ProformaWithLines get_proforma(AppState& state, std::int64_t id) {
 
 Proforma create_proforma(AppState& state, CreateProforma data) {
     check_series_length(data.seria);
+    check_document_number(data.numar);
     const PricedProforma priced = price_lines(data.linii);
     auto db = state.db->lock();
     // Number, header, counter and lines land together or not at all; another process that wrote after the
     // number was read makes the whole unit run again.
     return db::with_transaction(*db, [&] {
         const std::int64_t numar = next_proforma_number(*db, data.firma_id, data.seria, data.numar);
+        // A series whose highest number or counter is already the last one gives it again.
+        check_document_number(numar);
         db->prepare(
               "INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, data_scadenta,\n"
               "moneda, observatii, total_fara_tva, total_tva, total)\n"
@@ -227,6 +234,7 @@ Proforma create_proforma(AppState& state, CreateProforma data) {
 
 Proforma update_proforma(AppState& state, std::int64_t id, UpdateProforma data) {
     if (data.seria) check_series_length(*data.seria);
+    if (data.numar) check_document_number(*data.numar);
     auto db = state.db->lock();
     // Header and lines change together: a failure midway must not leave the header new and the lines gone.
     return db::with_transaction(*db, [&] {
@@ -275,6 +283,7 @@ void anulare_proforma(AppState& state, std::int64_t id, std::string motiv) {
 Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, std::string seria_factura,
                                     std::int64_t numar_factura) {
     check_series_length(seria_factura);
+    check_document_number(numar_factura);
     auto db = state.db->lock();
     // The invoice, its lines and the proforma's link to it land together or not at all.
     return db::with_transaction(*db, [&] {

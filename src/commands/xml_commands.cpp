@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "commands/amount_limits.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
@@ -71,30 +72,47 @@ std::string generate_xml(AppState& state, std::int64_t id) {
     // The lock is held through writing the file, so the document and the stored path always belong
     // to the same state of the invoice, and two runs for one invoice write one after the other.
     auto db = state.db->lock();
-    Invoice invoice = get_invoice_by_id(*db, id);
-    std::vector<InvoiceLine> lines = get_invoice_lines(*db, id);
-    Company company = get_company_by_id(*db, invoice.firma_id);
-    std::optional<Partner> partner;
-    if (invoice.partener_id) partner = get_partner_by_id(*db, *invoice.partener_id);
+    // The choice of the name, the file and the stored path are one transaction that takes the database's write
+    // lock before it reads: another process generating an invoice whose name comes out the same waits, then sees
+    // this claim and takes a name of its own, so two invoices never end pointing at one file.
+    return db::with_transaction(*db, [&] {
+        db->prepare("UPDATE facturi SET xml_path = xml_path WHERE id = ?1").bind(1, id).execute();
+        Invoice invoice = get_invoice_by_id(*db, id);
+        std::vector<InvoiceLine> lines = get_invoice_lines(*db, id);
+        Company company = get_company_by_id(*db, invoice.firma_id);
+        std::optional<Partner> partner;
+        if (invoice.partener_id) partner = get_partner_by_id(*db, *invoice.partener_id);
 
-    std::string xml = ubl::generate_ubl_invoice(company, partner, invoice, lines);
+        // A row stored before amounts were bounded, or edited by hand, may hold an infinite or absurd figure: no
+        // e-invoice is written from it.
+        for (const auto& l : lines) {
+            const std::string place = line_place(l.nr_linie, {});
+            check_amount(l.cantitate, place + ": cantitatea");
+            check_amount(l.pret_unitar, place + ": prețul unitar");
+            check_amount(l.valoare_linie, place + ": valoarea liniei");
+            check_amount(l.valoare_tva, place + ": TVA-ul liniei");
+        }
+        check_total_amounts(invoice.total_fara_tva, invoice.total_tva, invoice.total);
 
-    std::filesystem::path dir = invoice_xml_dir(invoice.firma_id);
-    create_folder(dir);
-    // The plain name unless another invoice's stored path is that file (series that differ only in "/", "_"
-    // or ":", or long ones cut to the same name): writing it would replace the other invoice's document. Once
-    // an invoice has its own name it keeps it.
-    std::filesystem::path path = dir / invoice_xml_file_name(invoice.seria, invoice.numar);
-    const std::filesystem::path own = dir / invoice_xml_own_file_name(invoice.seria, invoice.numar, id);
-    std::string stored = path_text(path);
-    if ((invoice.xml_path && *invoice.xml_path == path_text(own)) || owned_by_another_invoice(*db, stored, id)) {
-        path = own;
-        stored = path_text(path);
-    }
-    write_file_atomically(path, xml);
+        std::string xml = ubl::generate_ubl_invoice(company, partner, invoice, lines);
 
-    db->prepare("UPDATE facturi SET xml_path = ?1 WHERE id = ?2").bind_all(stored, id).execute();
-    return stored;
+        std::filesystem::path dir = invoice_xml_dir(invoice.firma_id);
+        create_folder(dir);
+        // The plain name unless another invoice's stored path is that file (series that differ only in "/", "_"
+        // or ":", or long ones cut to the same name): writing it would replace the other invoice's document. Once
+        // an invoice has its own name it keeps it.
+        std::filesystem::path path = dir / invoice_xml_file_name(invoice.seria, invoice.numar);
+        const std::filesystem::path own = dir / invoice_xml_own_file_name(invoice.seria, invoice.numar, id);
+        std::string stored = path_text(path);
+        if ((invoice.xml_path && *invoice.xml_path == path_text(own)) || owned_by_another_invoice(*db, stored, id)) {
+            path = own;
+            stored = path_text(path);
+        }
+        write_file_atomically(path, xml);
+
+        db->prepare("UPDATE facturi SET xml_path = ?1 WHERE id = ?2").bind_all(stored, id).execute();
+        return stored;
+    });
 }
 
 }  // namespace quorvane

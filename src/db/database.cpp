@@ -1,5 +1,10 @@
 #include "db/database.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -102,6 +107,49 @@ void enable_wal(db::Connection& conn) {
     }
 }
 
+// The data folder holds the company's books, its partners and its tokens: it and the database's files are the
+// user's alone. A folder or file that a lax umask, an older release or a restored copy left open to others is
+// corrected at every start; one that is not ours, or a link, is left as it is (opening it then reports what is
+// wrong, if anything).
+class PrivateFd {
+public:
+    explicit PrivateFd(int fd) : fd_(fd) {}
+    ~PrivateFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PrivateFd(const PrivateFd&) = delete;
+    PrivateFd& operator=(const PrivateFd&) = delete;
+
+    // Takes the group's and others' rights away, when the object is ours.
+    void keep_to_owner(mode_t mode) const {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid()) return;
+        if ((st.st_mode & 0077) != 0) (void)::fchmod(fd_, mode);
+    }
+
+private:
+    int fd_;
+};
+
+void make_data_folder_private(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    // Made 0700 from the start, so that no other user can open it between its making and its correction.
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    PrivateFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)).keep_to_owner(0700);
+}
+
+// The database is made 0600 before the engine opens it: the engine makes a new file 0644, and gives its
+// write-ahead log, shared-memory index and journal the database file's own mode. Those left from an earlier run
+// are corrected too. Never waits on whatever stands at a name (a pipe opens at once, non-blocking).
+void make_database_files_private(const std::filesystem::path& file) {
+    PrivateFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)).keep_to_owner(0600);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const std::string name = file.string() + companion;
+        PrivateFd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)).keep_to_owner(0600);
+    }
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> app_data_base_dir() {
@@ -151,6 +199,11 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     return conn;
 }
 
-db::Connection open_database() { return open_database_at(app_dir() / "quorvane.db"); }
+db::Connection open_database() {
+    const std::filesystem::path dir = app_dir();
+    make_data_folder_private(dir);
+    make_database_files_private(dir / "quorvane.db");
+    return open_database_at(dir / "quorvane.db");
+}
 
 }  // namespace quorvane

@@ -35,8 +35,9 @@ void run_migrations(db::Connection& conn, const std::vector<Migration>& list);
 void ensure_indexes(db::Connection& conn);
 
 // Opens (creating when missing) the application's database, sets its pragmas and brings it to the
-// current schema (the built-in list also gets ensure_indexes). Throws AppError: Io when the folder cannot be made,
-// Database for the engine's failures.
+// current schema (the built-in list also gets ensure_indexes). The application folder is made 0700 and the
+// database with its -wal, -shm and -journal files 0600, correcting those found open to others. Throws AppError:
+// Io when the folder cannot be made, Database for the engine's failures.
 db::Connection open_database();
 
 // Same, at an explicit file path (tests and tools).

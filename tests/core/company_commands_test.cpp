@@ -5,6 +5,7 @@
 #include <chrono>
 #include <regex>
 
+#include "support/cli_process.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -187,7 +188,7 @@ TEST(PinLock, OlderFormsOpenOnceAndAreStoredAgainSlowly) {
         {"", "", false},
     };
     for (const auto& c : cases) {
-        app.db.state.pin_attempts->clear(1);
+        app.exec("DELETE FROM pin_incercari");
         app.exec("UPDATE firme SET pin = '" + c.stored + "'");
         EXPECT_EQ(app.ok("verify_pin", Json{{"firmaId", 1}, {"pin", c.entered}}.dump()), c.answer) << c.stored;
         const std::string after = app.scalar("SELECT pin FROM firme");
@@ -236,6 +237,104 @@ TEST(PinLock, WrongEntriesWaitLongerEachTime) {
         {1, "o secundă"},     {2, "2 secunde"},        {19, "19 secunde"},     {20, "20 de secunde"},
         {101, "101 secunde"}, {120, "120 de secunde"}, {900, "900 de secunde"}};
     for (const auto& [n, text] : texts) EXPECT_EQ(seconds_text(n), text);
+}
+
+// A runner over one database file with the test's clock: a restarted program, or another process beside it.
+class PinRunner {
+public:
+    PinRunner(const std::filesystem::path& file, const PinAttempts::Now& clock)
+        : dispatcher_(make_app_state(open_database_at(file))) {
+        dispatcher_.state().pin_attempts->use_clock(clock);
+    }
+    // The answer's value when it succeeded, else its error text.
+    Json verify(std::int64_t firma, const char* pin) {
+        Payload payload;
+        payload.json = Json{{"firmaId", firma}, {"pin", pin}};
+        auto [ok, answer] = dispatcher_.call("verify_pin", std::move(payload));
+        return Json::parse(answer);
+    }
+    Dispatcher& dispatcher() { return dispatcher_; }
+
+private:
+    Dispatcher dispatcher_;
+};
+
+// The count of wrong entries and its wait are the company's own in the database: a restarted runner and a
+// second one working at the same time meet the same wait, a right entry ends it for all, and a wait left by a
+// clock since set back lasts no longer than its count allows.
+TEST(PinLock, WrongEntriesAndTheirWaitOutliveARestartAndReachEveryRunner) {
+    test::TempDir dir;
+    const auto file = dir.path() / "quorvane.db";
+    auto now = PinAttempts::Clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+    const PinAttempts::Now clock = [&] { return now; };
+    const std::string lock = hash_pin_slow("1234", "sare", 1000);
+    auto sql = [&](const std::string& text) {
+        db::Connection conn(file.string(), SQLITE_OPEN_READWRITE);
+        auto stmt = conn.prepare(text);
+        return stmt.step() ? stmt.get_int64(0) : std::int64_t{-1};
+    };
+    auto wait_text = [](const char* seconds) { return Json(std::string(kPinWaitPrefix) + seconds + "."); };
+    {
+        PinRunner first(file, clock);
+        sql("INSERT INTO firme (id, denumire, cui, pin) VALUES (1, 'A', '1', '" + lock + "'), (2, 'B', '2', '" + lock +
+            "')");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(first.verify(1, "0000"), false) << i;
+    }
+    EXPECT_EQ(sql("SELECT gresite FROM pin_incercari WHERE firma_id = 1"), 3);
+
+    PinRunner restarted(file, clock);
+    EXPECT_EQ(restarted.verify(1, "1234"), wait_text("2 secunde"));
+    EXPECT_EQ(restarted.verify(2, "0000"), false) << "another company is not held up";
+    PinRunner beside(file, clock);
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(beside.verify(1, "0000"), false);
+    EXPECT_EQ(restarted.verify(1, "1234"), wait_text("4 secunde"));
+    now += std::chrono::seconds(4);
+    EXPECT_EQ(restarted.verify(1, "1234"), true);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM pin_incercari WHERE firma_id = 1"), 0);
+    EXPECT_EQ(beside.verify(1, "0000"), false) << "the count started again";
+
+    // Set back a year: the wait of three wrong entries is still two seconds, not a year.
+    sql("UPDATE pin_incercari SET gresite = 3, nu_inainte_ms = nu_inainte_ms + 365 * 86400000 WHERE firma_id = 1");
+    EXPECT_EQ(beside.verify(1, "1234"), wait_text("2 secunde"));
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(restarted.verify(1, "1234"), true);
+
+    // A company goes with its count.
+    EXPECT_EQ(beside.verify(2, "0000"), false);
+    Payload id;
+    id.json = Json{{"id", 2}};
+    EXPECT_TRUE(beside.dispatcher().call("delete_company", std::move(id)).first);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM pin_incercari"), 0);
+}
+
+// The same through the command-line runner: what one process counted holds up the next one started after it.
+TEST(PinLock, AWaitImposedInOneProcessHoldsInTheNext) {
+    test::TempDir dir;
+    const std::map<std::string, std::string> env = {{"APPDATA", dir.path().string()},
+                                                    {"QUORVANE_KEY_DIR", (dir.path() / "keys").string()}};
+    const auto file = dir.path() / "quorvane" / "quorvane.db";
+    auto sql = [&](const std::string& text) {
+        db::Connection conn(file.string(), SQLITE_OPEN_READWRITE);
+        auto stmt = conn.prepare(text);
+        return stmt.step() ? stmt.get_int64(0) : std::int64_t{-1};
+    };
+    {
+        test::CliProcess first(QUORVANE_CLI, env);
+        ASSERT_EQ(first.request("create_company", R"({"data":{"denumire":"A","cui":"1"}})")["ok"], true);
+        sql("UPDATE firme SET pin = '" + hash_pin_slow("1234", "sare", 1000) + "'");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(first.request("verify_pin", R"({"firmaId":1,"pin":"0000"})")["value"], false);
+        EXPECT_EQ(first.finish(), 0);
+    }
+    EXPECT_EQ(sql("SELECT gresite FROM pin_incercari WHERE firma_id = 1"), 3);
+    // Ten minutes more than the first process set, so that the next start cannot come after the wait's end.
+    sql("UPDATE pin_incercari SET gresite = 12, nu_inainte_ms = nu_inainte_ms + 600000");
+    test::CliProcess next(QUORVANE_CLI, env);
+    const auto answer = next.request("verify_pin", R"({"firmaId":1,"pin":"1234"})");
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with(kPinWaitPrefix)) << answer.dump();
+    EXPECT_EQ(next.finish(), 0);
 }
 
 TEST(PinLock, HexLower) {

@@ -37,6 +37,7 @@ const char* kExpectedNames[] = {
     "019_mod_plata_facturi",
     "020_platitor_tva_parteneri",
     "021_moneda_facturi_anaf",
+    "022_pin_incercari",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
@@ -45,7 +46,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
     test::TempDir dir;
     auto file = dir.path() / "nested" / "quorvane.db";
     auto conn = open_database_at(file);
-    ASSERT_EQ(migrations().size(), 21u);
+    ASSERT_EQ(migrations().size(), 22u);
     auto s = conn.prepare("SELECT id, name FROM _migrations ORDER BY id");
     int i = 0;
     while (s.step()) {
@@ -53,7 +54,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
         EXPECT_EQ(s.get_text(1), kExpectedNames[i]);
         ++i;
     }
-    EXPECT_EQ(i, 21);
+    EXPECT_EQ(i, 22);
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='H87'"), "1");
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='KMT'"), "9");
@@ -85,7 +86,7 @@ TEST(Migrations, DatabaseAtFifteenWithTwoCompaniesReachesTheSameUnits) {
         conn.execute_batch("INSERT INTO firme (denumire, cui) VALUES ('A', '1'), ('B', '2')");
     }
     auto conn = open_database_at(file);
-    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), "21");
+    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), "22");
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM firme"), "2");
 }

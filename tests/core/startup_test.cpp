@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "support/cli_process.hpp"
 #include "support/process.hpp"
 #include "support/test_db.hpp"
 
@@ -51,6 +52,46 @@ TEST(Startup, EveryStartMakesTheTokenKeyPrivateAgain) {
     std::filesystem::remove(keys / "token.key");
     run_process({QUORVANE_CLI}, {"APPDATA=" + dir.path().string(), "QUORVANE_KEY_DIR=" + keys.string()}, "");
     EXPECT_FALSE(std::filesystem::exists(keys / "token.key"));
+}
+
+// The data folder and the database's files are the user's alone from the first start, whatever the umask; a later
+// start takes back what an older release, a copy or a restore left open to others, companions included.
+TEST(Startup, TheDataFolderAndTheDatabaseFilesAreTheUsersAlone) {
+    test::TempDir dir;
+    const auto folder = dir.path() / "quorvane";
+    const std::string db = (folder / "quorvane.db").string();
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    struct UmaskFor {
+        mode_t old = ::umask(022);
+        ~UmaskFor() { ::umask(old); }
+    } lax_umask;
+    int starts = 0;
+    auto start_and_check = [&](const char* when) {
+        test::CliProcess cli(QUORVANE_CLI,
+                             {{"APPDATA", dir.path().string()}, {"QUORVANE_KEY_DIR", (dir.path() / "keys").string()}});
+        const Json company = {{"denumire", "Alfa SRL"}, {"cui", "RO" + std::to_string(++starts)}};
+        const auto made = cli.request("create_company", Json{{"data", company}}.dump());
+        EXPECT_EQ(made["ok"], true) << when << " " << made.dump();
+        // While the runner holds the database, its log and its index stand beside it.
+        EXPECT_EQ(mode_of(folder.string()), 0700u) << when;
+        for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode_of(db + suffix), 0600u) << when << suffix;
+        EXPECT_EQ(cli.finish(), 0) << when;
+    };
+    start_and_check("first start");
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::ofstream(db + suffix).flush();
+        ASSERT_EQ(::chmod((db + suffix).c_str(), 0644), 0) << suffix;
+    }
+    start_and_check("start over files left open");
+    EXPECT_TRUE(!std::filesystem::exists(db + "-journal") || mode_of(db + "-journal") == 0600u);
+    EXPECT_EQ(mode_of(db), 0600u);
 }
 
 TEST(Startup, FileThatIsNotADatabaseEndsWithExitCode101) {

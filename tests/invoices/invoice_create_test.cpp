@@ -152,14 +152,16 @@ TEST_F(InvoiceTest, FailingInsertRollsBackTheInvoiceItsLinesAndTheCounter) {
     EXPECT_EQ(create(invoice_json(1, "A", 1, Json::array({line_json("ok", 1, 1)})))["numar"], 4);
 }
 
+// The largest number has no successor: taking it would block the series for good, so it is refused and the series
+// goes on from where it was.
 TEST_F(InvoiceTest, TheLargestNumberHasNoSuccessor) {
     app.exec("INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'A')");
     const std::int64_t top = std::numeric_limits<std::int64_t>::max();
-    EXPECT_EQ(create(invoice_json(1, "A", top))["numar"], top);
-    EXPECT_EQ(create_err(invoice_json(1, "A", 1)),
-              "Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), 1);
-    EXPECT_EQ(app.scalar("SELECT numar_curent FROM serii_facturi"), std::to_string(top));
+    EXPECT_EQ(create_err(invoice_json(1, "A", top)),
+              "Numărul " + std::to_string(top) + " nu poate fi folosit: niciun număr nu l-ar mai putea urma în serie.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), 0);
+    EXPECT_EQ(create(invoice_json(1, "A", 1))["numar"], 1);
+    EXPECT_EQ(app.scalar("SELECT numar_curent FROM serii_facturi"), "1");
 }
 
 TEST_F(InvoiceTest, ForeignKeysRefuseUnknownCompanyOrPartner) {

@@ -11,6 +11,10 @@ namespace fs = std::filesystem;
 
 std::string quoted(const std::string& text) { return Json(text).dump(); }
 
+const std::string kOver = " depășește 1.000.000.000.000 sau nu este un număr.";
+const std::string kLast =
+    "Numărul 9223372036854775807 nu poate fi folosit: niciun număr nu l-ar mai putea urma în serie.";
+
 std::string ubl(std::string_view id, std::string_view lines) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Invoice xmlns:cac="urn:cac" xmlns:cbc="urn:cbc"><cbc:ID>)" +
@@ -105,10 +109,16 @@ TEST_F(ImportCommands, ImportXmlRefusalsStoreNothing) {
         // A device never ends and a FIFO may never answer: neither is read.
         {"an endless device", args("/dev/zero"), "IO error: Not a regular file"},
         {"a FIFO", args(fifo("pipe.xml")), "IO error: Not a regular file"},
-        // A quantity that is not a number is stored as NULL and refused: the invoice does not stay half-made.
-        {"a line the database refuses",
+        // Amounts that are no numbers, or past any invoice, never reach the database.
+        {"a quantity that is not a number",
          args(file("nan.xml", ubl("C1", ubl_line("ok", "1", "1", "H87", "") + ubl_line("bad", "nan", "1", "H87", "")))),
-         "Database error: NOT NULL constraint failed: linii_factura.cantitate"},
+         "Factura C-1, linia 2: cantitatea" + kOver},
+        {"an infinite price", args(file("inf.xml", ubl("D1", ubl_line("x", "1", "-INF", "H87", "")))),
+         "Factura D-1, linia 1: prețul unitar" + kOver},
+        {"a line value past the limit", args(file("big.xml", ubl("E1", ubl_line("x", "1e7", "1e6", "H87", "")))),
+         "Factura E-1, linia 1: valoarea liniei" + kOver},
+        {"the last number", args(file("last.xml", ubl("F9223372036854775807", ubl_line("x", "1", "1", "H87", "")))),
+         kLast},
     };
     for (const auto& c : cases) EXPECT_EQ(app.err("import_xml", c.args), c.error) << c.what;
     EXPECT_EQ(count("facturi"), "1");
@@ -152,7 +162,7 @@ TEST_F(ImportCommands, EveryOfficialExampleImportsWithAllItsLines) {
     }
 }
 
-TEST_F(ImportCommands, ImportCsvGroupsSkipsExistingAndKeepsAmountsUnrounded) {
+TEST_F(ImportCommands, ImportCsvGroupsSkipsExistingAndRoundsAsInvoiceCreation) {
     auto path = file("f.csv",
                      "seria,numar,data_emitere,data_scadenta,denumire_produs,um,cantitate,pret_unitar,cota_tva\n"
                      "FCT,12,2024-03-15,2024-04-15,Surub,BUC,3,0.1,19\n"
@@ -170,13 +180,16 @@ TEST_F(ImportCommands, ImportCsvGroupsSkipsExistingAndKeepsAmountsUnrounded) {
     EXPECT_EQ(stored[0]["moneda"], "RON");
     EXPECT_TRUE(stored[0]["observatii"].is_null());
     EXPECT_EQ(stored[0]["data_scadenta"], "2024-04-15");  // the first row's
-    EXPECT_EQ(stored[0]["total_fara_tva"], 0.30000000000000004 + 20.0);
+    // 3 x 0.1 is 0.30 with VAT 0.06 at 19 %, 2 x 10 is 20.00 with VAT 4.20: each rounded, then their sums.
+    EXPECT_EQ(stored[0]["total_fara_tva"], 20.3);
+    EXPECT_EQ(stored[0]["total_tva"], 4.26);
+    EXPECT_EQ(stored[0]["total"], 24.56);
     EXPECT_EQ(stored[1]["total_tva"], 9.0);
 
     auto fct12 = lines_of(stored[0]["id"]);
     ASSERT_EQ(fct12.size(), 2u);
-    EXPECT_EQ(fct12[0]["valoare_linie"], 0.30000000000000004);
-    EXPECT_EQ(fct12[0]["valoare_tva"], 0.30000000000000004 * 0.19);
+    EXPECT_EQ(fct12[0]["valoare_linie"], 0.3);
+    EXPECT_EQ(fct12[0]["valoare_tva"], 0.06);
     EXPECT_EQ(fct12[1]["cota_tva"], "21");              // only 8 fields
     EXPECT_EQ(fct12[1]["um_ubl"], "H87");               // never a unit code, even for KG
     EXPECT_EQ(lines_of(stored[1]["id"])[0]["um"], "");  // an empty unit stays empty in CSV
@@ -236,6 +249,49 @@ TEST_F(ImportCommands, ImportCsvIsAllOrNothing) {
     app.exec("DROP TRIGGER refuse_bad");
     EXPECT_EQ(app.ok("import_csv", args(refused)).size(), 4u);
     EXPECT_EQ(count("linii_factura"), "4");
+}
+
+// Amounts past any invoice, and a number no next one can follow, refuse the whole file, whether typed in a CSV
+// or held by a workbook's cells; the invoices read before them are not stored either.
+TEST_F(ImportCommands, ImportCsvPastTheLimitsStoresNothing) {
+    const std::string header =
+        "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva\n";
+    const std::string good = "OK;1;2025-03-01;;a;BUC;1;1;21\n";
+    auto workbook = [&](const char* name, const char* qty, const char* price) {
+        const auto path = dir / name;
+        test::write_xlsx(path, {std::string("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>seria</t></is></c></row>"
+                                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>W</t></is></c>"
+                                            "<c r=\"B2\"><v>5</v></c><c r=\"E2\" t=\"inlineStr\"><is><t>P</t></is></c>"
+                                            "<c r=\"G2\"><v>") +
+                                    qty + "</v></c><c r=\"H2\"><v>" + price + "</v></c></row>",
+                                {}});
+        return path.string();
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an amount whose product overflows",
+         file("huge.csv", header + good + "F;1;2025-03-01;;x;BUC;1e308;1e308;21\n"),
+         "Factura F-1, linia 1: cantitatea" + kOver},
+        {"a product past the limit", file("product.csv", header + good + "F;1;2025-03-01;;x;BUC;1e7;1e6;21\n"),
+         "Factura F-1, linia 1: valoarea liniei" + kOver},
+        {"a quantity past the limit", file("qty.csv", header + good + "F;2;2025-03-01;;x;BUC;2.000.000.000.000;1;21\n"),
+         "Factura F-2, linia 1: cantitatea" + kOver},
+        {"a total past the limit",
+         file("total.csv",
+              header + "F;3;2025-03-01;;x;BUC;1;600.000.000.000;0\nF;3;2025-03-01;;y;BUC;1;600.000.000.000;0\n"),
+         "Factura F-3: totalul" + kOver},
+        {"the last number", file("last.csv", header + good + "F;9223372036854775807;2025-03-01;;x;BUC;1;1;21\n"),
+         kLast},
+        {"a workbook's cells", workbook("big.xlsx", "1E+7", "1E+6"), "Factura W-5, linia 1: valoarea liniei" + kOver},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app.err("import_csv", args(c.path)), c.error) << c.what;
+        EXPECT_EQ(count("facturi"), "0") << c.what;
+    }
 }
 
 TEST_F(ImportCommands, ImportCsvFromAWorkbookAndItsRefusals) {

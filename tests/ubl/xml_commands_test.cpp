@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/partner_commands.hpp"
+#include "readers/reader_support.hpp"
 #include "services/einvoice/ubl_generator.hpp"
 #include "services/text/text_rules.hpp"
+#include "support/cli_process.hpp"
 #include "support/test_db.hpp"
 
 namespace quorvane {
@@ -289,6 +295,137 @@ TEST_F(GenerateXml, FileSystemFailuresLeaveNoPartialFileAndKeepTheStoredPath) {
     std::ofstream(data.path() / "quorvane" / "xml") << "x";
     EXPECT_EQ(generate_err(inv), "IO error: Not a directory (os error 20)");
     EXPECT_EQ(stored_path(inv), "old.xml");
+}
+
+// Two processes on one data folder generating at once the e-invoices of series whose file names come out the same
+// ("FA/k" and "FA_k"): every invoice ends with a file of its own, holding its own document.
+TEST(GenerateXmlInTwoProcesses, InvoicesWhoseNamesCollideNeverShareAFile) {
+    test::TempDir dir;
+    const std::map<std::string, std::string> env = {{"APPDATA", dir.path().string()},
+                                                    {"QUORVANE_KEY_DIR", (dir.path() / "keys").string()}};
+    constexpr int kPairs = 60;
+    std::vector<std::int64_t> slashed, underscored;
+    {
+        test::CliProcess setup(QUORVANE_CLI, env);
+        ASSERT_EQ(
+            setup.request("create_company",
+                          R"({"data":{"denumire":"Alfa SRL","cui":"RO1","adresa":"Str. Mare 1",)"
+                          R"("localitate":"Cluj-Napoca","judet":"Cluj","iban":"RO49AAAA1B31007593840000"}})")["ok"],
+            true);
+        for (int k = 1; k <= kPairs; ++k) {
+            for (const char* mark : {"/", "_"}) {
+                const Json data = {{"firma_id", 1},
+                                   {"seria", "FA" + std::string(mark) + std::to_string(k)},
+                                   {"numar", 1},
+                                   {"data_emitere", "2026-03-01"},
+                                   {"linii", Json::array({line("Servicii", 1, 100)})}};
+                auto answer = setup.request("create_invoice", Json{{"data", data}}.dump());
+                ASSERT_EQ(answer["ok"], true) << answer.dump();
+                (*mark == '/' ? slashed : underscored).push_back(answer["value"]["id"].get<std::int64_t>());
+            }
+        }
+        EXPECT_EQ(setup.finish(), 0);
+    }
+    test::CliProcess first(QUORVANE_CLI, env), second(QUORVANE_CLI, env);
+    std::vector<std::string> failures;
+    std::mutex failures_mu;
+    // Each pair is asked for at the same moment in both processes.
+    std::barrier together(2);
+    auto generate_all = [&](test::CliProcess& cli, const std::vector<std::int64_t>& ids) {
+        for (auto id : ids) {
+            together.arrive_and_wait();
+            auto answer = cli.request("generate_xml", Json{{"id", id}}.dump());
+            if (answer["ok"] != true) {
+                std::lock_guard lock(failures_mu);
+                failures.push_back(answer.dump());
+            }
+        }
+    };
+    std::thread one([&] { generate_all(first, slashed); });
+    std::thread other([&] { generate_all(second, underscored); });
+    one.join();
+    other.join();
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+    ASSERT_TRUE(failures.empty()) << failures.size() << " failed, first " << failures.front();
+
+    db::Connection conn((dir.path() / "quorvane" / "quorvane.db").string(), SQLITE_OPEN_READONLY);
+    auto rows = conn.prepare("SELECT seria, numar, xml_path FROM facturi ORDER BY id");
+    std::set<std::string> paths;
+    while (rows.step()) {
+        const std::string id = rows.get_text(0) + std::to_string(rows.get_int64(1));
+        const std::string path = rows.get_opt_text(2).value_or("");
+        EXPECT_TRUE(paths.insert(path).second) << id << " shares " << path;
+        EXPECT_NE(read_file(path).find("<cbc:ID>" + id + "</cbc:ID>"), std::string::npos) << id << " in " << path;
+    }
+    EXPECT_EQ(paths.size(), 2u * kPairs);
+}
+
+// An invoice imported from a CSV file or a workbook is stored to the cent as the same invoice typed in the program
+// (3 x 1.2345 is 3.70, not 3.7035), so that its e-invoice's lines add up to its written totals (BR-CO-10).
+TEST_F(GenerateXml, ImportedInvoicesAddUpAsTypedOnesAndPassTheJudge) {
+    auto firma = company();
+    auto client = partner(firma);
+    // Unrounded, the two lines make 7.407 (7.41) while their written amounts make 7.40.
+    const std::vector<std::tuple<const char*, double, double, const char*>> rows = {
+        {"Piese", 3, 1.2345, "21"}, {"Piese", 3, 1.2345, "21"}, {"Manopera", 7, 0.333, "9"}, {"Mic", 1, 10.005, "19"}};
+    auto decimal_comma = [](double x) {
+        std::string text = Json(x).dump();
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    Json typed_lines = Json::array();
+    std::string csv = "seria;numar;data_emitere;data_scadenta;denumire_produs;um;cantitate;pret_unitar;cota_tva\n";
+    std::string sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>seria</t></is></c></row>";
+    int r = 2;
+    for (const auto& [name, qty, price, cota] : rows) {
+        typed_lines.push_back(line(name, qty, price, cota));
+        csv += std::string("CSV;1;2025-03-10;2025-04-09;") + name + ";BUC;" + decimal_comma(qty) + ";" +
+               decimal_comma(price) + ";" + cota + "\n";
+        const std::string n = std::to_string(r++);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>XLS</t></is></c><c r=\"B" + n +
+                 "\"><v>1</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>2025-03-10</t></is></c><c r=\"E" + n +
+                 "\" t=\"inlineStr\"><is><t>" + name + "</t></is></c><c r=\"G" + n + "\"><v>" + Json(qty).dump() +
+                 "</v></c><c r=\"H" + n + "\"><v>" + Json(price).dump() + "</v></c><c r=\"I" + n +
+                 "\" t=\"inlineStr\"><is><t>" + cota + "</t></is></c></row>";
+    }
+    const auto typed = invoice(firma, client, "TYP", 1, typed_lines);
+    const fs::path in = data.path() / "in";
+    test::write_bytes(in / "f.csv", csv);
+    test::write_xlsx(in / "f.xlsx", {sheet, {}});
+    std::vector<std::int64_t> ids = {typed};
+    for (const char* name : {"f.csv", "f.xlsx"}) {
+        auto stored = app.ok("import_csv", Json{{"filePath", (in / name).string()}, {"firmaId", firma}}.dump());
+        ASSERT_EQ(stored.size(), 1u) << name;
+        ids.push_back(stored[0]["id"].get<std::int64_t>());
+    }
+    // Imports carry no customer; the e-invoice needs one.
+    app.exec("UPDATE facturi SET partener_id = " + std::to_string(client));
+
+    const Json expected = app.ok("get_invoice", Json{{"id", typed}}.dump());
+    for (auto id : ids) {
+        const Json got = app.ok("get_invoice", Json{{"id", id}}.dump());
+        for (const char* key : {"total_fara_tva", "total_tva", "total"})
+            EXPECT_EQ(got["invoice"][key], expected["invoice"][key]) << key << " of " << id;
+        ASSERT_EQ(got["lines"].size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (const char* key : {"cantitate", "pret_unitar", "valoare_linie", "valoare_tva"})
+                EXPECT_EQ(got["lines"][i][key], expected["lines"][i][key]) << key << " of line " << i << " of " << id;
+        }
+        generate(id);
+    }
+    EXPECT_EQ(expected["invoice"]["total_fara_tva"], 19.74);  // 3.70 + 3.70 + 2.33 + 10.01 (1 x 10.005 rounds up)
+
+    if (!fs::exists(kJudge)) GTEST_SKIP() << "validate-ubl not found at " << kJudge;
+    std::string output;
+    FILE* pipe = popen(("'" + kJudge.string() + "' '" + xml_dir(firma).string() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    const int rc = pclose(pipe);
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 2) GTEST_SKIP() << "validate-ubl cannot run here: " << output;
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << output;
+    EXPECT_NE(output.find("3 files, 0 with fatal findings"), std::string::npos) << output;
 }
 
 TEST_F(GenerateXml, WrittenInvoicesPassTheJudge) {

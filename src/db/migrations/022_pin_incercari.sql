@@ -1,0 +1,5 @@
+CREATE TABLE IF NOT EXISTS pin_incercari (
+    firma_id INTEGER PRIMARY KEY REFERENCES firme(id) ON DELETE CASCADE,
+    gresite INTEGER NOT NULL DEFAULT 0,
+    nu_inainte_ms INTEGER NOT NULL DEFAULT 0
+);
