@@ -363,6 +363,26 @@ export interface ReceiptListQuery {
   mod_plata?: string;
 }
 
+/** One page of the clients list, in the list's own order; every field may be left out. */
+export interface PartnerListQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  /** Found in the name and the CUI, whatever the letter case and diacritics. */
+  search?: string;
+}
+
+/** One page of the articles list, in the list's own order; every field may be left out. */
+export interface ArticleListQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  /** Found in the name and the code, whatever the letter case and diacritics. */
+  search?: string;
+  tip?: 'produs' | 'serviciu';
+  activ?: boolean;
+}
+
 /** One page of the proformas list (newest first); every field may be left out. */
 export interface ProformaListQuery {
   offset?: number;

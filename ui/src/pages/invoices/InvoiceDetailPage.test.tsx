@@ -5,7 +5,7 @@ import * as invoiceDocs from '../../pdf/invoicePdf';
 import * as combinedDocs from '../../pdf/invoiceWithReceiptPdf';
 import { SHELL_OPS } from '../../shell/facilities';
 import { resetStore } from '../../test/fakeCore';
-import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
+import { callsOf, installScreensCore, partner } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
@@ -73,7 +73,9 @@ async function openDetail(
   const core = installScreensCore({
     answers: {
       get_invoice: () => ({ invoice: current, lines: [line] }),
-      list_chitante: () => options.receipts ?? [],
+      // As the core answers for one invoice: its receipts in force, oldest first.
+      list_chitante: (a) =>
+        a.facturaId === 5 ? [...(options.receipts ?? [])].reverse().filter((r) => r.status === 'activa') : [],
       generate_xml: () => {
         current = { ...current, xml_path: '/date/xml/FCT_12.xml' };
         return current.xml_path;
@@ -223,9 +225,33 @@ describe('invoice detail', () => {
     expect(dialogs[0]).toMatchObject({ options: { defaultPath: 'Factura+Chitanta_FCT-12_2025.pdf' } });
   });
 
-  it('with only cancelled receipts there is no combined document to offer', async () => {
-    await openDetail({}, { receipts: [receipt(3, 'anulata')] });
+  it('reads its own receipts and its own client, never the company’s whole lists, and prints that client', async () => {
+    const partners = [
+      partner({ id: 30, firma_id: 9, denumire: 'Ștefănescu SRL Filiala' }),
+      partner({ id: 31, firma_id: 9, denumire: 'Ștefănescu SRL', cui: 'RO31' }),
+    ];
+    const { invoke } = await openDetail(
+      { partener_id: 31, partener_denumire: 'Ștefănescu SRL' },
+      { receipts: [receipt(2, 'activa')], answers: { list_partners: () => partners } },
+    );
     await screen.findByText('Chitanțe emise (1)');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Vizualizare PDF' }));
+    });
+    expect(callsOf(invoke, 'list_chitante')).toEqual([{ firmaId: 9, facturaId: 5 }]);
+    const partnerReads = callsOf(invoke, 'list_partners');
+    expect(partnerReads.length).toBeGreaterThan(0);
+    for (const read of partnerReads) expect(read).toMatchObject({ firmaId: 9, query: { search: 'Ștefănescu SRL' } });
+    await waitFor(() =>
+      expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls.at(-1)?.[3]).toMatchObject({ id: 31 }),
+    );
+  });
+
+  it('with only cancelled receipts there is no combined document to offer', async () => {
+    const { invoke } = await openDetail({}, { receipts: [receipt(3, 'anulata')] });
+    await waitFor(() => expect(callsOf(invoke, 'list_chitante')).toHaveLength(1));
+    await act(async () => {});
+    expect(screen.queryByText(/Chitanțe emise/)).toBeNull();
     expect(screen.queryByRole('button', { name: 'PDF factură + chitanță' })).toBeNull();
   });
 

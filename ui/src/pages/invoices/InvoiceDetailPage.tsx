@@ -1,12 +1,12 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
-  useChitante,
   useCompanies,
   useInvoice,
   useInvoiceMessages,
-  usePartners,
+  useInvoiceReceipts,
+  usePartner,
   useReceiptSeries,
 } from '../../api/queries';
 import type { Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
@@ -79,11 +79,12 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const firmaId = invoice.firma_id;
   const vatShown = (company ?? active)?.tip_tva !== 'fara_tva';
 
-  const partners = usePartners(firmaId);
-  const partner: Partner | null = partners.data?.find((p) => p.id === invoice.partener_id) ?? null;
+  // The invoice's own client and receipts, asked of the core by themselves: not the company's whole lists.
+  const partner: Partner | null = usePartner(firmaId, invoice.partener_id, invoice.partener_denumire).data ?? null;
   const messages = useInvoiceMessages(invoice.index_incarcare, firmaId);
-  const allReceipts = useChitante(firmaId);
-  const receipts = (allReceipts.data ?? []).filter((r) => r.factura_id === invoice.id);
+  const paying = useInvoiceReceipts(firmaId, invoice.id).data;
+  // The core gives them oldest first; the card and the combined document take the newest first.
+  const receipts = useMemo(() => [...(paying ?? [])].reverse(), [paying]);
   const receiptSeries = useReceiptSeries(firmaId);
 
   const reason = useReasonDialog();

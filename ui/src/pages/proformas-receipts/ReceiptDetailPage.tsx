@@ -2,7 +2,7 @@ import { useState, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useAnuleazaChitanta, useDeleteChitanta, useReactiveazaChitanta, useUpdateChitanta } from '../../api/mutations';
-import { useChitanta, useIncasariFactura, useInvoice, usePartners } from '../../api/queries';
+import { findPartner, useChitanta, useIncasariFactura, useInvoice } from '../../api/queries';
 import type { Chitanta } from '../../api/types';
 import { buildInvoiceWithReceiptPdf, saveInvoiceWithReceiptPdf } from '../../pdf/invoiceWithReceiptPdf';
 import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
@@ -56,7 +56,6 @@ export function ReceiptDetailPage() {
   const receipt: Chitanta | null | undefined = receiptQuery.data;
   const relatedId = allocations.data?.[0]?.factura_id ?? receipt?.factura_id ?? null;
   const invoice = useInvoice(relatedId);
-  const partners = usePartners(invoice.data?.invoice.firma_id ?? receipt?.firma_id);
   const updateReceipt = useUpdateChitanta();
   const cancelReceipt = useAnuleazaChitanta();
   const reactivateReceipt = useReactiveazaChitanta();
@@ -84,7 +83,9 @@ export function ReceiptDetailPage() {
 
   const invoiceDocument = async () => {
     const loaded = invoice.data!;
-    const partner = (partners.data ?? []).find((p) => p.id === loaded.invoice.partener_id) ?? null;
+    const { firma_id: firmaId, partener_id: partnerId, partener_denumire: partnerName } = loaded.invoice;
+    // The invoice's client alone, found by its name: the document does not need the company's whole list.
+    const partner = partnerId === null ? null : await findPartner(firmaId, partnerId, partnerName ?? '');
     return { ...loaded, partner, issuer: await issuerOf(r.firma_id) };
   };
 
