@@ -152,7 +152,17 @@ export function useListPages<T, Q extends object, P extends ListPage<T> = ListPa
   if (known.current.firmaId !== firmaId) known.current = { firmaId };
   if (answered?.data) known.current.page = answered.data;
   const latest = known.current.page;
-  const pageAt = (index: number) => results[Math.floor(index / LIST_PAGE_ROWS) - first]?.data;
+  // A page of a new question on its way shows the rows the previous question had there, not empty rows.
+  const shown = useRef<{ firmaId: Id; pages: Map<number, P> }>({ firmaId, pages: new Map() });
+  const before = shown.current.firmaId === firmaId ? shown.current.pages : new Map<number, P>();
+  const now = new Map<number, P>();
+  pages.forEach((page, k) => {
+    const r = results[k];
+    const data = r?.data ?? (r?.isPending ? before.get(page) : undefined);
+    if (data) now.set(page, data);
+  });
+  shown.current = { firmaId, pages: now };
+  const pageAt = (index: number) => now.get(Math.floor(index / LIST_PAGE_ROWS));
   return {
     rowAt: (index) => pageAt(index)?.rows[index % LIST_PAGE_ROWS],
     pageAt,
