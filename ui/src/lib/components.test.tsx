@@ -142,7 +142,7 @@ describe('line entry fields', () => {
     );
     renderWithCore(<ArticleLine onPick={() => {}} />);
     fireEvent.change(screen.getByRole('combobox', { name: 'Denumire' }), { target: { value: 'caramida' } });
-    await answered();
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
     expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
       '[CAR]Cărămidă plină10,00\u00a0RON / buc',
     ]);
@@ -162,13 +162,15 @@ describe('line entry fields', () => {
     const searched = () => callsOf(invoke, 'list_articole').map((c) => (c.query as { search: string }).search);
     expect(searched()).toEqual(['c']);
     await act(async () => release());
-    await answered();
-    expect(searched()).toEqual(['c', 'cime']);
+    await waitFor(() => expect(searched()).toEqual(['c', 'cime']), { timeout: 5000 });
     await act(async () => release());
-    await answered();
-    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
-      '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
-    ]);
+    await waitFor(
+      () =>
+        expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
+          '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
+        ]),
+      { timeout: 5000 },
+    );
   });
 
   it('closes on an emptied field and on a press outside', async () => {
@@ -176,13 +178,11 @@ describe('line entry fields', () => {
     renderWithCore(<ArticleLine onPick={() => {}} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
-    await answered();
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
     fireEvent.change(field, { target: { value: '' } });
     expect(screen.queryByRole('listbox')).toBeNull();
     fireEvent.focus(field);
-    await answered();
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('listbox')).toBeNull();
   });
@@ -234,12 +234,12 @@ describe('suggestions from the keyboard', () => {
     renderWithCore(<ArticleForm onPick={pick} onSubmit={submit} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
-    await answered();
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
     // Enter with nothing highlighted: no pick, no submit.
     expect(fireEvent.keyDown(field, { key: 'Enter' })).toBe(false);
     expect(pick).not.toHaveBeenCalled();
     fireEvent.change(field, { target: { value: 'c' } });
-    await answered();
+    await waitFor(() => expect(screen.getAllByRole('option').length).toBeGreaterThan(1), { timeout: 5000 });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key: 'ArrowUp' });
@@ -258,15 +258,14 @@ describe('suggestions from the keyboard', () => {
     renderWithCore(<ArticleForm onPick={pick} onSubmit={() => {}} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
-    await answered();
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key });
     expect(screen.queryByRole('listbox')).toBeNull();
     expect(pick).not.toHaveBeenCalled();
     // ArrowDown opens it again.
     fireEvent.keyDown(field, { key: 'ArrowDown' });
-    await answered();
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
   });
 });
 
