@@ -1,7 +1,7 @@
 import { invokeCommand } from './invoke';
 import type { ArticleListQuery, Articol, CreateArticol, ListPage, UpdateArticol } from './types';
 
-/** Without a query every article of the company; with one, the page of the whole list it asks for. */
+/** Without a query every article of the company, by name; with one, the page it asks for. */
 function list(firmaId: number): Promise<Articol[]>;
 function list(firmaId: number, query: ArticleListQuery): Promise<ListPage<Articol>>;
 function list(firmaId: number, query?: ArticleListQuery) {

@@ -1,7 +1,7 @@
 import { invokeCommand } from './invoke';
 import type { CreatePartner, CuiLookupResult, ListPage, Partner, PartnerListQuery, UpdatePartner } from './types';
 
-/** Without a query every client of the company; with one, the page of the whole list it asks for. */
+/** Without a query every partner of the company, by name; with one, the page it asks for. */
 function list(firmaId: number): Promise<Partner[]>;
 function list(firmaId: number, query: PartnerListQuery): Promise<ListPage<Partner>>;
 function list(firmaId: number, query?: PartnerListQuery) {

@@ -79,7 +79,7 @@ describe('cached reads', () => {
     const invoke = installFakeIpc((name) =>
       name === 'get_active_company'
         ? company({ id: 4 })
-        : name === 'list_partners' || name === 'list_articole'
+        : name === 'list_partners' || name === 'list_articole' || name === 'list_chitante'
           ? noRows
           : [],
     );
@@ -117,11 +117,15 @@ describe('cached reads', () => {
     );
     expect(invoke).toHaveBeenCalledWith('get_invoice_messages', { indexIncarcare: '5012345', firmaId: 4 });
     expect(invoke).toHaveBeenCalledWith('get_incasari_factura', { chitantaId: 12 });
-    expect(invoke).toHaveBeenCalledWith('list_chitante', { firmaId: 4, facturaId: 12, query: undefined });
+    expect(invoke).toHaveBeenCalledWith('list_chitante', {
+      firmaId: 4,
+      facturaId: undefined,
+      query: { factura_id: 12, limit: 1000 },
+    });
     expect(invoke).toHaveBeenCalledWith('list_partners', { firmaId: 4, query: { search: '', limit: 20 } });
     expect(invoke).toHaveBeenCalledWith('list_articole', {
       firmaId: 4,
-      query: { search: '', activ: true, limit: 20 },
+      query: { search: '', status: 'activ', limit: 20 },
     });
   });
 

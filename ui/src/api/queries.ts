@@ -314,33 +314,25 @@ export function useArticleSuggestions(firmaId: Id, search: string, limit = SUGGE
   const text = useAskedText(search.trim(), (asked) => client.isFetching({ queryKey: key(asked), exact: true }) > 0);
   return useQuery({
     queryKey: key(text),
-    queryFn: async () => (await articolApi.list(firmaId as number, { search: text, activ: true, limit })).rows,
+    queryFn: async () => (await articolApi.list(firmaId as number, { search: text, status: 'activ', limit })).rows,
     enabled: isSet(firmaId) && enabled,
     placeholderData: keepPreviousData,
     gcTime: 20_000,
   });
 }
 
-/**
- * One client of a company by its id and name: the core is asked for the clients found by the name (the one asked
- * for among them), never for the whole list.
- */
-export function usePartner(firmaId: Id, id: Id, name: string | null | undefined) {
+/** One client of a company by its id, read by itself: a screen that shows one client does not read them all. */
+export function usePartner(firmaId: Id, id: Id) {
   return useQuery({
-    queryKey: [...queryKeys.partners(firmaId), 'one', id, name ?? ''],
-    queryFn: () => findPartner(firmaId as number, id as number, name ?? ''),
+    queryKey: [...queryKeys.partners(firmaId), 'one', id],
+    queryFn: () => findPartner(firmaId as number, id as number),
     enabled: isSet(firmaId) && isSet(id),
   });
 }
 
-/** The client `id` among those the core finds by `name`, read a page at a time; null when it is not there. */
-export async function findPartner(firmaId: number, id: number, name: string): Promise<Partner | null> {
-  for (let offset = 0; ; offset += LIST_PAGE_ROWS) {
-    const page = await partnerApi.list(firmaId, { search: name, offset, limit: LIST_PAGE_ROWS });
-    const found = page.rows.find((p) => p.id === id);
-    if (found) return found;
-    if (offset + page.rows.length >= page.count_matching || page.rows.length === 0) return null;
-  }
+/** The client `id` of the company, or null when it is not there. */
+export async function findPartner(firmaId: number, id: number): Promise<Partner | null> {
+  return (await partnerApi.list(firmaId, { id, limit: 1 })).rows[0] ?? null;
 }
 
 /**
@@ -375,14 +367,23 @@ export function useInvoiceMessages(indexIncarcare: KeyPart, firmaId: Id) {
   });
 }
 
-/** The receipts that pay one invoice, as the core answers for it: not the company's whole list. */
+/** The receipts issued for one invoice, cancelled ones too, newest first: not the company's whole list. */
 export function useInvoiceReceipts(firmaId: Id, facturaId: Id) {
   return useQuery({
     queryKey: queryKeys.chitanteFactura(firmaId, facturaId),
-    queryFn: () => chitantaApi.list(firmaId as number, facturaId as number),
+    queryFn: async () =>
+      (
+        await chitantaApi.list(firmaId as number, undefined, {
+          factura_id: facturaId as number,
+          limit: INVOICE_RECEIPTS_MAX,
+        })
+      ).rows,
     enabled: isSet(firmaId) && isSet(facturaId),
   });
 }
+
+/** More receipts than one invoice is ever paid by; the page's own limit. */
+const INVOICE_RECEIPTS_MAX = 1000;
 
 export function useChitanta(id: Id) {
   return useQuery({

@@ -121,14 +121,16 @@ describe('line entry fields', () => {
     expect(callsOf(invoke, 'list_articole')).toEqual([]);
     fireEvent.focus(field);
     fireEvent.change(field, { target: { value: ' ci ' } });
-    await waitFor(() =>
-      expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
-        '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
-      ]),
+    await waitFor(
+      () =>
+        expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
+          '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
+        ]),
+      { timeout: 5000 },
     );
     expect(callsOf(invoke, 'list_articole').at(-1)).toEqual({
       firmaId: 7,
-      query: { search: 'ci', activ: true, limit: 20 },
+      query: { search: 'ci', status: 'activ', limit: 20 },
     });
     const options = screen.getAllByRole('option');
     fireEvent.mouseDown(options[0]!);

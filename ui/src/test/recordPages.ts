@@ -13,7 +13,7 @@ const holds = (needle: string, ...texts: (string | null)[]) =>
 
 export function filterPartnerRows(all: readonly Partner[], query: PartnerListQuery): Partner[] {
   const needle = foldRo((query.search ?? '').trim());
-  return all.filter((p) => holds(needle, p.denumire, p.cui));
+  return all.filter((p) => (query.id === undefined || p.id === query.id) && holds(needle, p.denumire, p.cui));
 }
 
 export function filterArticleRows(all: readonly Articol[], query: ArticleListQuery): Articol[] {
@@ -21,7 +21,7 @@ export function filterArticleRows(all: readonly Articol[], query: ArticleListQue
   return all.filter(
     (a) =>
       holds(needle, a.denumire, a.cod) &&
-      (query.tip === undefined || a.tip === query.tip) &&
-      (query.activ === undefined || a.activ === query.activ),
+      (query.tip === undefined || query.tip === 'toate' || a.tip === query.tip) &&
+      (query.status === undefined || query.status === 'toate' || a.activ === (query.status === 'activ')),
   );
 }

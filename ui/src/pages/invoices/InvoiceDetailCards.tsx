@@ -216,7 +216,7 @@ export function InvoiceLinesCard({
   );
 }
 
-/** The receipts in force that pay the invoice, newest first. */
+/** The receipts issued for the invoice, cancelled ones included. */
 export function InvoiceReceiptsCard({ receipts }: { receipts: Chitanta[] }) {
   if (receipts.length === 0) return null;
   return (

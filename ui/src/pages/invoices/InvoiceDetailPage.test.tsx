@@ -73,9 +73,11 @@ async function openDetail(
   const core = installScreensCore({
     answers: {
       get_invoice: () => ({ invoice: current, lines: [line] }),
-      // As the core answers for one invoice: its receipts in force, oldest first.
-      list_chitante: (a) =>
-        a.facturaId === 5 ? [...(options.receipts ?? [])].reverse().filter((r) => r.status === 'activa') : [],
+      // As the core answers the receipts issued for one invoice: all of them, newest first.
+      list_chitante: (a) => {
+        const rows = (a.query as { factura_id?: number } | undefined)?.factura_id === 5 ? (options.receipts ?? []) : [];
+        return { rows, count_all: rows.length, count_matching: rows.length };
+      },
       generate_xml: () => {
         current = { ...current, xml_path: '/date/xml/FCT_12.xml' };
         return current.xml_path;
@@ -227,7 +229,7 @@ describe('invoice detail', () => {
 
   it('reads its own receipts and its own client, never the company’s whole lists, and prints that client', async () => {
     const partners = [
-      partner({ id: 30, firma_id: 9, denumire: 'Ștefănescu SRL Filiala' }),
+      partner({ id: 30, firma_id: 9, denumire: 'Ștefănescu SRL' }),
       partner({ id: 31, firma_id: 9, denumire: 'Ștefănescu SRL', cui: 'RO31' }),
     ];
     const { invoke } = await openDetail(
@@ -238,20 +240,16 @@ describe('invoice detail', () => {
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Vizualizare PDF' }));
     });
-    expect(callsOf(invoke, 'list_chitante')).toEqual([{ firmaId: 9, facturaId: 5 }]);
-    const partnerReads = callsOf(invoke, 'list_partners');
-    expect(partnerReads.length).toBeGreaterThan(0);
-    for (const read of partnerReads) expect(read).toMatchObject({ firmaId: 9, query: { search: 'Ștefănescu SRL' } });
+    expect(callsOf(invoke, 'list_chitante')).toEqual([{ firmaId: 9, query: { factura_id: 5, limit: 1000 } }]);
+    expect(callsOf(invoke, 'list_partners')).toEqual([{ firmaId: 9, query: { id: 31, limit: 1 } }]);
     await waitFor(() =>
       expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls.at(-1)?.[3]).toMatchObject({ id: 31 }),
     );
   });
 
   it('with only cancelled receipts there is no combined document to offer', async () => {
-    const { invoke } = await openDetail({}, { receipts: [receipt(3, 'anulata')] });
-    await waitFor(() => expect(callsOf(invoke, 'list_chitante')).toHaveLength(1));
-    await act(async () => {});
-    expect(screen.queryByText(/Chitanțe emise/)).toBeNull();
+    await openDetail({}, { receipts: [receipt(3, 'anulata')] });
+    await screen.findByText('Chitanțe emise (1)');
     expect(screen.queryByRole('button', { name: 'PDF factură + chitanță' })).toBeNull();
   });
 

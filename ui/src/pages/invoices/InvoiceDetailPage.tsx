@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
@@ -36,6 +36,8 @@ import { InvoiceReceiptForm } from './InvoiceReceiptForm';
 import { InvoiceUploadHistory } from './InvoiceUploadHistory';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
+
+const NO_RECEIPTS: Chitanta[] = [];
 
 /** A document on screen: its in-memory address and how its "Descarcă" saves that same document. */
 interface Preview {
@@ -80,11 +82,9 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const vatShown = (company ?? active)?.tip_tva !== 'fara_tva';
 
   // The invoice's own client and receipts, asked of the core by themselves: not the company's whole lists.
-  const partner: Partner | null = usePartner(firmaId, invoice.partener_id, invoice.partener_denumire).data ?? null;
+  const partner: Partner | null = usePartner(firmaId, invoice.partener_id).data ?? null;
   const messages = useInvoiceMessages(invoice.index_incarcare, firmaId);
-  const paying = useInvoiceReceipts(firmaId, invoice.id).data;
-  // The core gives them oldest first; the card and the combined document take the newest first.
-  const receipts = useMemo(() => [...(paying ?? [])].reverse(), [paying]);
+  const receipts = useInvoiceReceipts(firmaId, invoice.id).data ?? NO_RECEIPTS;
   const receiptSeries = useReceiptSeries(firmaId);
 
   const reason = useReasonDialog();

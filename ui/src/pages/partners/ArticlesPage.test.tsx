@@ -187,8 +187,8 @@ describe('the list', () => {
   it.each([
     ['ART', 'toate', 'toate', { search: 'ART' }, ['Cablu', 'Cartuș']],
     ['', 'serviciu', 'toate', { search: '', tip: 'serviciu' }, ['Consultanță']],
-    ['', 'toate', 'inactiv', { search: '', activ: false }, ['Cartuș']],
-    ['', 'produs', 'activ', { search: '', tip: 'produs', activ: true }, ['Cablu']],
+    ['', 'toate', 'inactiv', { search: '', status: 'inactiv' }, ['Cartuș']],
+    ['', 'produs', 'activ', { search: '', tip: 'produs', status: 'activ' }, ['Cablu']],
     ['x1', 'toate', 'toate', { search: 'x1' }, ['Consultanță']],
   ])(
     'search %j, type %s, status %s asks the core for %j and shows %j',

@@ -117,11 +117,7 @@ export type StatusFilter = 'toate' | 'activ' | 'inactiv';
 
 /** What the core is asked for the screen's search and filters; a filter showing all is left out. */
 export function articleQuery(search: string, tip: TypeFilter, status: StatusFilter): ArticleListQuery {
-  return {
-    search,
-    ...(tip === 'toate' ? {} : { tip }),
-    ...(status === 'toate' ? {} : { activ: status === 'activ' }),
-  };
+  return { search, ...(tip === 'toate' ? {} : { tip }), ...(status === 'toate' ? {} : { status }) };
 }
 
 /** A select's choices, with a stored value that is not among them kept as one more choice. */

@@ -226,9 +226,8 @@ export function ProformasPage() {
   /** The proforma as stored, its customer and its own company, ready for the document. */
   const documentOf = async (p: Proforma) => {
     const loaded = await proformaApi.get(p.id);
-    const { partener_id: partnerId, partener_denumire: partnerName } = loaded.proforma;
-    const partner =
-      partnerId === null ? null : await findPartner(loaded.proforma.firma_id, partnerId, partnerName ?? '');
+    const partnerId = loaded.proforma.partener_id;
+    const partner = partnerId === null ? null : await findPartner(loaded.proforma.firma_id, partnerId);
     const issuer = await issuerOf(loaded.proforma.firma_id);
     return { ...loaded, partner, issuer };
   };

@@ -83,9 +83,9 @@ export function ReceiptDetailPage() {
 
   const invoiceDocument = async () => {
     const loaded = invoice.data!;
-    const { firma_id: firmaId, partener_id: partnerId, partener_denumire: partnerName } = loaded.invoice;
-    // The invoice's client alone, found by its name: the document does not need the company's whole list.
-    const partner = partnerId === null ? null : await findPartner(firmaId, partnerId, partnerName ?? '');
+    const { firma_id: firmaId, partener_id: partnerId } = loaded.invoice;
+    // The invoice's client alone: the document does not need the company's whole list.
+    const partner = partnerId === null ? null : await findPartner(firmaId, partnerId);
     return { ...loaded, partner, issuer: await issuerOf(r.firma_id) };
   };
 

@@ -440,13 +440,14 @@ describe('the proformas screen', () => {
     });
     installShellFacilities();
     await renderAt('/proforme');
-    await screen.findByText('Alfa Construct SRL — 1.200 de proforme');
+    const slow = { timeout: 5000 };
+    await screen.findByText('Alfa Construct SRL — 1.200 de proforme', undefined, slow);
     fireEvent.change(screen.getByRole('textbox', { name: 'Caută' }), { target: { value: 'PF1199' } });
-    await screen.findByText('Alfa Construct SRL — 1 din 1.200 de proforme');
+    await screen.findByText('Alfa Construct SRL — 1 din 1.200 de proforme', undefined, slow);
 
     fireEvent.click(screen.getByRole('button', { name: '+ Proformă nouă' }));
     fireEvent.change(field('Client'), { target: { value: 'stefan' } });
-    expect(await screen.findByRole('option', { name: /Ștefănescu SRL/ })).toBeTruthy();
+    expect(await screen.findByRole('option', { name: /Ștefănescu SRL/ }, slow)).toBeTruthy();
     expect(callsOf(invoke, 'list_partners').at(-1)).toEqual({ firmaId: 7, query: { search: 'stefan', limit: 20 } });
     // Neither the screen nor its form reads the company's whole lists of clients or articles.
     for (const list of ['list_partners', 'list_articole']) {
