@@ -121,7 +121,7 @@ describe('clients, articles and proformas of a large company', () => {
       box: '[data-testid="clienti-scroll"]',
       // The company's own customer, made at its start, is one more.
       names: byName([...CLIENTS, 'BETA CONSULT SRL']),
-      count: ['3.001 de clienți', '1 din 3.001 de clienți'],
+      count: ['3.001 clienți', '1 din 3.001 clienți'],
       search: 'stefan',
       found: 'Ștefănescu Construct SRL',
       narrower: 'client 29',
