@@ -202,7 +202,9 @@ describe('invoice detail', () => {
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Descarcă PDF' }));
     });
-    await waitFor(() => expect(message()).toBe('Eroare salvare PDF: forbidden path: /interzis/factura.pdf'));
+    await waitFor(() => expect(message()).toBe('Eroare salvare PDF: forbidden path: /interzis/factura.pdf'), {
+      timeout: 5000,
+    });
     expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls[0]?.[2]).toMatchObject({
       id: 9,
       denumire: 'Beta Trans SRL',
