@@ -376,10 +376,10 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         // with a space) or in its client's name. The matching ids are read in order once: counted, and those of
         // the page kept.
         const int p = page.first_free();
-        auto stmt = conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " AND (f.id IN (" +
-                                 search.ids("cautare_facturi", {"numar"}, p) + ") OR f.partener_id IN (" +
-                                 search.ids("cautare_parteneri", {"denumire"}, p) + ")) ORDER BY " +
-                                 std::string(page.order));
+        auto stmt =
+            conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " AND (f.id IN (" +
+                         search.ids("cautare_facturi", {"numar"}, p) + ") OR f.partener_id IN (" +
+                         search.ids("cautare_parteneri", {"denumire"}, p) + ")) ORDER BY " + std::string(page.order));
         page.bind_filters(stmt, firma_id);
         stmt.bind(p, search.value());
         while (stmt.step()) {

@@ -61,8 +61,7 @@ TextSearch::TextSearch(const OptText& typed) : folded_(fold_for_search(typed.val
     value_ += '"';
 }
 
-std::string TextSearch::ids(std::string_view table, std::initializer_list<std::string_view> columns,
-                            int param) const {
+std::string TextSearch::ids(std::string_view table, std::initializer_list<std::string_view> columns, int param) const {
     const std::string p = "?" + std::to_string(param);
     const std::string t(table);
     std::string sql;

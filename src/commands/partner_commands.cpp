@@ -59,8 +59,7 @@ JsonText list_partners(AppState& state, std::int64_t firma_id, std::optional<Par
     const int id_param = next;
     if (query->id) where += " AND id = ?" + std::to_string(next++);
     const int search_param = next;
-    if (!search.empty())
-        where += " AND id IN (" + search.ids("cautare_parteneri", {"denumire", "cui"}, next++) + ")";
+    if (!search.empty()) where += " AND id IN (" + search.ids("cautare_parteneri", {"denumire", "cui"}, next++) + ")";
     // Partners of one name come in row order, as the whole list reads them from the company's name index.
     return sql_page(
         *db, "parteneri", PARTNER_SELECT, firma_id, where, next, "denumire, id", window,

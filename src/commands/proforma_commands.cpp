@@ -184,12 +184,12 @@ JsonText list_proforme(AppState& state, std::int64_t firma_id, std::optional<Pro
     // or in the customer's name; read in the whole list's order.
     const TextSearch search(query->search);
     auto stmt = db->prepare(with_suffix(
-        PROFORMA_SELECT, " WHERE p.firma_id = ?1" +
-                             (search.empty() ? std::string()
-                                             : " AND (p.id IN (" + search.ids("cautare_proforme", {"numar"}, 2) +
-                                                   ") OR p.partener_id IN (" +
-                                                   search.ids("cautare_parteneri", {"denumire"}, 2) + "))") +
-                             " ORDER BY p.data_emitere DESC, p.numar DESC"));
+        PROFORMA_SELECT,
+        " WHERE p.firma_id = ?1" +
+            (search.empty() ? std::string()
+                            : " AND (p.id IN (" + search.ids("cautare_proforme", {"numar"}, 2) +
+                                  ") OR p.partener_id IN (" + search.ids("cautare_parteneri", {"denumire"}, 2) + "))") +
+            " ORDER BY p.data_emitere DESC, p.numar DESC"));
     stmt.bind(1, firma_id);
     if (!search.empty()) stmt.bind(2, search.value());
     PageWriter page(window);

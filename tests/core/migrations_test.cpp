@@ -112,8 +112,8 @@ TEST(Migrations, RowsFromBeforeTheSearchTextsAreFound) {
     }
     auto conn = open_database_at(file);
     const auto found = [&](const std::string& index, const std::string& phrase) {
-        return scalar(conn, "SELECT group_concat(rowid) FROM " + index + " WHERE " + index + " MATCH '\"" + phrase +
-                                "\"'");
+        return scalar(conn,
+                      "SELECT group_concat(rowid) FROM " + index + " WHERE " + index + " MATCH '\"" + phrase + "\"'");
     };
     EXPECT_EQ(found("cautare_parteneri", "stefanescu"), "1");
     EXPECT_EQ(found("cautare_parteneri", "ro99"), "1");
@@ -126,9 +126,10 @@ TEST(Migrations, RowsFromBeforeTheSearchTextsAreFound) {
     EXPECT_EQ(found("cautare_facturi", "gv-1946"), "NULL");
     EXPECT_EQ(found("cautare_facturi", "gv1947"), "1");
     EXPECT_EQ(found("cautare_chitante", "tutuianu"), "NULL");
-    for (const char* index : {"cautare_parteneri", "cautare_articole", "cautare_facturi", "cautare_proforme",
-                              "cautare_chitante"})
-        conn.execute_batch(std::string("INSERT INTO ") + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
+    for (const char* index :
+         {"cautare_parteneri", "cautare_articole", "cautare_facturi", "cautare_proforme", "cautare_chitante"})
+        conn.execute_batch(std::string("INSERT INTO ") + index + " (" + index +
+                           ", rank) VALUES ('integrity-check', 1)");
 }
 
 TEST(Migrations, FailingMigrationRollsBackAndStopsTheRest) {

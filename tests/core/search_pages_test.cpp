@@ -73,7 +73,8 @@ protected:
 // Names as they are written in Romania: comma-below and cedilla forms, capitals, and the same name without them.
 constexpr const char* kPartners =
     "INSERT INTO parteneri (id, firma_id, denumire, cui) VALUES"
-    " (20, 1, 'Ștefănescu Construct SRL', 'RO12345'), (21, 1, 'ŞTEFAN & FIII', NULL), (22, 1, 'stefan ion PFA', '4123'),"
+    " (20, 1, 'Ștefănescu Construct SRL', 'RO12345'), (21, 1, 'ŞTEFAN & FIII', NULL), (22, 1, 'stefan ion PFA', "
+    "'4123'),"
     " (23, 1, 'Șantierul Naval', 'RO555'), (24, 1, 'Întreprinderea Țării', NULL), (25, 1, 'Alfa \"Beta\" 100%', 'X'),"
     " (26, 2, 'Ștefan la alta firmă', 'RO12345');";
 
@@ -193,22 +194,14 @@ TEST_F(SearchPagesTest, ReceiptsAndProformasAreFoundByNumberAndNameAsTyped) {
         std::vector<std::int64_t> ids;  // in the list's order, newest first
     };
     const Case cases[] = {
-        {"list_chitante", "GV-1946", {1}},
-        {"list_chitante", "gv 1946", {1}},
-        {"list_chitante", "GV1946", {1}},
-        {"list_chitante", "gv-194", {2, 1}},
-        {"list_chitante", "1946", {3, 1}},
-        {"list_chitante", "tutuianu stefan", {1}},
-        {"list_chitante", "serban", {2}},
-        {"list_chitante", "ro7", {1}},
-        {"list_chitante", "banca 19", {3}},
-        {"list_proforme", "PF-5", {2, 1}},
-        {"list_proforme", "pf 51", {2}},
-        {"list_proforme", "pfx5", {3}},
-        {"list_proforme", "stefanescu", {1}},
-        {"list_proforme", "SANTIERUL", {2}},
-        {"list_proforme", "client bun", {3}},
-        {"list_proforme", "pf", {3, 2, 1}},
+        {"list_chitante", "GV-1946", {1}},    {"list_chitante", "gv 1946", {1}},
+        {"list_chitante", "GV1946", {1}},     {"list_chitante", "gv-194", {2, 1}},
+        {"list_chitante", "1946", {3, 1}},    {"list_chitante", "tutuianu stefan", {1}},
+        {"list_chitante", "serban", {2}},     {"list_chitante", "ro7", {1}},
+        {"list_chitante", "banca 19", {3}},   {"list_proforme", "PF-5", {2, 1}},
+        {"list_proforme", "pf 51", {2}},      {"list_proforme", "pfx5", {3}},
+        {"list_proforme", "stefanescu", {1}}, {"list_proforme", "SANTIERUL", {2}},
+        {"list_proforme", "client bun", {3}}, {"list_proforme", "pf", {3, 2, 1}},
     };
     for (const auto& c : cases) {
         const Json p = ok(c.command, {{"firmaId", 1}, {"query", {{"search", c.typed}}}});
