@@ -84,7 +84,7 @@ const CASES = [
     last: (m) => ({ text: m.lastArticle }),
   },
   // The first screen of every start: measured from the page's own start, reloaded.
-  { name: 'acasa', path: '/', reload: true, ready: '[data-screen="DashboardPage"] a' },
+  { name: 'acasa', path: '/', reload: true, ready: { text: 'în aplicație' } },
   {
     name: 'editor',
     path: '/factura/noua',
@@ -369,14 +369,17 @@ async function coreSearch(driver, command, text) {
   return r.ms;
 }
 
+/** One run of a case in a fresh window: its figures, and what failed, if anything, with the figures taken before. */
 async function measure(profile, marks, c) {
+  const out = {};
   const app = await startApp(profile);
   try {
     const { driver } = app;
     await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await driver.manage().setTimeouts({ script: 180000 });
     const path = typeof c.path === 'function' ? c.path(marks) : c.path;
     const ready = typeof c.ready === 'function' ? c.ready(marks) : c.ready;
-    const out = await open(driver, path, ready, c.reload);
+    Object.assign(out, await open(driver, path, ready, c.reload));
     if (c.last) {
       out.lastRow = await scrollToLast(driver, c.last(marks));
       // Back to the top, as a user starting a search would be.
@@ -385,10 +388,10 @@ async function measure(profile, marks, c) {
       );
     }
     if (c.search) {
+      out.core = await coreSearch(driver, c.search.command, c.search.text);
       const typed = await type(driver, c.search.field, c.search.text, c.search.shown ?? c.search.text, 'main');
       out.key = typed.key;
       out.block = Math.max(out.block, typed.block);
-      out.core = await coreSearch(driver, c.search.command, c.search.text);
     }
     for (const s of c.suggest ?? []) {
       const typed = await type(driver, s.field, s.text, s.text, '[role="option"]');
@@ -396,7 +399,15 @@ async function measure(profile, marks, c) {
       out.block = Math.max(out.block, typed.block);
     }
     await driver.executeScript('window.__frames = false');
-    return { ...out, ...webProcessMemory(profile) };
+    Object.assign(out, webProcessMemory(profile));
+    return { out };
+  } catch (e) {
+    try {
+      Object.assign(out, webProcessMemory(profile));
+    } catch {
+      // the window is gone
+    }
+    return { out, error: e };
   } finally {
     await app.stop();
   }
@@ -422,16 +433,22 @@ for (const company of companies) {
     for (const c of CASES) {
       const runs = [];
       for (let run = 0; run < RUNS; run++) {
+        let result;
         try {
-          runs.push(await measure(profile, marks, c));
+          result = await measure(profile, marks, c);
         } catch (e) {
-          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${e.message.split('\n')[0]}`);
+          result = { out: {}, error: e };
+        }
+        runs.push(result.out);
+        if (result.error) {
+          // Reported, and the run fails; the figures taken before the failure still show.
+          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.message.split('\n')[0]}`);
           console.error(`FAILED ${failures.at(-1)}`);
         }
       }
       const metrics = {};
       for (const key of ['firstRows', 'block', 'key', 'core', 'lastRow', 'rss', 'peak'])
-        metrics[key] = runs.length === RUNS ? median(runs.map((r) => r[key])) : undefined;
+        metrics[key] = median(runs.map((r) => r[key]));
       (results[c.name] ??= {})[company.name] = metrics;
       console.error(`${c.name} (${company.name}): ${JSON.stringify(metrics)}`);
     }
