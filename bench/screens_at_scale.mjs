@@ -1,8 +1,17 @@
-// Each list screen in the real window on a company of 100, 10,000 and 100,000 invoices (receipts, proformas and
-// messages in proportion), seeded in a temporary data folder. Per screen and size it prints the time from asking for
-// the screen to its first rows, the longest main-thread block (the largest gap between animation frames, less one
-// frame), the latency of one key typed in its search (from the key to the last change of the list it causes), and
-// the web process's memory (resident, and its peak); each beside the same screen at 100 invoices, as a ratio.
+// The screens of a large company in the real window, each beside the same screen of a company with 100 records of
+// each kind. The large company: 100,000 invoices of 1 to 5 lines, 20,000 receipts, 10,000 proformas, 20,000 clients,
+// 5,000 articles and 50,000 messages, spread over five years and over the clients as payers; both companies also
+// hold an invoice of 5 lines and one of 500. Per case and company, medians of RUNS (3) runs, each in a fresh window:
+// - first rows: from asking for the screen to its first rows (or, for the editor, its client field);
+// - block: the longest main-thread block (the largest gap between animation frames, less one frame) while the
+//   screen opens and settles;
+// - key: for a screen with a search, from the last key of a typed search (without diacritics) to the last change
+//   it makes in the page, once the page shows a match; for the editor, the same for the client and the article
+//   suggestions;
+// - core: the time the core takes to answer the search's command, asked from the page through the bridge;
+// - last row: for the long lists, from the first scroll to the list's last row shown in the window;
+// - memory: the web process's resident memory after the case (and its peak).
+// A case that cannot be measured (no rows, no match, last row never reached) fails the run.
 // Run through bench/screens_at_scale.sh.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -11,73 +20,180 @@ import { By } from '../ui/e2e/einvoicing.mjs';
 import { Profile, startApp } from '../ui/e2e/app.mjs';
 
 const CLI = process.env.QUORVANE_CLI;
-const SIZES = (process.env.SIZES ?? '100,10000,100000').split(',').map(Number);
+const RUNS = Number(process.env.RUNS ?? 3);
+const ONLY = process.env.CASES ? process.env.CASES.split(',') : null;
 
-const SCREENS = [
+const SMALL = { invoices: 100, receipts: 100, proformas: 100, clients: 100, articles: 100, messages: 100 };
+const LARGE = { invoices: 100000, receipts: 20000, proformas: 10000, clients: 20000, articles: 5000, messages: 50000 };
+
+/** A row of the list is on the screen: for lists without a row mark, one of the names the seed gave them. */
+const rowOf = {
+  invoices: '[data-testid^="invoice-row-"]',
+  transmit: 'tr[data-invoice-id]',
+  receipts: 'tr[data-receipt]',
+  proformas: 'tr[data-proforma]',
+  messages: 'tr[data-message-id]',
+  errors: 'main li[data-report-id]',
+};
+
+// Searches typed as Romanians type them: without diacritics, in lower case, a number with a dash.
+const CASES = [
   {
+    name: 'facturi',
     path: '/facturi',
-    rows: '[data-testid^="invoice-row-"]',
-    search: '#facturi-cautare',
+    ready: rowOf.invoices,
+    search: { field: '#facturi-cautare', text: 'dunarea 00013', command: 'list_invoices' },
+    last: (m) => `[data-testid="invoice-row-${m.oldestInvoice}"]`,
   },
-  { path: '/depunere', rows: 'tr[data-invoice-id]' },
   {
+    name: 'facturi GV-',
+    path: '/facturi',
+    ready: rowOf.invoices,
+    search: { field: '#facturi-cautare', text: 'gv-19', shown: 'gv19', command: 'list_invoices' },
+  },
+  { name: 'depunere', path: '/depunere', ready: rowOf.transmit },
+  {
+    name: 'incasari',
     path: '/incasari',
-    rows: 'tr[data-receipt]',
-    search: 'input[aria-label="Caută"]',
+    ready: rowOf.receipts,
+    search: { field: 'main input[aria-label="Caută"]', text: 'ch-12', command: 'list_chitante' },
+    last: () => 'tr[data-receipt="CH-1"]',
   },
   {
+    name: 'proforme',
     path: '/proforme',
-    rows: 'tr[data-proforma]',
-    search: 'input[aria-label="Caută"]',
+    ready: rowOf.proformas,
+    search: { field: 'main input[aria-label="Caută"]', text: 'santierul naval 00020', command: 'list_proforme' },
+    last: () => 'tr[data-proforma="PF1"]',
   },
-  { path: '/primite', rows: 'tr[data-message-id]' },
-  { path: '/depuse', rows: 'tr[data-message-id]' },
-  { path: '/erori', rows: 'main li[data-report-id]' },
-];
+  { name: 'primite', path: '/primite', ready: rowOf.messages },
+  { name: 'depuse', path: '/depuse', ready: rowOf.messages },
+  { name: 'erori', path: '/erori', ready: rowOf.errors },
+  {
+    name: 'clienti',
+    path: '/clienti',
+    ready: (m) => ({ text: m.firstClient }),
+    search: { field: 'main input[placeholder^="Caută"]', text: 'stefanescu 00012', command: 'list_partners' },
+    last: (m) => ({ text: m.lastClient }),
+  },
+  {
+    name: 'articole',
+    path: '/articole',
+    ready: (m) => ({ text: m.firstArticle }),
+    search: { field: 'main input[placeholder^="Caută"]', text: 'surub m00004', command: 'list_articole' },
+    last: (m) => ({ text: m.lastArticle }),
+  },
+  // The first screen of every start: measured from the page's own start, reloaded.
+  { name: 'acasa', path: '/', reload: true, ready: { text: 'în aplicație' } },
+  {
+    name: 'editor',
+    path: '/factura/noua',
+    ready: '#factura-client',
+    suggest: [
+      { field: '#factura-client', text: 'stefanescu 00012' },
+      { field: 'input[aria-label="Denumire linia 1"]', text: 'surub m00004' },
+    ],
+  },
+  { name: 'detaliu 5', path: (m) => `/factura/${m.fiveLines}`, ready: '[data-testid="invoice-lines"] tbody tr' },
+  { name: 'detaliu 500', path: (m) => `/factura/${m.fiveHundredLines}`, ready: '[data-testid="invoice-lines"] tbody tr' },
+].filter((c) => !ONLY || ONLY.includes(c.name));
 
-/** The company through the runner (so the data file is the program's own), then the years of documents in SQL. */
-function seed(profile, invoices) {
+function sql(profile, text) {
+  return execFileSync('sqlite3', [join(profile.appdata, 'quorvane', 'quorvane.db')], { input: text, encoding: 'utf8' });
+}
+
+/**
+ * The company through the runner (so the data file is the program's own, with every migration), then its years of
+ * documents in SQL; the search texts are filled by the file's own triggers. Resolves with the marks the cases look for.
+ */
+function seed(profile, n) {
   const env = { ...process.env, APPDATA: profile.appdata, HOME: profile.dir };
   const requests = [
-    {
-      cmd: 'create_company',
-      args: { data: { denumire: 'ALFA SOFTWARE SRL', cui: '18547290' } },
-    },
+    { cmd: 'create_company', args: { data: { denumire: 'ALFA SOFTWARE SRL', cui: '18547290' } } },
     { cmd: 'select_company', args: { id: 1 } },
+    { cmd: 'create_serie_factura', args: { firmaId: 1, serie: 'GV', numarStart: 1 } },
   ];
-  execFileSync(CLI, [], {
-    env,
-    input: requests.map((r) => JSON.stringify(r)).join('\n') + '\n',
-  });
-  const receipts = Math.max(1, Math.floor(invoices / 5));
-  const proformas = Math.max(1, Math.floor(invoices / 10));
-  const messages = Math.max(3, Math.floor(invoices / 2));
-  const sql = `
-    PRAGMA journal_mode = WAL;
+  execFileSync(CLI, [], { env, input: requests.map((r) => JSON.stringify(r)).join('\n') + '\n' });
+  // Five years of days; row i of a kind falls on day i * days / count, so the newest rows are the highest numbers.
+  const days = 5 * 365;
+  const dateOf = (i, count) => `date('2026-12-01', '-' || (${days} - (${i}) * ${days} / ${count}) || ' days')`;
+  const names = `CASE i % 6 WHEN 0 THEN 'ȘTEFĂNESCU' WHEN 1 THEN 'DUNĂREA' WHEN 2 THEN 'ȘANTIERUL NAVAL'
+                 WHEN 3 THEN 'ȘERBAN ȘI FIII' WHEN 4 THEN 'CONSTRUCȚII MONTAJ' ELSE 'ALFA DISTRIBUȚIE' END`;
+  sql(
+    profile,
+    `PRAGMA journal_mode = WAL;
     BEGIN;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${Math.max(10, invoices / 50)})
-    INSERT INTO parteneri (firma_id, denumire, cui) SELECT 1, 'CLIENT ' || i || ' SRL', 'RO' || (1000 + i) FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${invoices})
+    -- Clients: a few names in many numbered forms, one in seven with a long name (rows of other heights).
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.clients})
+    INSERT INTO parteneri (firma_id, denumire, cui, localitate, judet, telefon)
+    SELECT 1, ${names} || ' ' || printf('%05d', i) || ' SRL'
+              || CASE WHEN i % 7 = 0 THEN ' — SUCURSALA DE EXPLOATARE ȘI ÎNTREȚINERE A REȚELELOR REGIONALE' ELSE '' END,
+           'RO' || (1000000 + i * 37), 'Cluj-Napoca', 'CJ', '07' || (40000000 + i) FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.articles})
+    INSERT INTO articole (firma_id, cod, denumire, um, pret, cota_tva, tip)
+    SELECT 1, 'ART' || printf('%05d', i),
+           CASE i % 4 WHEN 0 THEN 'Șurub M' WHEN 1 THEN 'Cartuș toner ' WHEN 2 THEN 'Manoperă montaj ' ELSE 'Țeavă ' END
+             || printf('%05d', i), 'buc', 1 + i % 500, 19, CASE WHEN i % 3 = 0 THEN 'produs' ELSE 'serviciu' END FROM n;
+    -- Invoices: each to one of the clients, 1 to 5 lines of 100 lei, 100 lei more each.
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.invoices})
     INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda, total_fara_tva,
                          total_tva, total, status_depunere)
-    SELECT 1, 1 + i % ${Math.max(10, invoices / 50)}, 'FCT', i, date('2026-12-01', '-' || ((${invoices} - i) / 40) || ' days'),
-           date('2026-12-31', '-' || ((${invoices} - i) / 40) || ' days'), 'RON', (i * 7919 % 5000) + 0.5, 0,
-           (i * 7919 % 5000) + 0.5, CASE WHEN i % 4 = 0 THEN NULL WHEN i % 4 = 1 THEN 'depusa' ELSE 'ok' END
-    FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${receipts})
-    INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma, status)
-    SELECT 1, i * 5, 'CH', i, '2026-01-01', 'CLIENT ' || i || ' SRL', 10, 'activa' FROM n;
-    INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) SELECT id, factura_id, 10 FROM chitante;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${proformas})
-    INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, total) SELECT 1, 1, 'PF', i, '2026-01-01', 100 FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${messages})
+    SELECT 1, 1 + (i * 7919) % ${n.clients}, 'GV', i, ${dateOf('i', n.invoices)},
+           date(${dateOf('i', n.invoices)}, '+30 days'), 'RON', 50 * (i % 5 + 1) * (i % 5 + 2),
+           9.5 * (i % 5 + 1) * (i % 5 + 2), 59.5 * (i % 5 + 1) * (i % 5 + 2),
+           CASE WHEN i % 4 = 0 THEN NULL WHEN i % 4 = 1 THEN 'depusa' ELSE 'ok' END FROM n;
+    WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)
+    INSERT INTO linii_factura (factura_id, nr_linie, denumire, um, cantitate, pret_unitar, cota_tva, valoare_linie,
+                               valoare_tva)
+    SELECT f.id, k.j, 'Manoperă montaj ' || k.j, 'buc', k.j, 100, '19', 100 * k.j, 19 * k.j
+    FROM facturi f JOIN k ON k.j <= f.numar % 5 + 1;
+    -- The detail's two invoices: 5 lines and 500 lines, the newest of the company.
+    INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, moneda, total_fara_tva, total_tva, total)
+    VALUES (1, 1, 'DET', 5, '2026-12-02', 'RON', 1500, 285, 1785),
+           (1, 1, 'DET', 500, '2026-12-02', 'RON', 12525000, 2379750, 14904750);
+    WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 500)
+    INSERT INTO linii_factura (factura_id, nr_linie, denumire, um, cantitate, pret_unitar, cota_tva, valoare_linie,
+                               valoare_tva)
+    SELECT f.id, k.j, 'Serviciu de mentenanță ' || k.j, 'buc', k.j, 100, '19', 100 * k.j, 19 * k.j
+    FROM facturi f JOIN k ON k.j <= f.numar WHERE f.seria = 'DET';
+    -- Receipts: each pays one invoice, its client the payer.
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.receipts})
+    INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, cui_platitor, suma, mod_plata,
+                          status)
+    SELECT 1, f.id, 'CH', i, ${dateOf('i', n.receipts)}, p.denumire, p.cui, 100, CASE WHEN i % 3 = 0 THEN 'OP' ELSE 'numerar' END,
+           'activa'
+    FROM n JOIN facturi f ON f.firma_id = 1 AND f.seria = 'GV' AND f.numar = 1 + (i * 4999) % ${n.invoices}
+    JOIN parteneri p ON p.id = f.partener_id;
+    INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) SELECT id, factura_id, suma FROM chitante;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.proformas})
+    INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere, moneda, total_fara_tva, total_tva, total,
+                          observatii)
+    SELECT 1, 1 + (i * 3571) % ${n.clients}, 'PF', i, ${dateOf('i', n.proformas)}, 'RON', 100, 19, 119,
+           CASE WHEN i % 5 = 0 THEN 'Avans pentru lucrările de amenajare a spațiului comercial, etapa a doua' END FROM n;
+    INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, um, cantitate, pret_unitar, cota_tva, valoare_linie,
+                                valoare_tva)
+    SELECT id, 1, 'Manoperă montaj', 'buc', 1, 100, '19', 100, 19 FROM proforme;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n.messages})
     INSERT INTO facturi_anaf (firma_id, tip, id_solicitare, detalii, data_creare, mod_test)
     SELECT 1, CASE i % 3 WHEN 0 THEN 'FACTURA PRIMITA' WHEN 1 THEN 'FACTURA TRIMISA' ELSE 'ERORI FACTURA' END,
-           CAST(5000000 + i AS TEXT), 'Factura ' || i, '202612011200', 0 FROM n;
-    COMMIT;`;
-  execFileSync('sqlite3', [join(profile.appdata, 'quorvane', 'quorvane.db')], {
-    input: sql,
-  });
+           CAST(5000000 + i AS TEXT), 'Factura ' || i,
+           strftime('%Y%m%d%H%M', ${dateOf('i', n.messages)}), 0 FROM n;
+    COMMIT;
+    PRAGMA wal_checkpoint(TRUNCATE);`,
+  );
+  const [fiveLines, fiveHundredLines, oldestInvoice, firstClient, lastClient, firstArticle, lastArticle] = sql(
+    profile,
+    `.separator "\\n"
+    SELECT (SELECT id FROM facturi WHERE seria = 'DET' AND numar = 5), (SELECT id FROM facturi WHERE seria = 'DET' AND numar = 500),
+           (SELECT id FROM facturi WHERE seria = 'GV' AND numar = 1),
+           (SELECT denumire FROM parteneri WHERE firma_id = 1 ORDER BY denumire LIMIT 1),
+           (SELECT denumire FROM parteneri WHERE firma_id = 1 ORDER BY denumire DESC LIMIT 1),
+           (SELECT denumire FROM articole WHERE firma_id = 1 ORDER BY denumire LIMIT 1),
+           (SELECT denumire FROM articole WHERE firma_id = 1 ORDER BY denumire DESC LIMIT 1);`,
+  )
+    .trim()
+    .split('\n');
+  return { fiveLines, fiveHundredLines, oldestInvoice, firstClient, lastClient, firstArticle, lastArticle };
 }
 
 /** The window's web process: the one started with this data folder in its environment. */
@@ -94,92 +210,285 @@ function webProcessMemory(profile) {
       // a process that ended meanwhile
     }
   }
-  return { rss: NaN, peak: NaN };
+  throw new Error('the web process was not found');
 }
 
-/** Opens the screen as a link does and measures it in the page; then one key in its search. */
-async function measure(driver, screen) {
-  const open = await driver.executeAsyncScript(
-    `const [path, rows, done] = arguments;
-     let longest = 0, last = performance.now();
-     window.__frames = true;
-     const frame = (t) => { longest = Math.max(longest, t - last); last = t; if (window.__frames) requestAnimationFrame(frame); };
-     requestAnimationFrame(frame);
-     window.__longest = () => longest;
-     const start = performance.now();
-     history.pushState({}, '', path);
-     dispatchEvent(new PopStateEvent('popstate'));
+// In the page: what marks a screen's rows (a selector, or a text the page must contain), the search's folding, the
+// frame watch that finds the longest block.
+const PAGE_HELPERS = `
+  const fold = (s) => s.toLowerCase().replace(/[ăâ]/g, 'a').replace(/î/g, 'i').replace(/[șş]/g, 's').replace(/[țţ]/g, 't');
+  const find = (mark) => {
+    if (typeof mark === 'string') return document.querySelector(mark);
+    const main = document.querySelector('main');
+    if (!main || !main.textContent.includes(mark.text)) return null;
+    const walker = document.createTreeWalker(main, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.textContent.includes(mark.text)) return n.parentElement;
+    return null;
+  };
+  const watchFrames = () => {
+    let longest = 0, last = performance.now();
+    window.__frames = true;
+    const frame = (t) => { longest = Math.max(longest, t - last); last = t; if (window.__frames) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    return { longest: () => longest, reset: () => { longest = 0; } };
+  };
+`;
+
+/** A frame lasts about 16.7 ms; what passes it is time the page could not answer. */
+const blockOf = (longest) => Math.max(0, longest - 16.7);
+
+/**
+ * Opens the screen as a link does (or reloads the page on it, timed from the page's start); resolves once its first
+ * rows show, then after a second to settle.
+ */
+async function open(driver, path, ready, reload) {
+  if (reload) await driver.navigate().refresh();
+  const r = await driver.executeAsyncScript(
+    `${PAGE_HELPERS}
+     const [path, ready, reload, done] = arguments;
+     const frames = watchFrames();
+     window.__watch = frames;
+     const start = reload ? 0 : performance.now();
+     if (!reload) {
+       history.pushState({}, '', path);
+       dispatchEvent(new PopStateEvent('popstate'));
+     }
      const poll = () => {
-       if (document.querySelector(rows)) {
+       if (find(ready)) {
          const firstRows = performance.now() - start;
-         // Settle: the list's rows, counts and the rest of the screen, for a second.
-         setTimeout(() => done({ firstRows, longest: window.__longest() }), 1000);
-       } else if (performance.now() - start > 120000) done({ firstRows: NaN, longest: window.__longest() });
+         setTimeout(() => done({ firstRows, longest: frames.longest() }), 1000);
+       } else if (performance.now() - start > 120000) done({ error: 'no rows after 120 s' });
        else requestAnimationFrame(poll);
      };
      poll();`,
-    screen.path,
-    screen.rows,
+    path,
+    ready,
+    Boolean(reload),
   );
-  let key = NaN;
-  let longest = open.longest;
-  if (screen.search) {
-    const field = await driver.findElement(By.css(screen.search));
-    await field.click();
-    await driver.executeScript(
-      `window.__keyAt = 0; window.__changedAt = 0;
-       document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true, once: true });
-       new MutationObserver(() => { if (window.__keyAt) window.__changedAt = performance.now(); })
-         .observe(document.querySelector('main'), { childList: true, subtree: true, characterData: true });`,
-    );
-    await field.sendKeys('7');
-    await driver.sleep(2000);
-    const r = await driver.executeScript(`return [window.__keyAt, window.__changedAt, window.__longest()]`);
-    key = r[1] > r[0] ? r[1] - r[0] : NaN;
-    longest = r[2];
-  }
-  await driver.executeScript('window.__frames = false');
-  // A frame lasts about 16.7 ms; what passes it is time the page could not answer.
-  return { firstRows: open.firstRows, block: Math.max(0, longest - 16.7), key };
+  if (r.error) throw new Error(`${path}: ${r.error}`);
+  return { firstRows: r.firstRows, block: blockOf(r.longest) };
 }
 
-const results = {};
-for (const size of SIZES) {
-  for (const screen of SCREENS) {
-    const profile = new Profile();
-    try {
-      seed(profile, size);
-      const app = await startApp(profile);
-      try {
-        await app.driver.manage().window().setRect({ width: 1280, height: 800 });
-        const m = await measure(app.driver, screen);
-        results[`${screen.path} ${size}`] = {
-          ...m,
-          ...webProcessMemory(profile),
-        };
-      } finally {
-        await app.stop();
-      }
-    } catch (e) {
-      // A start that failed (a busy machine) is reported as such; the other cases still run.
-      console.error(`${screen.path} ${size}: ${e.message.split('\n')[0]}`);
-      results[`${screen.path} ${size}`] = { firstRows: NaN, block: NaN, key: NaN, rss: NaN, peak: NaN };
-    } finally {
-      profile.remove();
-    }
-    const r = results[`${screen.path} ${size}`];
-    const base = results[`${screen.path} ${SIZES[0]}`];
-    const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? (a / b).toFixed(2) + 'x' : '-');
-    const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : '-');
-    console.log(
-      [
-        screen.path.padEnd(10),
-        String(size).padStart(6),
-        `first rows ${ms(r.firstRows)} (${ratio(r.firstRows, base.firstRows)})`,
-        `longest block ${ms(r.block)}`,
-        `key ${ms(r.key)}`,
-        `memory ${r.rss.toFixed(0)} MB (${ratio(r.rss, base.rss)}), peak ${r.peak.toFixed(0)} MB (${ratio(r.peak, base.peak)})`,
-      ].join('  '),
+/** Scrolls the screen's list (its scrolling box, or the page) to the end until the last row is inside the window. */
+async function scrollToLast(driver, last) {
+  const r = await driver.executeAsyncScript(
+    `${PAGE_HELPERS}
+     const [last, done] = arguments;
+     const start = performance.now();
+     const scrollers = () => [...document.querySelectorAll('main, main *')].filter((e) => {
+       const style = getComputedStyle(e);
+       return /(auto|scroll)/.test(style.overflowY) && e.scrollHeight > e.clientHeight + 1;
+     });
+     const visible = (e) => {
+       const box = e.getBoundingClientRect();
+       return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight + 1;
+     };
+     let settled = 0;
+     const step = () => {
+       const row = find(last);
+       if (row && visible(row)) return done({ ms: performance.now() - start });
+       if (performance.now() - start > 60000) return done({ error: 'the last row was not reached in 60 s (' + (row ? 'present, outside the window' : 'not in the page') + ')' });
+       for (const e of scrollers()) e.scrollTop = e.scrollHeight;
+       document.scrollingElement.scrollTop = document.scrollingElement.scrollHeight;
+       settled++;
+       requestAnimationFrame(step);
+     };
+     step();`,
+    last,
+  );
+  if (r.error) throw new Error(r.error);
+  return r.ms;
+}
+
+/**
+ * Types `text` in the field: all but its last letter, then, once the page has settled, the last letter, whose answer
+ * narrows what the page shows. Waits until the page shows a match (`shown`, folded, in an element of `matchIn`) and
+ * stops changing for two seconds; resolves with the time from the last key to the last change it made, and the
+ * longest block while typing.
+ */
+async function type(driver, field, text, shown, matchIn) {
+  const input = await driver.findElement(By.css(field));
+  await input.click();
+  await driver.executeScript(
+    `window.__keyAt = 0; window.__changedAt = 0; window.__watch.reset();
+     document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true });
+     new MutationObserver(() => { window.__changedAt = performance.now(); })
+       .observe(document.body, { childList: true, subtree: true, characterData: true });`,
+  );
+  const settle = (last) =>
+    driver.executeAsyncScript(
+      `${PAGE_HELPERS}
+       const [shown, matchIn, last, done] = arguments;
+       const start = performance.now();
+       const poll = () => {
+         const found = !last || [...document.querySelectorAll(matchIn)].some((e) => fold(e.textContent).includes(shown));
+         const quiet = performance.now() - Math.max(window.__changedAt, window.__keyAt) > (last ? 2000 : 1000);
+         if (found && quiet) {
+           if (!last) return done({});
+           if (window.__changedAt < window.__keyAt) return done({ error: 'the last key changed nothing' });
+           return done({ key: window.__changedAt - window.__keyAt, longest: window.__watch.longest() });
+         }
+         if (performance.now() - start > 60000) return done({ error: (found ? 'the page kept changing' : 'no match of "' + shown + '" shown') + ' after 60 s' });
+         setTimeout(poll, 50);
+       };
+       poll();`,
+      shown,
+      matchIn,
+      last,
     );
+  await input.sendKeys(text.slice(0, -1));
+  const first = await settle(false);
+  if (first.error) throw new Error(`${field} "${text}": ${first.error}`);
+  await input.sendKeys(text.slice(-1));
+  const r = await settle(true);
+  if (r.error) throw new Error(`${field} "${text}": ${r.error}`);
+  return { key: r.key, block: blockOf(r.longest) };
+}
+
+/** The core's answer to the search, asked from the page as the screen asks it: the median of five. */
+async function coreSearch(driver, command, text) {
+  const r = await driver.executeAsyncScript(
+    `const [command, text, done] = arguments;
+     const times = [];
+     const next = () => {
+       if (times.length === 5) return done({ ms: times.sort((a, b) => a - b)[2] });
+       const start = performance.now();
+       window.__QUORVANE_IPC__.invoke(command, { firmaId: 1, query: { search: text, limit: 100 } }).then(
+         (page) => {
+           if (!page || !(page.count_matching > 0)) return done({ error: command + ' found nothing for "' + text + '"' });
+           times.push(performance.now() - start);
+           next();
+         },
+         (e) => done({ error: command + ': ' + (e instanceof Error ? e.message : String(e)) }));
+     };
+     next();`,
+    command,
+    text,
+  );
+  if (r.error) throw new Error(r.error);
+  return r.ms;
+}
+
+/** One run of a case in a fresh window: its figures, and what failed, if anything, with the figures taken before. */
+async function measure(profile, marks, c) {
+  const out = {};
+  const app = await startApp(profile);
+  try {
+    const { driver } = app;
+    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await driver.manage().setTimeouts({ script: 180000 });
+    const path = typeof c.path === 'function' ? c.path(marks) : c.path;
+    const ready = typeof c.ready === 'function' ? c.ready(marks) : c.ready;
+    Object.assign(out, await open(driver, path, ready, c.reload));
+    if (c.last) {
+      out.lastRow = await scrollToLast(driver, c.last(marks));
+      // Back to the top, as a user starting a search would be.
+      await driver.executeScript(
+        `for (const e of document.querySelectorAll('main, main *')) e.scrollTop = 0; document.scrollingElement.scrollTop = 0;`,
+      );
+    }
+    if (c.search) {
+      out.core = await coreSearch(driver, c.search.command, c.search.text);
+      const typed = await type(driver, c.search.field, c.search.text, c.search.shown ?? c.search.text, 'main');
+      out.key = typed.key;
+      out.block = Math.max(out.block, typed.block);
+    }
+    for (const s of c.suggest ?? []) {
+      const typed = await type(driver, s.field, s.text, s.text, '[role="option"]');
+      out.key = Math.max(out.key ?? 0, typed.key);
+      out.block = Math.max(out.block, typed.block);
+    }
+    await driver.executeScript('window.__frames = false');
+    Object.assign(out, webProcessMemory(profile));
+    return { out };
+  } catch (e) {
+    try {
+      Object.assign(out, webProcessMemory(profile));
+    } catch {
+      // the window is gone
+    }
+    return { out, error: e };
+  } finally {
+    await app.stop();
   }
+}
+
+const median = (values) => {
+  const v = values.filter((x) => x !== undefined).sort((a, b) => a - b);
+  return v.length === 0 ? undefined : v[Math.floor(v.length / 2)];
+};
+
+const companies = [
+  { name: '100', counts: SMALL },
+  { name: 'mare', counts: LARGE },
+];
+const results = {}; // case -> company -> metric -> median
+const failures = [];
+for (const company of companies) {
+  const profile = new Profile();
+  try {
+    const seededAt = Date.now();
+    const marks = seed(profile, company.counts);
+    console.error(`company ${company.name}: seeded in ${((Date.now() - seededAt) / 1000).toFixed(0)} s`);
+    for (const c of CASES) {
+      const runs = [];
+      for (let run = 0; run < RUNS; run++) {
+        let result;
+        try {
+          result = await measure(profile, marks, c);
+        } catch (e) {
+          result = { out: {}, error: e };
+        }
+        runs.push(result.out);
+        if (result.error) {
+          // Reported, and the run fails; the figures taken before the failure still show.
+          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.message.split('\n')[0]}`);
+          console.error(`FAILED ${failures.at(-1)}`);
+        }
+      }
+      const metrics = {};
+      for (const key of ['firstRows', 'block', 'key', 'core', 'lastRow', 'rss', 'peak'])
+        metrics[key] = median(runs.map((r) => r[key]));
+      (results[c.name] ??= {})[company.name] = metrics;
+      console.error(`${c.name} (${company.name}): ${JSON.stringify(metrics)}`);
+    }
+  } finally {
+    profile.remove();
+  }
+}
+
+// The table: per case the large company's figures, each beside the same screen with 100 records.
+const ms = (v) => (v === undefined ? '' : `${v.toFixed(0)} ms`);
+const mb = (v) => (v === undefined ? '' : `${v.toFixed(0)} MB`);
+const ratio = (a, b) => (a === undefined || b === undefined || b <= 0 ? '' : ` (${(a / b).toFixed(2)}x)`);
+const rows = [
+  '| screen | first rows | longest block | search key | core search | last row | memory (peak) |',
+  '|---|---|---|---|---|---|---|',
+];
+const misses = [];
+for (const c of CASES) {
+  const small = results[c.name]?.['100'] ?? {};
+  const large = results[c.name]?.mare ?? {};
+  const pair = (key, fmt) =>
+    small[key] === undefined && large[key] === undefined
+      ? ''
+      : `${fmt(small[key])} → ${fmt(large[key])}${ratio(large[key], small[key])}`;
+  rows.push(
+    `| ${c.name} | ${pair('firstRows', ms)} | ${pair('block', ms)} | ${pair('key', ms)} | ${pair('core', ms)} | ` +
+      `${pair('lastRow', ms)} | ${pair('rss', mb)} (${mb(large.peak)}) |`,
+  );
+  if (large.firstRows !== undefined && small.firstRows > 0 && large.firstRows / small.firstRows > 1.5)
+    misses.push(`${c.name}: first rows ${(large.firstRows / small.firstRows).toFixed(2)}x (goal 1.5x)`);
+  if (large.block > 100) misses.push(`${c.name}: a block of ${large.block.toFixed(0)} ms (goal 100 ms)`);
+  if (large.key > 100) misses.push(`${c.name}: a key answered in ${large.key.toFixed(0)} ms (goal 100 ms)`);
+  if (large.core > 100) misses.push(`${c.name}: the core's search ${large.core.toFixed(0)} ms (goal 100 ms)`);
+  if (large.rss !== undefined && small.rss > 0 && large.rss / small.rss > 1.3)
+    misses.push(`${c.name}: memory ${(large.rss / small.rss).toFixed(2)}x (goal 1.3x)`);
+}
+console.log(`Medians of ${RUNS} runs; each: the company with 100 records of each kind → the large company (ratio).`);
+console.log(rows.join('\n'));
+console.log(misses.length ? `\nGoals missed:\n- ${misses.join('\n- ')}` : '\nEvery goal met.');
+if (failures.length) {
+  console.log(`\nCases that failed (the run fails):\n- ${failures.join('\n- ')}`);
+  process.exit(1);
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Each list screen in the real window at 100, 10,000 and 100,000 invoices (see bench/screens_at_scale.mjs).
-# Usage: bench/screens_at_scale.sh [build dir, default build/release] [sizes, default 100,10000,100000]
+# The screens of a large company beside those of a company with 100 records of each kind, in the real window (see
+# bench/screens_at_scale.mjs). Exits non-zero when a case could not be measured.
+# Usage: bench/screens_at_scale.sh [build dir, default build/release] [runs per case, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-export SIZES="${2:-100,10000,100000}"
+export RUNS="${2:-3}"
 export QUORVANE_EXE="$PWD/$build/quorvane"
 export QUORVANE_CLI="$PWD/$build/quorvane-cli"
 # The window is driven as in the end-to-end tests: WebKitWebDriver and selenium-webdriver from ui/e2e.

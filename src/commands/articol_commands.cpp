@@ -1,5 +1,7 @@
 #include "commands/articol_commands.hpp"
 
+#include "commands/list_page.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -41,13 +43,40 @@ Articol map_articol_row(const db::Statement& row) {
     return a;
 }
 
-std::vector<Articol> list_articole(AppState& state, std::int64_t firma_id) {
+JsonText list_articole(AppState& state, std::int64_t firma_id, std::optional<ArticleListQuery> query) {
     auto db = state.db->lock();
-    auto stmt = db->prepare(articol_select(" WHERE firma_id = ?1 ORDER BY denumire"));
-    stmt.bind(1, firma_id);
-    std::vector<Articol> out;
-    while (stmt.step()) out.push_back(map_articol_row(stmt));
-    return out;
+    if (!query) {
+        auto stmt = db->prepare(articol_select(" WHERE firma_id = ?1 ORDER BY denumire"));
+        stmt.bind(1, firma_id);
+        return json_rows(stmt, map_articol_row);
+    }
+    const PageWindow window = page_window(query->offset, query->limit);
+    // The filters read the article as the list shows it: one stored without a kind is a service.
+    std::string where;
+    int next = 2;
+    const std::string tip = query->tip.value_or("toate");
+    if (tip == "produs" || tip == "serviciu")
+        where += " AND COALESCE(tip, '" + std::string(kDefaultTip) + "') = ?" + std::to_string(next++);
+    else if (tip != "toate")
+        throw AppError::custom(std::string(kArticleListBadTip) + tip);
+    const std::string status = query->status.value_or("toate");
+    if (status == "activ")
+        where += " AND activ <> 0";
+    else if (status == "inactiv")
+        where += " AND activ = 0";
+    else if (status != "toate")
+        throw AppError::custom(std::string(kArticleListBadStatus) + status);
+    const TextSearch search(query->search);
+    const int search_param = next;
+    if (!search.empty()) where += " AND id IN (" + search.ids("cautare_articole", {"denumire", "cod"}, next++) + ")";
+    // Articles of one name come in row order, as the whole list reads them from the company's name index.
+    return sql_page(
+        *db, "articole", ARTICOL_SELECT, firma_id, where, next, "denumire, id", window,
+        [&](db::Statement& stmt) {
+            if (tip != "toate") stmt.bind(2, tip);
+            if (!search.empty()) stmt.bind(search_param, search.value());
+        },
+        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_articol_row(row)); });
 }
 
 Articol get_articol(AppState& state, std::int64_t id) {

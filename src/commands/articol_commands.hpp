@@ -13,7 +13,13 @@ inline constexpr std::string_view ARTICOL_SELECT =
 // another storage class, fails with the database layer's conversion error.
 Articol map_articol_row(const db::Statement& row);
 
-std::vector<Articol> list_articole(AppState& state, std::int64_t firma_id);
+inline constexpr std::string_view kArticleListBadTip = "Unknown article type filter: ";
+inline constexpr std::string_view kArticleListBadStatus = "Unknown article status filter: ";
+
+// Without a query: every article of the company, by name. With one: {"rows", "count_all", "count_matching"}, one
+// page of that order through the type and status filters and the search (found in the name and the code, folded
+// as fold_for_search folds).
+JsonText list_articole(AppState& state, std::int64_t firma_id, std::optional<ArticleListQuery> query);
 Articol get_articol(AppState& state, std::int64_t id);
 Articol create_articol(AppState& state, CreateArticol data);
 Articol update_articol(AppState& state, std::int64_t id, UpdateArticol data);

@@ -138,24 +138,38 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
 
 namespace {
 
-// One page of the receipts list read by `stmt` (the whole list's statement, so a page never orders rows otherwise).
-JsonText receipt_page(db::Statement& stmt, const ReceiptListQuery& q) {
+// One page of the receipts list: the whole list's statement (so a page never orders rows otherwise), limited to the
+// receipts of one invoice and to those the search finds (in the payer, the payer's CUI and "SERIE-NUMĂR", also
+// written with a space or bare).
+JsonText receipt_page(db::Connection& conn, std::int64_t firma_id, const ReceiptListQuery& q) {
+    const PageWindow window = page_window(q.offset, q.limit);
+    const TextSearch search(q.search);
+    std::string where = " WHERE c.firma_id = ?1";
+    int next = 2;
+    if (q.factura_id) where += " AND c.factura_id = ?" + std::to_string(next++);
+    const int search_param = next;
+    if (!search.empty())
+        where += " AND c.id IN (" + search.ids("cautare_chitante", {"numar", "platitor", "cui"}, next++) + ")";
+    auto stmt = conn.prepare(with_suffix(CHITANTA_SELECT, where + " ORDER BY c.data_emitere DESC, c.numar DESC"));
+    stmt.bind(1, firma_id);
+    if (q.factura_id) stmt.bind(2, *q.factura_id);
+    if (!search.empty()) stmt.bind(search_param, search.value());
     // The filters read the row as the list shows it: a receipt without a status or mode is "activa", "numerar".
-    const ListSearch search(q.search);
     const std::string status = q.status.value_or("toate");
     const std::string mode = q.mod_plata.value_or("");
-    PageWriter page(page_window(q.offset, q.limit));
+    PageWriter page(window);
     page.scan(
         stmt,
         [&](const db::Statement& row) {
             if (status != "toate" && row.get_opt_text_view(14).value_or(kStatusActiva) != status) return false;
-            if (!mode.empty() && row.get_opt_text_view(10).value_or(kDefaultModPlata) != mode) return false;
-            if (search.empty()) return true;
-            return search.in(row.get_text_view(6)) ||
-                   search.in(std::string(row.get_text_view(3)) + "-" + std::to_string(row.get_int64(4))) ||
-                   search.in_opt(row.get_opt_text_view(7));
+            return mode.empty() || row.get_opt_text_view(10).value_or(kDefaultModPlata) == mode;
         },
         [](JsonWriter& w, const db::Statement& row) { write_value(w, map_chitanta_row(row)); });
+    if (next > 2) {
+        auto all = conn.prepare("SELECT COUNT(*) FROM chitante WHERE firma_id = ?1");
+        all.bind(1, firma_id);
+        page.set_count_all(all.step() ? all.get_int64(0) : 0);
+    }
     return page.finish();
 }
 
@@ -165,10 +179,11 @@ JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std
                        std::optional<ReceiptListQuery> query) {
     auto db = state.db->lock();
     if (!factura_id) {
+        if (query) return receipt_page(*db, firma_id, *query);
         auto stmt = db->prepare(
             with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
         stmt.bind(1, firma_id);
-        return query ? receipt_page(stmt, *query) : json_rows(stmt, map_chitanta_row);
+        return json_rows(stmt, map_chitanta_row);
     }
     // Those a deletion of the invoice would leave paying nothing.
     auto stmt = db->prepare(with_suffix(CHITANTA_SELECT, kReceiptsPayingInvoiceWhere));

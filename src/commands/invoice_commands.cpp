@@ -348,28 +348,17 @@ std::int64_t count_rows(db::Connection& conn, const std::string& sql, const Page
     return stmt.step() ? stmt.get_int64(0) : 0;
 }
 
-// What the list's search looks in: the series, the number, both written together, and the partner's name,
-// each in lower case (the whole of Unicode, so "Ș" finds "ș").
-bool matches_search(std::string_view needle, std::string_view seria, std::int64_t numar,
-                    std::optional<std::string_view> partener) {
-    const std::string s = text::to_lower(seria);
-    const std::string n = std::to_string(numar);
-    if (s.find(needle) != std::string::npos || n.find(needle) != std::string::npos) return true;
-    if ((s + n).find(needle) != std::string::npos) return true;
-    return partener && text::to_lower(*partener).find(needle) != std::string::npos;
-}
-
 JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
     const auto [offset, limit] = page_window(q.offset, q.limit, kInvoiceListBadPage);
     const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
-    const std::string needle = text::to_lower(q.search.value_or(""));
+    const TextSearch search(q.search);
 
     auto all = conn.prepare("SELECT COUNT(*) FROM facturi WHERE firma_id = ?1");
     all.bind(1, firma_id);
     const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
     std::int64_t count_matching = 0;
     std::vector<std::int64_t> ids;
-    if (needle.empty()) {
+    if (search.empty()) {
         count_matching =
             page.where.empty()
                 ? count_all
@@ -383,14 +372,17 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         stmt.bind(next + 1, offset);
         while (stmt.step()) ids.push_back(stmt.get_int64(0));
     } else {
-        // The search reads the matching rows in order once: it counts them and keeps the ids of the page.
-        auto stmt = conn.prepare(
-            "SELECT f.id, f.seria, f.numar, p.denumire FROM facturi f LEFT JOIN parteneri p ON f.partener_id = p.id "
-            "WHERE f.firma_id = ?1" +
-            page.where + " ORDER BY " + std::string(page.order));
+        // Found in the invoice's number (the series, the number, and both written together, bare, with a dash or
+        // with a space) or in its client's name. The matching ids are read in order once: counted, and those of
+        // the page kept.
+        const int p = page.first_free();
+        auto stmt =
+            conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " AND (f.id IN (" +
+                         search.ids("cautare_facturi", {"numar"}, p) + ") OR f.partener_id IN (" +
+                         search.ids("cautare_parteneri", {"denumire"}, p) + ")) ORDER BY " + std::string(page.order));
         page.bind_filters(stmt, firma_id);
+        stmt.bind(p, search.value());
         while (stmt.step()) {
-            if (!matches_search(needle, stmt.get_text_view(1), stmt.get_int64(2), stmt.get_opt_text_view(3))) continue;
             if (count_matching >= offset && count_matching - offset < limit) ids.push_back(stmt.get_int64(0));
             ++count_matching;
         }

@@ -24,17 +24,27 @@ inline PageWindow page_window(const OptInt& offset, const OptInt& limit, std::st
     return out;
 }
 
-// A list's search: found in any of a row's texts, each in lower case over the whole of Unicode (as the
-// screens compare), so "Ș" finds "ș".
-class ListSearch {
+// The typed text as the stored search texts hold theirs (the tables and triggers of 023_cautare.sql): the
+// Romanian letters ă â î ș ş ț ţ and their capitals become a, i, s, t, then A-Z lower case, byte for byte as the
+// triggers' replace() and lower() do it, so that "stefan", "Ștefan" and "ȘTEFAN" all look for "stefan".
+std::string fold_for_search(std::string_view text);
+
+// A list's search in SQL: the rows of a search index (rowid = the listed row's id) whose columns contain the
+// typed text. Three letters or more are looked up in the trigram index; one or two letters, which no trigram
+// can answer, are looked for in each folded text of the index's table (`<index>_text`).
+class TextSearch {
 public:
-    explicit ListSearch(const OptText& search) : needle_(text::to_lower(search.value_or(""))) {}
-    bool empty() const { return needle_.empty(); }
-    bool in(std::string_view text) const { return text::to_lower(text).find(needle_) != std::string::npos; }
-    bool in_opt(std::optional<std::string_view> text) const { return text && in(*text); }
+    explicit TextSearch(const OptText& typed);
+    bool empty() const { return folded_.empty(); }
+    // "SELECT rowid FROM <table> WHERE ...", reading what it looks for from parameter ?<param>.
+    std::string ids(std::string_view table, std::initializer_list<std::string_view> columns, int param) const;
+    // What to bind to that parameter.
+    const std::string& value() const { return value_; }
 
 private:
-    std::string needle_;
+    std::string folded_;
+    bool indexed_ = false;
+    std::string value_;
 };
 
 // Reads a list in its own order (the statement of the whole list, so a page never orders rows otherwise) and
@@ -65,12 +75,14 @@ public:
     }
 
     std::int64_t matching() const { return matching_; }
+    // For a statement that reads only the rows a search found: the list's own count, read apart.
+    void set_count_all(std::int64_t all) { all_override_ = all; }
 
     // Closes the rows and writes the counts; `more` may add keys of its own after them.
     template <class More>
     JsonText finish(More&& more) {
         w_.end_array();
-        w_.plain_key("count_all").value(all_);
+        w_.plain_key("count_all").value(all_override_.value_or(all_));
         w_.plain_key("count_matching").value(matching_);
         more(w_);
         w_.end_object();
@@ -85,6 +97,44 @@ private:
     JsonWriter w_;
     std::int64_t all_ = 0;
     std::int64_t matching_ = 0;
+    std::optional<std::int64_t> all_override_;
 };
+
+// One page of a company's list whose filters and search are all answered in SQL. `select` reads the list's
+// columns from `table` (unaliased); `where` follows "WHERE firma_id = ?1" with the filters and search, which
+// `bind` binds from ?2 up to ?<next_param - 1>; `order` is the whole list's order with a last key that tells every
+// row apart, so that pages never overlap. Writes {"rows", "count_all", "count_matching"}.
+template <class Bind, class Write>
+JsonText sql_page(db::Connection& conn, std::string_view table, std::string_view select, std::int64_t firma_id,
+                  const std::string& where, int next_param, std::string_view order, PageWindow window, Bind&& bind,
+                  Write&& write) {
+    const std::string from = std::string(table) + " WHERE firma_id = ?1";
+    auto all = conn.prepare("SELECT COUNT(*) FROM " + from);
+    all.bind(1, firma_id);
+    const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
+    std::int64_t count_matching = count_all;
+    if (!where.empty()) {
+        auto matching = conn.prepare("SELECT COUNT(*) FROM " + from + where);
+        matching.bind(1, firma_id);
+        bind(matching);
+        count_matching = matching.step() ? matching.get_int64(0) : 0;
+    }
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    auto rows = conn.prepare(std::string(select) + " WHERE firma_id = ?1" + where + " ORDER BY " + std::string(order) +
+                             " LIMIT ?" + std::to_string(next_param) + " OFFSET ?" + std::to_string(next_param + 1));
+    rows.bind(1, firma_id);
+    bind(rows);
+    rows.bind(next_param, window.limit);
+    rows.bind(next_param + 1, window.offset);
+    while (rows.step()) write(w, rows);
+    w.end_array();
+    w.plain_key("count_all").value(count_all);
+    w.plain_key("count_matching").value(count_matching);
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
 
 }  // namespace quorvane

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "commands/list_page.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -43,13 +45,29 @@ Partner get_partner_by_id(db::Connection& conn, std::int64_t id) {
     return db::query_row(stmt, map_partner_row);
 }
 
-std::vector<Partner> list_partners(AppState& state, std::int64_t firma_id) {
+JsonText list_partners(AppState& state, std::int64_t firma_id, std::optional<PartnerListQuery> query) {
     auto db = state.db->lock();
-    auto stmt = db->prepare(partner_select(" WHERE firma_id = ?1 ORDER BY denumire"));
-    stmt.bind(1, firma_id);
-    std::vector<Partner> out;
-    while (stmt.step()) out.push_back(map_partner_row(stmt));
-    return out;
+    if (!query) {
+        auto stmt = db->prepare(partner_select(" WHERE firma_id = ?1 ORDER BY denumire"));
+        stmt.bind(1, firma_id);
+        return json_rows(stmt, map_partner_row);
+    }
+    const PageWindow window = page_window(query->offset, query->limit);
+    const TextSearch search(query->search);
+    std::string where;
+    int next = 2;
+    const int id_param = next;
+    if (query->id) where += " AND id = ?" + std::to_string(next++);
+    const int search_param = next;
+    if (!search.empty()) where += " AND id IN (" + search.ids("cautare_parteneri", {"denumire", "cui"}, next++) + ")";
+    // Partners of one name come in row order, as the whole list reads them from the company's name index.
+    return sql_page(
+        *db, "parteneri", PARTNER_SELECT, firma_id, where, next, "denumire, id", window,
+        [&](db::Statement& stmt) {
+            if (query->id) stmt.bind(id_param, *query->id);
+            if (!search.empty()) stmt.bind(search_param, search.value());
+        },
+        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_partner_row(row)); });
 }
 
 Partner create_partner(AppState& state, CreatePartner data) {

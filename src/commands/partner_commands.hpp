@@ -16,7 +16,9 @@ Partner map_partner_row(const db::Statement& row);
 // Caller holds the database lock. "Query returned no rows" when the id has no row.
 Partner get_partner_by_id(db::Connection& conn, std::int64_t id);
 
-std::vector<Partner> list_partners(AppState& state, std::int64_t firma_id);
+// Without a query: every partner of the company, by name. With one: {"rows", "count_all", "count_matching"}, one
+// page of that order through the search (found in the name and the CUI, folded as fold_for_search folds).
+JsonText list_partners(AppState& state, std::int64_t firma_id, std::optional<PartnerListQuery> query);
 Partner create_partner(AppState& state, CreatePartner data);
 Partner update_partner(AppState& state, std::int64_t id, UpdatePartner data);
 void delete_partner(AppState& state, std::int64_t id);

@@ -176,23 +176,34 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
 
 JsonText list_proforme(AppState& state, std::int64_t firma_id, std::optional<ProformaListQuery> query) {
     auto db = state.db->lock();
-    auto stmt =
-        db->prepare(with_suffix(PROFORMA_SELECT, " WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC"));
+    if (!query) {
+        auto stmt = db->prepare(
+            with_suffix(PROFORMA_SELECT, " WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC"));
+        stmt.bind(1, firma_id);
+        return json_rows(stmt, map_proforma_row);
+    }
+    const PageWindow window = page_window(query->offset, query->limit);
+    // Found in the number (the series, the number, and both written together, bare, with a dash or with a space)
+    // or in the customer's name; read in the whole list's order.
+    const TextSearch search(query->search);
+    auto stmt = db->prepare(with_suffix(
+        PROFORMA_SELECT,
+        " WHERE p.firma_id = ?1" +
+            (search.empty() ? std::string()
+                            : " AND (p.id IN (" + search.ids("cautare_proforme", {"numar"}, 2) +
+                                  ") OR p.partener_id IN (" + search.ids("cautare_parteneri", {"denumire"}, 2) + "))") +
+            " ORDER BY p.data_emitere DESC, p.numar DESC"));
     stmt.bind(1, firma_id);
-    if (!query) return json_rows(stmt, map_proforma_row);
-
-    const ListSearch search(query->search);
-    PageWriter page(page_window(query->offset, query->limit));
+    if (!search.empty()) stmt.bind(2, search.value());
+    PageWriter page(window);
     page.scan(
-        stmt,
-        [&](const db::Statement& row) {
-            if (search.empty()) return true;
-            const std::string seria(row.get_text_view(3));
-            const std::string numar = std::to_string(row.get_int64(4));
-            return search.in(seria + numar) || search.in(seria) || search.in(numar) ||
-                   search.in_opt(row.get_opt_text_view(14));
-        },
+        stmt, [](const db::Statement&) { return true; },
         [](JsonWriter& w, const db::Statement& row) { write_value(w, map_proforma_row(row)); });
+    if (!search.empty()) {
+        auto all = db->prepare("SELECT COUNT(*) FROM proforme WHERE firma_id = ?1");
+        all.bind(1, firma_id);
+        page.set_count_all(all.step() ? all.get_int64(0) : 0);
+    }
     return page.finish();
 }
 

@@ -89,7 +89,11 @@ constexpr const char* kIndexes =
     "data_emitere);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
-    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n";
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n"
+    // The partner and article lists' own order, so that a page is read from its place; partners (articles) of
+    // one name come in row order, as the sort of the company's rows gave them before.
+    "CREATE INDEX IF NOT EXISTS idx_parteneri_firma_denumire ON parteneri(firma_id, denumire);\n"
+    "CREATE INDEX IF NOT EXISTS idx_articole_firma_denumire ON articole(firma_id, denumire);\n";
 
 // Switching to WAL needs the file to itself, and the engine answers a busy file at once instead of calling the busy
 // handler: several first starts on one new folder then failed with "database is locked". The switch is retried

@@ -186,14 +186,42 @@ struct InvoiceListQuery {
     }
 };
 
-// One page of the receipts list, in its own order (newest first). Every field may be left out.
+// One page of the receipts list, in its own order (newest first); `factura_id` keeps the receipts issued for that
+// invoice, whatever their status. Every field may be left out.
 struct ReceiptListQuery {
     static constexpr const char* kName = "ReceiptListQuery";
     OptInt offset, limit;
     OptText search, status, mod_plata;
+    OptInt factura_id;
     template <class V>
     void fields(V&& f) {
         f("offset", offset), f("limit", limit), f("search", search), f("status", status), f("mod_plata", mod_plata);
+        f("factura_id", factura_id);
+    }
+};
+
+// One page of the company's partners in the whole list's order (by name); `id` keeps only that partner, for a
+// screen that shows one. Every field may be left out.
+struct PartnerListQuery {
+    static constexpr const char* kName = "PartnerListQuery";
+    OptInt offset, limit;
+    OptText search;
+    OptInt id;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("search", search), f("id", id);
+    }
+};
+
+// One page of the company's articles in the whole list's order (by name), through the articles screen's filters:
+// `tip` "toate", "produs" or "serviciu"; `status` "toate", "activ" or "inactiv". Every field may be left out.
+struct ArticleListQuery {
+    static constexpr const char* kName = "ArticleListQuery";
+    OptInt offset, limit;
+    OptText search, tip, status;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("search", search), f("tip", tip), f("status", status);
     }
 };
 

@@ -28,7 +28,8 @@ const char* kIndexNames[] = {
     "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data_partener",
     "idx_facturi_firma_stare",      "idx_facturi_firma_numar",
     "idx_facturi_firma_scadenta",   "idx_facturi_firma_total",
-    "idx_facturi_anaf_factura",
+    "idx_facturi_anaf_factura",     "idx_parteneri_firma_denumire",
+    "idx_articole_firma_denumire",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,

@@ -38,6 +38,7 @@ const char* kExpectedNames[] = {
     "020_platitor_tva_parteneri",
     "021_moneda_facturi_anaf",
     "022_pin_incercari",
+    "023_cautare",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
@@ -86,9 +87,50 @@ TEST(Migrations, DatabaseAtFifteenWithTwoCompaniesReachesTheSameUnits) {
         conn.execute_batch("INSERT INTO firme (denumire, cui) VALUES ('A', '1'), ('B', '2')");
     }
     auto conn = open_database_at(file);
-    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), "22");
+    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM _migrations"), std::to_string(migrations().size()));
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM firme"), "2");
+}
+
+// A file from before the search texts: its rows are found, folded, as soon as it opens, and the texts then follow
+// every write.
+TEST(Migrations, RowsFromBeforeTheSearchTextsAreFound) {
+    test::TempDir dir;
+    auto file = dir.path() / "quorvane.db";
+    {
+        std::vector<Migration> before(migrations().begin(), migrations().end() - 1);
+        ASSERT_EQ(migrations().back().name, "023_cautare");
+        auto conn = open_database_at(file, before);
+        conn.execute_batch(
+            "INSERT INTO firme (id, denumire, cui) VALUES (1, 'A', '1');"
+            "INSERT INTO parteneri (id, firma_id, denumire, cui) VALUES (1, 1, 'ȘTEFĂNESCU SRL', 'RO99');"
+            "INSERT INTO articole (id, firma_id, cod, denumire) VALUES (1, 1, 'ÎNC-1', 'Încălțăminte');"
+            "INSERT INTO facturi (id, firma_id, partener_id, seria, numar, data_emitere) VALUES"
+            " (1, 1, 1, 'GV', 1946, '2025-01-01');"
+            "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere) VALUES (1, 1, 'PFȚ', 7, '2025-01-01');"
+            "INSERT INTO chitante (id, firma_id, serie, numar, data_emitere, platitor, suma) VALUES"
+            " (1, 1, 'CH', 3, '2025-01-01', 'Țuțuianu', 1);");
+    }
+    auto conn = open_database_at(file);
+    const auto found = [&](const std::string& index, const std::string& phrase) {
+        return scalar(conn,
+                      "SELECT group_concat(rowid) FROM " + index + " WHERE " + index + " MATCH '\"" + phrase + "\"'");
+    };
+    EXPECT_EQ(found("cautare_parteneri", "stefanescu"), "1");
+    EXPECT_EQ(found("cautare_parteneri", "ro99"), "1");
+    EXPECT_EQ(found("cautare_articole", "incaltaminte"), "1");
+    EXPECT_EQ(found("cautare_articole", "inc-1"), "1");
+    EXPECT_EQ(found("cautare_facturi", "gv-1946"), "1");
+    EXPECT_EQ(found("cautare_proforme", "pft 7"), "1");
+    EXPECT_EQ(found("cautare_chitante", "tutuianu"), "1");
+    conn.execute_batch("UPDATE facturi SET numar = 1947 WHERE id = 1; DELETE FROM chitante;");
+    EXPECT_EQ(found("cautare_facturi", "gv-1946"), "NULL");
+    EXPECT_EQ(found("cautare_facturi", "gv1947"), "1");
+    EXPECT_EQ(found("cautare_chitante", "tutuianu"), "NULL");
+    for (const char* index :
+         {"cautare_parteneri", "cautare_articole", "cautare_facturi", "cautare_proforme", "cautare_chitante"})
+        conn.execute_batch(std::string("INSERT INTO ") + index + " (" + index +
+                           ", rank) VALUES ('integrity-check', 1)");
 }
 
 TEST(Migrations, FailingMigrationRollsBackAndStopsTheRest) {

@@ -120,6 +120,12 @@ TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts
         {{{"search", "FcT1"}}, {1, 7}},
         {{{"search", "12"}}, {3, 1, 8, 5}},
         {{{"search", "ștefan"}}, {6, 2}},
+        // As documents and people write a number: with a dash or a space; a name without its diacritics.
+        {{{"search", "FCT-12"}}, {1}},
+        {{{"search", "fct 1"}}, {1, 7}},
+        {{{"search", "x-12"}}, {5}},
+        {{{"search", "stefan & fiii"}}, {6, 2}},
+        {{{"search", "Ştefan"}}, {6, 2}},
         {{{"search", "nimic"}}, {}},
         {{{"search", ""}}, {6, 3, 1, 2, 4, 8, 5, 7}},
         // All of them at once, in another order.

@@ -97,7 +97,7 @@ describe('lists at scale and row menus', () => {
     await screen.reload();
     const list = new InvoiceList(screen);
     await list.open();
-    await screen.waitForText(`ALFA SOFTWARE SRL — ${INVOICES} de facturi`, 'p');
+    await screen.waitForText('ALFA SOFTWARE SRL — 3.000 de facturi', 'p');
 
     // Newest first; only what the box shows (and a few rows around it) is in the page.
     const first = await list.waitFor('first rows', (rows) => rows[0] === 'FCT3000');
@@ -139,7 +139,7 @@ describe('lists at scale and row menus', () => {
     await screen.click(By.xpath(`//*[@role="menuitem"][normalize-space(.)='Stornare']`));
     await screen.waitForMessage(`Factură stornată. Storno: FCT${INVOICES + 1}`);
     await list.waitFor('the storno invoice first', (rows) => rows[0] === `FCT${INVOICES + 1}`);
-    await screen.waitForText(`ALFA SOFTWARE SRL — ${INVOICES + 1} facturi`, 'p');
+    await screen.waitForText('ALFA SOFTWARE SRL — 3.001 facturi', 'p');
   });
 
   test('row menus of one and of two receipts show every entry inside the window, and their button closes them', async () => {

@@ -1,8 +1,15 @@
 import { invokeCommand } from './invoke';
-import type { Articol, CreateArticol, UpdateArticol } from './types';
+import type { ArticleListQuery, Articol, CreateArticol, ListPage, UpdateArticol } from './types';
+
+/** Without a query every article of the company, by name; with one, the page it asks for. */
+function list(firmaId: number): Promise<Articol[]>;
+function list(firmaId: number, query: ArticleListQuery): Promise<ListPage<Articol>>;
+function list(firmaId: number, query?: ArticleListQuery) {
+  return invokeCommand<Articol[] | ListPage<Articol>>('list_articole', { firmaId, query });
+}
 
 export const articolApi = {
-  list: (firmaId: number) => invokeCommand<Articol[]>('list_articole', { firmaId }),
+  list,
   get: (id: number) => invokeCommand<Articol>('get_articol', { id }),
   create: (data: CreateArticol) => invokeCommand<Articol>('create_articol', { data }),
   update: (id: number, data: UpdateArticol) => invokeCommand<Articol>('update_articol', { id, data }),

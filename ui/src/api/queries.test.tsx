@@ -42,13 +42,13 @@ function useEveryRead(firmaId: number | undefined, docId: number | undefined, in
   q.useInvoice(docId);
   q.useInvoiceSeries(firmaId);
   q.useInvoiceMessages(index, firmaId);
-  q.useChitante(firmaId);
+  q.useInvoiceReceipts(firmaId, docId);
   q.useChitanta(docId);
   q.useFacturiNeplatite(firmaId);
   q.useIncasariFactura(docId);
   q.useReceiptSeries(firmaId);
-  q.usePartners(firmaId);
-  q.useArticole(firmaId);
+  q.usePartnerSuggestions(firmaId, '');
+  q.useArticleSuggestions(firmaId, '');
   q.useUnitatiMasura();
   q.useAnafMessages(firmaId);
   q.useCoteTva(firmaId);
@@ -75,7 +75,14 @@ describe('cached reads', () => {
   });
 
   it('run all twenty, each under its key and with its arguments, once the ids are set', async () => {
-    const invoke = installFakeIpc((name) => (name === 'get_active_company' ? company({ id: 4 }) : []));
+    const noRows = { rows: [], count_all: 0, count_matching: 0 };
+    const invoke = installFakeIpc((name) =>
+      name === 'get_active_company'
+        ? company({ id: 4 })
+        : name === 'list_partners' || name === 'list_articole' || name === 'list_chitante'
+          ? noRows
+          : [],
+    );
     renderHook(() => useEveryRead(4, 12, '5012345'), { wrapper });
     await waitFor(() => expect(invoke).toHaveBeenCalledTimes(20));
     const keys = client
@@ -91,13 +98,14 @@ describe('cached reads', () => {
         ['invoice', 12],
         ['serii_facturi', 4],
         ['invoice_messages', '5012345', 4],
-        ['chitante', 4],
+        ['chitante', 4, 'factura', 12],
         ['chitanta', 12],
         ['facturi_neplatite', 4],
         ['incasari_factura', 12],
         ['serii_chitante', 4],
-        ['partners', 4],
-        ['articole', 4],
+        // A suggestion list asks for the first matches of what is typed, never for the whole list.
+        ['partners', 4, 'suggest', '', 20],
+        ['articole', 4, 'suggest', '', 20],
         ['unitatiMasura'],
         // The stored messages differ between TEST and PROD: the environment is part of their key.
         ['anafMessages', 4, 'prod'],
@@ -109,6 +117,16 @@ describe('cached reads', () => {
     );
     expect(invoke).toHaveBeenCalledWith('get_invoice_messages', { indexIncarcare: '5012345', firmaId: 4 });
     expect(invoke).toHaveBeenCalledWith('get_incasari_factura', { chitantaId: 12 });
+    expect(invoke).toHaveBeenCalledWith('list_chitante', {
+      firmaId: 4,
+      facturaId: undefined,
+      query: { factura_id: 12, limit: 1000 },
+    });
+    expect(invoke).toHaveBeenCalledWith('list_partners', { firmaId: 4, query: { search: '', limit: 20 } });
+    expect(invoke).toHaveBeenCalledWith('list_articole', {
+      firmaId: 4,
+      query: { search: '', status: 'activ', limit: 20 },
+    });
   });
 
   it('hand every answer of the active company to the store, which locks the PIN gate again', async () => {
@@ -146,18 +164,18 @@ describe('cached reads', () => {
   it('serve a value for 30 seconds without calling the core again', async () => {
     vi.useFakeTimers();
     const invoke = installFakeIpc(() => []);
-    const first = renderHook(() => q.usePartners(7), { wrapper });
+    const first = renderHook(() => q.useCoteTva(7), { wrapper });
     await settle();
     first.unmount();
 
     await settle(29_000);
-    const second = renderHook(() => q.usePartners(7), { wrapper });
+    const second = renderHook(() => q.useCoteTva(7), { wrapper });
     await settle();
     expect(invoke).toHaveBeenCalledTimes(1);
     second.unmount();
 
     await settle(2_000);
-    renderHook(() => q.usePartners(7), { wrapper });
+    renderHook(() => q.useCoteTva(7), { wrapper });
     await settle();
     expect(invoke).toHaveBeenCalledTimes(2);
   });

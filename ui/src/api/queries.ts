@@ -1,5 +1,5 @@
-import { skipToken, useQueries, useQuery } from '@tanstack/react-query';
-import { useRef } from 'react';
+import { keepPreviousData, skipToken, useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useRef, useState } from 'react';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
 import { authApi } from './auth';
@@ -14,12 +14,16 @@ import { unitateMasuraApi } from './unitateMasura';
 import { isSet, modeOf, queryKeys, type KeyPart } from './queryKeys';
 import type {
   AnafMessage,
+  ArticleListQuery,
+  Articol,
   Chitanta,
   Invoice,
   InvoiceListQuery,
   ListPage,
   MessageListQuery,
   MessagePage,
+  Partner,
+  PartnerListQuery,
   Proforma,
   ProformaListQuery,
   ReceiptListQuery,
@@ -107,27 +111,32 @@ export interface ListPages<T, P extends ListPage<T> = ListPage<T>> {
 export type InvoicePages = ListPages<Invoice>;
 
 /**
- * The pages of a company's list that cover the rows `start` to `end` (one past the last). `keyOf` gives a page's
- * cache key (under the list's own key, so every change that marks the list marks its pages; the page number last),
- * `read` asks the core for the rows from `offset`. While a new order or filter is asked, the previous answer stays
- * shown. Pages out of view leave the cache soon, so a long scroll does not keep the company's history in memory.
+ * The pages of a company's list that cover the rows `start` to `end` (one past the last), through the filters of
+ * `query`. `keyOf` gives a page's cache key (under the list's own key, so every change that marks the list marks its
+ * pages; the page number last), `read` asks the core for the rows from `offset`. While a new order or filter is
+ * asked, the previous answer stays shown. One question is on the way at a time: a query changed while the core is
+ * still answering (keys typed into a search) waits, and only the latest one is asked once the answer is in, instead
+ * of every keystroke's question queuing in the core. Pages out of view leave the cache soon, so a long scroll does
+ * not keep the company's history in memory.
  */
-export function useListPages<T, P extends ListPage<T> = ListPage<T>>(
+export function useListPages<T, Q extends object, P extends ListPage<T> = ListPage<T>>(
   firmaId: Id,
-  keyOf: (page: number) => readonly unknown[],
-  read: (offset: number, limit: number) => Promise<P>,
+  query: Q,
+  keyOf: (query: Q, page: number) => readonly unknown[],
+  read: (query: Q, offset: number, limit: number) => Promise<P>,
   start: number,
   end: number,
   enabled = true,
 ): ListPages<T, P> {
+  const [asked, setAsked] = useState(query);
   const first = Math.floor(start / LIST_PAGE_ROWS);
   const last = Math.max(first, Math.floor((Math.max(end, 1) - 1) / LIST_PAGE_ROWS));
   const pages: number[] = [];
   for (let p = first; p <= last; p++) pages.push(p);
   const results = useQueries({
     queries: pages.map((page) => ({
-      queryKey: keyOf(page),
-      queryFn: (): Promise<P> => read(page * LIST_PAGE_ROWS, LIST_PAGE_ROWS),
+      queryKey: keyOf(asked, page),
+      queryFn: (): Promise<P> => read(asked, page * LIST_PAGE_ROWS, LIST_PAGE_ROWS),
       enabled: isSet(firmaId) && enabled,
       // The same page under the previous order or filter, never another page's rows at this place.
       placeholderData: (previous: P | undefined, previousQuery: { queryKey: readonly unknown[] } | undefined) =>
@@ -135,6 +144,7 @@ export function useListPages<T, P extends ListPage<T> = ListPage<T>>(
       gcTime: 20_000,
     })),
   });
+  if (JSON.stringify(asked) !== JSON.stringify(query) && !results.some((r) => r.isFetching)) setAsked(query);
   // Rows and counts of the previous order or filter stay together until the new answer replaces both. While a page
   // not read before is on the way, the counts stay those last known: the list keeps its length, and so its place.
   const answered = results.find((r) => r.data !== undefined);
@@ -142,7 +152,17 @@ export function useListPages<T, P extends ListPage<T> = ListPage<T>>(
   if (known.current.firmaId !== firmaId) known.current = { firmaId };
   if (answered?.data) known.current.page = answered.data;
   const latest = known.current.page;
-  const pageAt = (index: number) => results[Math.floor(index / LIST_PAGE_ROWS) - first]?.data;
+  // A page of a new question on its way shows the rows the previous question had there, not empty rows.
+  const shown = useRef<{ firmaId: Id; pages: Map<number, P> }>({ firmaId, pages: new Map() });
+  const before = shown.current.firmaId === firmaId ? shown.current.pages : new Map<number, P>();
+  const now = new Map<number, P>();
+  pages.forEach((page, k) => {
+    const r = results[k];
+    const data = r?.data ?? (r?.isPending ? before.get(page) : undefined);
+    if (data) now.set(page, data);
+  });
+  shown.current = { firmaId, pages: now };
+  const pageAt = (index: number) => now.get(Math.floor(index / LIST_PAGE_ROWS));
   return {
     rowAt: (index) => pageAt(index)?.rows[index % LIST_PAGE_ROWS],
     pageAt,
@@ -161,10 +181,11 @@ export function useInvoicePages(
   start: number,
   end: number,
 ): InvoicePages {
-  return useListPages<Invoice>(
+  return useListPages<Invoice, typeof query>(
     firmaId,
-    (page) => queryKeys.invoicePage(firmaId, query, page),
-    (offset, limit) => invoiceApi.list(firmaId as number, { ...query, offset, limit }),
+    query,
+    (q, page) => queryKeys.invoicePage(firmaId, q, page),
+    (q, offset, limit) => invoiceApi.list(firmaId as number, { ...q, offset, limit }),
     start,
     end,
   );
@@ -177,10 +198,11 @@ export function useReceiptPages(
   start: number,
   end: number,
 ) {
-  return useListPages<Chitanta>(
+  return useListPages<Chitanta, typeof query>(
     firmaId,
-    (page) => queryKeys.chitantePage(firmaId, query, page),
-    (offset, limit) => chitantaApi.list(firmaId as number, undefined, { ...query, offset, limit }),
+    query,
+    (q, page) => queryKeys.chitantePage(firmaId, q, page),
+    (q, offset, limit) => chitantaApi.list(firmaId as number, undefined, { ...q, offset, limit }),
     start,
     end,
   );
@@ -193,10 +215,45 @@ export function useProformaPages(
   start: number,
   end: number,
 ) {
-  return useListPages<Proforma>(
+  return useListPages<Proforma, typeof query>(
     firmaId,
-    (page) => queryKeys.proformePage(firmaId, query, page),
-    (offset, limit) => proformaApi.list(firmaId as number, { ...query, offset, limit }),
+    query,
+    (q, page) => queryKeys.proformePage(firmaId, q, page),
+    (q, offset, limit) => proformaApi.list(firmaId as number, { ...q, offset, limit }),
+    start,
+    end,
+  );
+}
+
+/** The clients list's pages through the search of `query`. */
+export function usePartnerPages(
+  firmaId: Id,
+  query: Omit<PartnerListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+) {
+  return useListPages<Partner, typeof query>(
+    firmaId,
+    query,
+    (q, page) => queryKeys.partnersPage(firmaId, q, page),
+    (q, offset, limit) => partnerApi.list(firmaId as number, { ...q, offset, limit }),
+    start,
+    end,
+  );
+}
+
+/** The articles list's pages through the search and filters of `query`. */
+export function useArticlePages(
+  firmaId: Id,
+  query: Omit<ArticleListQuery, 'offset' | 'limit'>,
+  start: number,
+  end: number,
+) {
+  return useListPages<Articol, typeof query>(
+    firmaId,
+    query,
+    (q, page) => queryKeys.articolePage(firmaId, q, page),
+    (q, offset, limit) => articolApi.list(firmaId as number, { ...q, offset, limit }),
     start,
     end,
   );
@@ -210,13 +267,72 @@ export function useMessagePages(
   end: number,
 ) {
   const mode = useModeKey(firmaId);
-  return useListPages<AnafMessage, MessagePage>(
+  return useListPages<AnafMessage, typeof query, MessagePage>(
     firmaId,
-    (page) => queryKeys.anafMessagesPage(firmaId, mode, query, page),
-    (offset, limit) => anafApi.getSavedMessages(firmaId as number, { ...query, offset, limit }),
+    query,
+    (q, page) => queryKeys.anafMessagesPage(firmaId, mode, q, page),
+    (q, offset, limit) => anafApi.getSavedMessages(firmaId as number, { ...q, offset, limit }),
     start,
     end,
   );
+}
+
+/** Suggestions a list offers under a field: the first matches of the text typed, asked of the core. */
+export const SUGGESTION_ROWS = 20;
+
+/**
+ * The text a suggestion list asks about: the one typed, once the core has answered the previous question, so keys
+ * typed meanwhile replace each other instead of each waiting for its turn in the core.
+ */
+function useAskedText(typed: string, busy: (asked: string) => boolean): string {
+  const [asked, setAsked] = useState(typed);
+  if (asked !== typed && !busy(asked)) setAsked(typed);
+  return asked;
+}
+
+/**
+ * The first `limit` clients whose name or CUI holds `search` (the first of the list while it is blank), read while
+ * `enabled` (the suggestion list is open). The previous text's suggestions stay shown until the new ones arrive.
+ */
+export function usePartnerSuggestions(firmaId: Id, search: string, limit = SUGGESTION_ROWS, enabled = true) {
+  const client = useQueryClient();
+  const key = (text: string) => queryKeys.partnerSuggestions(firmaId, text, limit);
+  const text = useAskedText(search.trim(), (asked) => client.isFetching({ queryKey: key(asked), exact: true }) > 0);
+  return useQuery({
+    queryKey: key(text),
+    queryFn: async () => (await partnerApi.list(firmaId as number, { search: text, limit })).rows,
+    enabled: isSet(firmaId) && enabled,
+    placeholderData: keepPreviousData,
+    gcTime: 20_000,
+  });
+}
+
+/** The first `limit` active articles whose name or code holds `search`, read while `enabled`. */
+export function useArticleSuggestions(firmaId: Id, search: string, limit = SUGGESTION_ROWS, enabled = true) {
+  const client = useQueryClient();
+  const key = (text: string) => queryKeys.articleSuggestions(firmaId, text, limit);
+  const text = useAskedText(search.trim(), (asked) => client.isFetching({ queryKey: key(asked), exact: true }) > 0);
+  return useQuery({
+    queryKey: key(text),
+    queryFn: async () => (await articolApi.list(firmaId as number, { search: text, status: 'activ', limit })).rows,
+    enabled: isSet(firmaId) && enabled,
+    placeholderData: keepPreviousData,
+    gcTime: 20_000,
+  });
+}
+
+/** One client of a company by its id, read by itself: a screen that shows one client does not read them all. */
+export function usePartner(firmaId: Id, id: Id) {
+  return useQuery({
+    queryKey: [...queryKeys.partners(firmaId), 'one', id],
+    queryFn: () => findPartner(firmaId as number, id as number),
+    enabled: isSet(firmaId) && isSet(id),
+  });
+}
+
+/** The client `id` of the company, or null when it is not there. */
+export async function findPartner(firmaId: number, id: number): Promise<Partner | null> {
+  return (await partnerApi.list(firmaId, { id, limit: 1 })).rows[0] ?? null;
 }
 
 /**
@@ -264,13 +380,23 @@ export function useInvoiceMessages(indexIncarcare: KeyPart, firmaId: Id) {
   });
 }
 
-export function useChitante(firmaId: Id) {
+/** The receipts issued for one invoice, cancelled ones too, newest first: not the company's whole list. */
+export function useInvoiceReceipts(firmaId: Id, facturaId: Id) {
   return useQuery({
-    queryKey: queryKeys.chitante(firmaId),
-    queryFn: () => chitantaApi.list(firmaId as number),
-    enabled: isSet(firmaId),
+    queryKey: queryKeys.chitanteFactura(firmaId, facturaId),
+    queryFn: async () =>
+      (
+        await chitantaApi.list(firmaId as number, undefined, {
+          factura_id: facturaId as number,
+          limit: INVOICE_RECEIPTS_MAX,
+        })
+      ).rows,
+    enabled: isSet(firmaId) && isSet(facturaId),
   });
 }
+
+/** More receipts than one invoice is ever paid by; the page's own limit. */
+const INVOICE_RECEIPTS_MAX = 1000;
 
 export function useChitanta(id: Id) {
   return useQuery({
@@ -302,22 +428,6 @@ export function useReceiptSeries(firmaId: Id) {
   return useQuery({
     queryKey: queryKeys.seriiChitante(firmaId),
     queryFn: () => chitantaApi.listSerii(firmaId as number),
-    enabled: isSet(firmaId),
-  });
-}
-
-export function usePartners(firmaId: Id) {
-  return useQuery({
-    queryKey: queryKeys.partners(firmaId),
-    queryFn: () => partnerApi.list(firmaId as number),
-    enabled: isSet(firmaId),
-  });
-}
-
-export function useArticole(firmaId: Id) {
-  return useQuery({
-    queryKey: queryKeys.articole(firmaId),
-    queryFn: () => articolApi.list(firmaId as number),
     enabled: isSet(firmaId),
   });
 }

@@ -29,8 +29,20 @@ export const queryKeys = {
   facturiNeplatite: (...args: [firmaId?: KeyPart]) => ['facturi_neplatite', ...args] as const,
   incasariFactura: (...args: [chitantaId?: KeyPart]) => ['incasari_factura', ...args] as const,
   seriiChitante: (...args: [firmaId?: KeyPart]) => ['serii_chitante', ...args] as const,
+  /** One invoice's receipts; under the company's receipts key, so every change of a receipt marks it. */
+  chitanteFactura: (firmaId: KeyPart, facturaId: KeyPart) => ['chitante', firmaId, 'factura', facturaId] as const,
   partners: (...args: [firmaId?: KeyPart]) => ['partners', ...args] as const,
+  /** One page of a company's clients list; under the company's clients key. */
+  partnersPage: (firmaId: KeyPart, query: object, page: number) => ['partners', firmaId, 'page', query, page] as const,
+  /** The first clients found by a suggestion list's text; under the company's clients key. */
+  partnerSuggestions: (firmaId: KeyPart, search: string, limit: number) =>
+    ['partners', firmaId, 'suggest', search, limit] as const,
   articole: (...args: [firmaId?: KeyPart]) => ['articole', ...args] as const,
+  /** One page of a company's articles list; under the company's articles key. */
+  articolePage: (firmaId: KeyPart, query: object, page: number) => ['articole', firmaId, 'page', query, page] as const,
+  /** The first articles found by a suggestion list's text; under the company's articles key. */
+  articleSuggestions: (firmaId: KeyPart, search: string, limit: number) =>
+    ['articole', firmaId, 'suggest', search, limit] as const,
   unitatiMasura: () => ['unitatiMasura'] as const,
   // The stored messages depend on the company's environment (TEST or PROD): their key ends with it, so a switch
   // reads them afresh instead of showing the other environment's answer.

@@ -352,6 +352,28 @@ export interface ListPage<T> {
 
 export type InvoicePage = ListPage<Invoice>;
 
+/** One page of the partners (by name); every field may be left out. */
+export interface PartnerListQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  /** Found in the name and the CUI; case and the Romanian diacritics do not matter. */
+  search?: string;
+  /** Only this partner, for a screen that shows one. */
+  id?: number;
+}
+
+/** One page of the articles (by name) through the articles screen's filters; every field may be left out. */
+export interface ArticleListQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  /** Found in the name and the code; case and the Romanian diacritics do not matter. */
+  search?: string;
+  tip?: 'toate' | 'produs' | 'serviciu';
+  status?: 'toate' | 'activ' | 'inactiv';
+}
+
 /** One page of the receipts list (newest first); every field may be left out. */
 export interface ReceiptListQuery {
   offset?: number;
@@ -361,6 +383,8 @@ export interface ReceiptListQuery {
   status?: 'toate' | 'activa' | 'anulata';
   /** One payment mode; empty for all. */
   mod_plata?: string;
+  /** Only the receipts issued for this invoice, whatever their status. */
+  factura_id?: number;
 }
 
 /** One page of the proformas list (newest first); every field may be left out. */

@@ -1,5 +1,6 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useArticleSuggestions } from '../api/queries';
 import type { Articol, UnitateMasura } from '../api/types';
 import { formatMoney } from './money';
 import { useSuggestionKeys } from './suggestionKeys';
@@ -9,7 +10,8 @@ interface SuggestFieldProps<T> {
   value: string;
   onChange: (text: string) => void;
   onSelect: (item: T) => void;
-  suggest: (filter: string) => T[];
+  /** The suggestions for the text `filter` while the list is `open`; called once per render, it may be a hook. */
+  useSuggestions: (filter: string, open: boolean) => readonly T[];
   itemKey: (item: T) => string | number;
   renderItem: (item: T) => ReactNode;
   /** Tailwind max-height class of the list. */
@@ -32,14 +34,15 @@ interface Box {
  * suggestion; Escape and Tab close the list, and Enter never submits the form around the field.
  */
 function SuggestField<T>(props: SuggestFieldProps<T>) {
-  const { value, onChange, onSelect, suggest, itemKey, renderItem, maxHeightClass, minWidthPx } = props;
+  const { value, onChange, onSelect, useSuggestions, itemKey, renderItem, maxHeightClass, minWidthPx } = props;
   const [filter, setFilter] = useState('');
   const [open, setOpen] = useState(false);
   const [box, setBox] = useState<Box | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const listId = useId();
 
-  const items = open ? suggest(filter) : [];
+  const found = useSuggestions(filter, open);
+  const items = open ? found : [];
   const shown = items.length > 0;
 
   useLayoutEffect(() => {
@@ -146,20 +149,6 @@ function SuggestField<T>(props: SuggestFieldProps<T>) {
   );
 }
 
-const MAX_ARTICLE_SUGGESTIONS = 20;
-
-/** Active articles whose name or code contains the filter, in any letter case; at most 20. */
-export function suggestArticles(articles: readonly Articol[], filter: string): Articol[] {
-  const needle = filter.toLowerCase();
-  const blank = filter.trim() === '';
-  const matches = articles.filter(
-    (a) =>
-      a.activ &&
-      (blank || a.denumire.toLowerCase().includes(needle) || (a.cod ? a.cod.toLowerCase().includes(needle) : false)),
-  );
-  return matches.slice(0, MAX_ARTICLE_SUGGESTIONS);
-}
-
 /** Active units whose code or name contains the filter, in any letter case; no limit. */
 export function suggestUnits(units: readonly UnitateMasura[], filter: string): UnitateMasura[] {
   const needle = filter.toLowerCase();
@@ -184,13 +173,19 @@ interface AutocompleteProps<T> {
   ariaLabel?: string;
 }
 
-export function ArticleAutocomplete(props: AutocompleteProps<Articol> & { articles: readonly Articol[] }) {
-  const { articles, placeholder = 'Denumire produs/serviciu', ...rest } = props;
+const NO_ARTICLES: readonly Articol[] = [];
+
+/** The active articles of company `firmaId` whose name or code holds the text typed, the first 20 the core finds. */
+export function ArticleAutocomplete(props: AutocompleteProps<Articol> & { firmaId: number }) {
+  const { firmaId, placeholder = 'Denumire produs/serviciu', ...rest } = props;
   return (
     <SuggestField<Articol>
       {...rest}
       placeholder={placeholder}
-      suggest={(filter) => suggestArticles(articles, filter)}
+      useSuggestions={(filter, open) => {
+        const found = useArticleSuggestions(firmaId, filter, undefined, open).data ?? NO_ARTICLES;
+        return found.filter((a) => a.activ);
+      }}
       itemKey={(a) => a.id}
       maxHeightClass="max-h-[13rem]"
       renderItem={(a) => (
@@ -213,7 +208,7 @@ export function UnitAutocomplete(props: AutocompleteProps<UnitateMasura> & { uni
   return (
     <SuggestField<UnitateMasura>
       {...rest}
-      suggest={(filter) => suggestUnits(units, filter)}
+      useSuggestions={(filter, open) => (open ? suggestUnits(units, filter) : [])}
       itemKey={(u) => u.id}
       maxHeightClass="max-h-[12rem]"
       minWidthPx={200}

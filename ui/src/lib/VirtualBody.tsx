@@ -8,7 +8,8 @@ type RenderRow<T> = (item: T, index: number, measure: ((row: HTMLElement | null)
 
 /**
  * The rows of a table body that are in its scroll box `box`, with empty rows standing in for the others. `render`
- * draws one row; it passes `measure` to the row element's `ref` so the row height follows the text size.
+ * draws one row; it passes `measure` to the `ref` of the row's element (of each, when it draws more than one), so
+ * the list's height follows the rows' own heights.
  */
 export function VirtualBody<T>({
   box,
@@ -35,7 +36,7 @@ export function PagedBody<T>({
   rowAt,
   render,
 }: {
-  view: VirtualWindow & { rowHeight: number; measure: (row: HTMLElement | null) => void };
+  view: VirtualWindow & { rowHeight: number; measureRow: (index: number) => (row: HTMLElement | null) => void };
   columns: number;
   rowAt: (index: number) => T | undefined;
   render: RenderRow<T>;
@@ -51,7 +52,7 @@ export function PagedBody<T>({
           </td>
         </tr>
       ) : (
-        render(item, i, i === view.start ? view.measure : undefined)
+        render(item, i, view.measureRow(i))
       ),
     );
   }

@@ -1,8 +1,12 @@
-import { fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useState, type ReactElement } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Articol, UnitateMasura } from '../api/types';
-import { ArticleAutocomplete, articleVatCode, suggestArticles, suggestUnits, UnitAutocomplete } from './Autocomplete';
+import { createQueryClient } from '../shell/queryClient';
+import { callsOf } from '../test/fakeScreensCore';
+import { installFakeIpc } from '../test/fakeIpc';
+import { ArticleAutocomplete, articleVatCode, suggestUnits, UnitAutocomplete } from './Autocomplete';
 import { confirmAction } from './confirm';
 import { DateField } from './DateField';
 import { NumberField } from './NumberField';
@@ -42,6 +46,22 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** A core that holds `articles` for company 7 and answers their list's queries, each answer awaited for `hold`. */
+function installArticles(hold?: () => Promise<void>) {
+  return installFakeIpc(async (name) => {
+    if (name !== 'list_articole') return null;
+    await hold?.();
+    return articles;
+  });
+}
+
+function renderWithCore(ui: ReactElement) {
+  return render(<QueryClientProvider client={createQueryClient()}>{ui}</QueryClientProvider>);
+}
+
+/** Lets the core's answers arrive and the screen draw them. */
+const answered = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+
 describe('status pill', () => {
   it.each([
     [null, 'Nouă', 'gray'],
@@ -63,23 +83,6 @@ describe('status pill', () => {
 });
 
 describe('suggestions', () => {
-  it.each([
-    ['cim', ['Ciment Portland']],
-    ['CAR', ['Cărămidă plină']],
-    ['01', ['Ciment Portland']],
-    ['marf', ['Transport marfă']],
-    ['vechi', []],
-  ])('articles for %j: %j', (filter, names) => {
-    expect(suggestArticles(articles, filter).map((a) => a.denumire)).toEqual(names);
-  });
-
-  it('offers at most 20 active articles, in the list order, for a blank filter', () => {
-    const shown = suggestArticles(articles, '  ');
-    expect(shown).toHaveLength(20);
-    expect(shown[0]!.denumire).toBe('Ciment Portland');
-    expect(shown.some((a) => !a.activ)).toBe(false);
-  });
-
   it('offers every matching active unit, by code or name', () => {
     const units = [
       unit(1, 'H87', 'Bucată'),
@@ -106,33 +109,82 @@ describe('suggestions', () => {
 describe('line entry fields', () => {
   function ArticleLine({ onPick }: { onPick: (a: Articol) => void }) {
     const [name, setName] = useState('');
-    return (
-      <ArticleAutocomplete articles={articles} value={name} onChange={setName} onSelect={onPick} ariaLabel="Denumire" />
-    );
+    return <ArticleAutocomplete firmaId={7} value={name} onChange={setName} onSelect={onPick} ariaLabel="Denumire" />;
   }
 
-  it('suggests while typing, hands the chosen article over and closes', () => {
+  it('asks the core for the first 20 active articles holding the text typed, and hands the chosen one over', async () => {
+    const invoke = installArticles();
     const pick = vi.fn();
-    render(<ArticleLine onPick={pick} />);
+    renderWithCore(<ArticleLine onPick={pick} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
+    // Nothing is read before the list opens.
+    expect(callsOf(invoke, 'list_articole')).toEqual([]);
     fireEvent.focus(field);
-    fireEvent.change(field, { target: { value: 'ci' } });
+    fireEvent.change(field, { target: { value: ' ci ' } });
+    await waitFor(
+      () =>
+        expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
+          '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
+        ]),
+      { timeout: 5000 },
+    );
+    expect(callsOf(invoke, 'list_articole').at(-1)).toEqual({
+      firmaId: 7,
+      query: { search: 'ci', status: 'activ', limit: 20 },
+    });
     const options = screen.getAllByRole('option');
-    expect(options.map((o) => o.textContent)).toEqual(['[CIM-01]Ciment Portland10,00\u00a0RON / buc']);
     fireEvent.mouseDown(options[0]!);
     expect(pick).toHaveBeenCalledWith(articles[0]);
     expect(screen.queryByRole('listbox')).toBeNull();
   });
 
-  it('closes on an emptied field and on a press outside', () => {
-    render(<ArticleLine onPick={() => {}} />);
+  it('shows what the core finds for a text without diacritics, and no article the core gives as inactive', async () => {
+    installFakeIpc((name) =>
+      name === 'list_articole' ? { rows: [articles[1], articles[3]], count_all: 29, count_matching: 2 } : null,
+    );
+    renderWithCore(<ArticleLine onPick={() => {}} />);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Denumire' }), { target: { value: 'caramida' } });
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
+      '[CAR]Cărămidă plină10,00\u00a0RON / buc',
+    ]);
+  });
+
+  it('while the core answers one text, the keys typed meanwhile make one question: the latest text', async () => {
+    let release: () => void = () => {};
+    const invoke = installArticles(() => new Promise<void>((resolve) => (release = resolve)));
+    renderWithCore(<ArticleLine onPick={() => {}} />);
+    const field = screen.getByRole('combobox', { name: 'Denumire' });
+    fireEvent.change(field, { target: { value: 'c' } });
+    await answered();
+    fireEvent.change(field, { target: { value: 'ci' } });
+    fireEvent.change(field, { target: { value: 'cim' } });
+    fireEvent.change(field, { target: { value: 'cime' } });
+    await answered();
+    const searched = () => callsOf(invoke, 'list_articole').map((c) => (c.query as { search: string }).search);
+    expect(searched()).toEqual(['c']);
+    await act(async () => release());
+    await waitFor(() => expect(searched()).toEqual(['c', 'cime']), { timeout: 5000 });
+    await act(async () => release());
+    await waitFor(
+      () =>
+        expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
+          '[CIM-01]Ciment Portland10,00\u00a0RON / buc',
+        ]),
+      { timeout: 5000 },
+    );
+  });
+
+  it('closes on an emptied field and on a press outside', async () => {
+    installArticles();
+    renderWithCore(<ArticleLine onPick={() => {}} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
     fireEvent.change(field, { target: { value: '' } });
     expect(screen.queryByRole('listbox')).toBeNull();
     fireEvent.focus(field);
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('listbox')).toBeNull();
   });
@@ -168,28 +220,28 @@ describe('suggestions from the keyboard', () => {
           onSubmit();
         }}
       >
-        <ArticleAutocomplete
-          articles={articles}
-          value={name}
-          onChange={setName}
-          onSelect={onPick}
-          ariaLabel="Denumire"
-        />
+        <ArticleAutocomplete firmaId={7} value={name} onChange={setName} onSelect={onPick} ariaLabel="Denumire" />
         <button type="submit">Salvează</button>
       </form>
     );
   }
 
-  it('moves with the arrows, picks with Enter and never submits the form', () => {
+  beforeEach(() => {
+    installArticles();
+  });
+
+  it('moves with the arrows, picks with Enter and never submits the form', async () => {
     const pick = vi.fn();
     const submit = vi.fn();
-    render(<ArticleForm onPick={pick} onSubmit={submit} />);
+    renderWithCore(<ArticleForm onPick={pick} onSubmit={submit} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
     // Enter with nothing highlighted: no pick, no submit.
     expect(fireEvent.keyDown(field, { key: 'Enter' })).toBe(false);
     expect(pick).not.toHaveBeenCalled();
     fireEvent.change(field, { target: { value: 'c' } });
+    await waitFor(() => expect(screen.getAllByRole('option').length).toBeGreaterThan(1), { timeout: 5000 });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key: 'ArrowUp' });
@@ -203,18 +255,19 @@ describe('suggestions from the keyboard', () => {
     expect(submit).not.toHaveBeenCalled();
   });
 
-  it.each(['Escape', 'Tab'])('%s closes the list without picking', (key) => {
+  it.each(['Escape', 'Tab'])('%s closes the list without picking', async (key) => {
     const pick = vi.fn();
-    render(<ArticleForm onPick={pick} onSubmit={() => {}} />);
+    renderWithCore(<ArticleForm onPick={pick} onSubmit={() => {}} />);
     const field = screen.getByRole('combobox', { name: 'Denumire' });
     fireEvent.change(field, { target: { value: 'ci' } });
+    await screen.findByRole('listbox', undefined, { timeout: 5000 });
     fireEvent.keyDown(field, { key: 'ArrowDown' });
     fireEvent.keyDown(field, { key });
     expect(screen.queryByRole('listbox')).toBeNull();
     expect(pick).not.toHaveBeenCalled();
     // ArrowDown opens it again.
     fireEvent.keyDown(field, { key: 'ArrowDown' });
-    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(await screen.findByRole('listbox', undefined, { timeout: 5000 })).toBeTruthy();
   });
 });
 

@@ -19,7 +19,21 @@ export function nounFor(count: number, forms: NounForms): string {
   return countTakesDe(count) ? `de ${forms.many}` : forms.many;
 }
 
-/** "1 factură", "2 facturi", "20 de facturi". */
+/** A count with a point between its thousands: "100.001". */
+export function formatCount(count: number): string {
+  const sign = count < 0 ? '-' : '';
+  return sign + String(Math.abs(Math.trunc(count))).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+}
+
+/** "1 factură", "2 facturi", "20 de facturi", "1.000 de facturi". */
 export function plural(count: number, one: string, many: string): string {
-  return `${count} ${nounFor(count, { one, many })}`;
+  return `${formatCount(count)} ${nounFor(count, { one, many })}`;
+}
+
+/**
+ * A list's count under its heading: all its records, or, while a search or filter narrows it, those found among all
+ * ("12 din 100.001 facturi").
+ */
+export function listCount(all: number, matching: number, narrowed: boolean, one: string, many: string): string {
+  return narrowed ? `${formatCount(matching)} din ${plural(all, one, many)}` : plural(all, one, many);
 }

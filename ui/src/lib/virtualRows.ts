@@ -1,8 +1,10 @@
-import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 
 // A table that can grow with the years keeps only the rows in its scroll box (and a few around them) in the page.
-// Rows share one height, measured from a drawn row so that it follows the text size; one row may carry a block of
-// its own height under it (an open form), which moves every later row down by that much.
+// Every drawn row that is handed `measureRow(index)` is measured, and keeps its height once it scrolls away, so rows
+// of different heights (a name on two lines, an open panel under a row) still add up to the list's true height and
+// its last row can be reached. Rows not measured yet count as the average of those measured. One row may carry a
+// block of its own height under it (an open form), which moves every later row down by that much.
 
 export interface VirtualWindow {
   /** First and one-past-last index drawn. */
@@ -21,15 +23,20 @@ export interface VirtualRowsOptions {
   overscan?: number;
   /** The row that carries a block under it, and the block's height. */
   extra?: { index: number; height: number } | null;
+  /** A new value (a new search or order) forgets the heights measured and brings the box back to its first row. */
+  resetKey?: unknown;
 }
 
+type Extra = { index: number; height: number } | null;
+
+/** The window of rows that share one height `rowHeight`. */
 export function virtualWindow(
   scrollTop: number,
   viewport: number,
   rowHeight: number,
   count: number,
   overscan: number,
-  extra: { index: number; height: number } | null = null,
+  extra: Extra = null,
 ): VirtualWindow {
   const extraAt = extra && extra.index >= 0 && extra.index < count ? extra : null;
   const extraHeight = extraAt?.height ?? 0;
@@ -51,20 +58,65 @@ export function virtualWindow(
 }
 
 /**
- * The rows to draw in a scroll box. `box` is the element that scrolls; `measure` goes on any drawn row (its height
- * becomes the row height); `scrollToTop` brings the box back to its first row (after a new filter or order).
+ * The top of every row of a list whose row `i` is `heightOf(i)` high (and the block of `extra` under its row): entry
+ * `i` is the offset of row `i` from the top of the rows, entry `count` the height of them all.
+ */
+export function rowTops(count: number, heightOf: (index: number) => number, extra: Extra = null): Float64Array {
+  const tops = new Float64Array(count + 1);
+  for (let i = 0; i < count; i++) {
+    tops[i + 1] = tops[i]! + heightOf(i) + (extra !== null && extra.index === i ? extra.height : 0);
+  }
+  return tops;
+}
+
+/** The window of rows whose tops are `tops` (from rowTops). */
+export function sizedWindow(scrollTop: number, viewport: number, tops: Float64Array, overscan: number): VirtualWindow {
+  const count = tops.length - 1;
+  // The last row whose top is at or above the offset.
+  const indexAt = (offset: number) => {
+    let lo = 0;
+    let hi = count;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (tops[mid]! <= offset) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  };
+  const first = Math.min(count, indexAt(Math.max(0, scrollTop)));
+  const last = Math.min(count, indexAt(scrollTop + viewport) + 1);
+  const start = Math.max(0, first - overscan);
+  const end = Math.min(count, Math.max(last, first) + overscan);
+  return { start, end, before: tops[start]!, after: Math.max(0, tops[count]! - tops[end]!) };
+}
+
+/**
+ * The rows to draw in a scroll box. `box` is the element that scrolls; `measureRow(index)` goes on the element (or
+ * elements) of the row drawn at an index; `measure` on any one row sets the height of rows not measured yet;
+ * `scrollToTop` brings the box back to its first row.
  */
 export function useVirtualRows(box: RefObject<HTMLElement | null>, options: VirtualRowsOptions) {
-  const { count, estimate, overscan = 8, extra = null } = options;
+  const { count, estimate, overscan = 8, extra = null, resetKey } = options;
   const [rowHeight, setRowHeight] = useState(estimate);
   const [view, setView] = useState({ scrollTop: 0, height: 0 });
   const frame = useRef(0);
+  /** Whether the user last left the box at its end (not at its top): new heights keep it there. */
+  const atEnd = useRef(false);
+
+  // The heights measured so far, by index, with their sum for the average; `version` tells a change to the render.
+  const sizes = useRef({ heights: new Map<number, number>(), sum: 0 });
+  const [version, setVersion] = useState(0);
+  const drawn = useRef(new Map<number, Set<HTMLElement>>());
+  /** The index each drawn element was last handed to: an element React moves to another index leaves its old one. */
+  const indexOf = useRef(new WeakMap<HTMLElement, number>());
+  const [layoutTick, setLayoutTick] = useState(0);
 
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
     const read = () => {
       frame.current = 0;
+      atEnd.current = el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2;
       setView((v) =>
         v.scrollTop === el.scrollTop && v.height === el.clientHeight
           ? v
@@ -79,16 +131,35 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     el.addEventListener('scroll', onScroll, { passive: true });
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(read);
     resize?.observe(el);
+    // Rows that change height without a render of the list (a new text size) are measured again.
+    const content =
+      typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => setLayoutTick((t) => t + 1));
+    if (el.firstElementChild) content?.observe(el.firstElementChild);
     return () => {
       el.removeEventListener('scroll', onScroll);
       resize?.disconnect();
+      content?.disconnect();
       if (frame.current !== 0) cancelAnimationFrame(frame.current);
       frame.current = 0;
     };
   }, [box]);
 
-  // Measured once per text size: rows of slightly different heights must not move the window back and forth, each
-  // new first row measuring differently from the last.
+  // A new list forgets the old one's heights, and starts at its top.
+  const lastReset = useRef(resetKey);
+  if (lastReset.current !== resetKey) {
+    lastReset.current = resetKey;
+    sizes.current = { heights: new Map(), sum: 0 };
+    atEnd.current = false;
+  }
+  const scrollToTop = useCallback(() => {
+    atEnd.current = false;
+    if (box.current) box.current.scrollTop = 0;
+  }, [box]);
+  useLayoutEffect(() => {
+    if (resetKey !== undefined) scrollToTop();
+  }, [resetKey, scrollToTop]);
+
+  // Measured once per text size: the height of the rows nobody measured by index.
   const measuredAt = useRef('');
   const measure = useCallback((row: HTMLElement | null) => {
     if (!row) return;
@@ -101,23 +172,79 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     }
   }, []);
 
-  const scrollToTop = useCallback(() => {
-    if (box.current) box.current.scrollTop = 0;
-  }, [box]);
+  // One stable callback per index, so a render does not detach and attach every row.
+  const callbacks = useRef(new Map<number, (el: HTMLElement | null) => void>());
+  const measureRow = useCallback((index: number) => {
+    let callback = callbacks.current.get(index);
+    if (!callback) {
+      callback = (el: HTMLElement | null) => {
+        if (!el) return;
+        const previous = indexOf.current.get(el);
+        if (previous !== undefined && previous !== index) drawn.current.get(previous)?.delete(el);
+        indexOf.current.set(el, index);
+        let set = drawn.current.get(index);
+        if (!set) drawn.current.set(index, (set = new Set()));
+        set.add(el);
+      };
+      callbacks.current.set(index, callback);
+    }
+    return callback;
+  }, []);
+
+  // After every render: the drawn rows' heights; a change draws the list again with them.
+  useLayoutEffect(() => {
+    const { heights } = sizes.current;
+    let changed = false;
+    for (const [index, elements] of drawn.current) {
+      let h = 0;
+      for (const el of elements) {
+        if (el.isConnected) h += el.getBoundingClientRect().height;
+        else elements.delete(el);
+      }
+      if (elements.size === 0) {
+        drawn.current.delete(index);
+        callbacks.current.delete(index);
+        continue;
+      }
+      if (h <= 0) continue;
+      const old = heights.get(index);
+      if (old !== undefined && Math.abs(old - h) < 0.5) continue;
+      sizes.current.sum += h - (old ?? 0);
+      heights.set(index, h);
+      changed = true;
+    }
+    if (changed) setVersion((v) => v + 1);
+  });
+
+  // Left at the end, the box stays at the end while the rows there are measured.
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (el && atEnd.current) el.scrollTop = el.scrollHeight;
+  }, [version, box]);
+
+  const measuredCount = sizes.current.heights.size;
+  const average = measuredCount > 0 ? sizes.current.sum / measuredCount : rowHeight;
+  const tops = useMemo(() => {
+    if (measuredCount === 0) return null;
+    const { heights } = sizes.current;
+    return rowTops(count, (i) => heights.get(i) ?? average, extra);
+    // `version` and `layoutTick` stand for the measured heights, which live in a ref.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [count, version, layoutTick, average, extra?.index, extra?.height, measuredCount]);
 
   // Before the box is laid out (and in tests without layout) a screenful is drawn.
   const viewport = view.height > 0 ? view.height : estimate * 20;
-  return {
-    ...virtualWindow(view.scrollTop, viewport, rowHeight, count, overscan, extra),
-    rowHeight,
-    measure,
-    scrollToTop,
-  };
+  const window =
+    tops === null
+      ? virtualWindow(view.scrollTop, viewport, rowHeight, count, overscan, extra)
+      : sizedWindow(view.scrollTop, viewport, tops, overscan);
+  return { ...window, rowHeight: average, measure, measureRow, scrollToTop };
 }
 
 /**
  * The drawn window of a paged list and its pages: `read` asks for the pages of the rows from `start` to `end` (one
- * past the last); the window's length follows the count of matching rows the last answer gave.
+ * past the last); the window's length follows the count of matching rows the last answer gave. A new `resetKey`
+ * (a new search or filter) starts at the top of its results.
  */
 export function usePagedRows<P extends { countMatching: number | undefined }>(
   box: RefObject<HTMLElement | null>,

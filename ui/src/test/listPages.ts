@@ -1,16 +1,19 @@
 import type {
   AnafMessage,
+  Articol,
   Chitanta,
   Invoice,
   ListPage,
   MessageListQuery,
   MessagePage,
+  Partner,
   Proforma,
   ProformaListQuery,
   ReceiptListQuery,
 } from '../api/types';
 import { isUndownloaded } from '../pages/einvoicing/messageRules';
 import { filterByDate, filterProformas, filterReceipts, invoicesByIndex } from './coreLists';
+import { filterArticleRows, filterPartnerRows } from './recordPages';
 
 // What the core answers to a list command with a query, for a fake's whole list (given in the core's own order):
 // the page the query asks for, its filters applied over the whole list by the core's rules (./coreLists).
@@ -24,7 +27,13 @@ function page<T>(all: readonly T[], kept: readonly T[], query: { offset?: number
   };
 }
 
-export const PAGED_COMMANDS = ['list_chitante', 'list_proforme', 'get_saved_messages'] as const;
+export const PAGED_COMMANDS = [
+  'list_chitante',
+  'list_proforme',
+  'get_saved_messages',
+  'list_partners',
+  'list_articole',
+] as const;
 
 /**
  * The page of `name`'s whole answer `all` for `query`; `invoices` (the company's, newest first) name the messages'
@@ -45,6 +54,8 @@ export function answerListPage(
     });
     return page(all, kept, q);
   }
+  if (name === 'list_partners') return page(all, filterPartnerRows(all as Partner[], query), query);
+  if (name === 'list_articole') return page(all, filterArticleRows(all as Articol[], query), query);
   if (name === 'list_proforme') {
     const q = query as ProformaListQuery;
     return page(all, filterProformas(all as Proforma[], q.search ?? ''), q);

@@ -94,7 +94,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
     ? { tip: kind.tip, de_la: appliedDate(bounds.from), pana_la: appliedDate(bounds.to) }
     : { tip: kind.tip };
   const box = useRef<HTMLDivElement>(null);
-  const { view, pages, matching } = usePagedRows(box, { estimate: 41 }, (start, end) =>
+  const { view, pages, matching } = usePagedRows(box, { estimate: 41, resetKey: JSON.stringify(query) }, (start, end) =>
     useMessagePages(firmaId, query, start, end),
   );
   const keep = (id: number, files: Partial<AnafMessage>) => setStored((m) => new Map(m).set(id, files));

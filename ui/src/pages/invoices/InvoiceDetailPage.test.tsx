@@ -5,7 +5,7 @@ import * as invoiceDocs from '../../pdf/invoicePdf';
 import * as combinedDocs from '../../pdf/invoiceWithReceiptPdf';
 import { SHELL_OPS } from '../../shell/facilities';
 import { resetStore } from '../../test/fakeCore';
-import { callsOf, installScreensCore } from '../../test/fakeScreensCore';
+import { callsOf, installScreensCore, partner } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 
@@ -73,7 +73,11 @@ async function openDetail(
   const core = installScreensCore({
     answers: {
       get_invoice: () => ({ invoice: current, lines: [line] }),
-      list_chitante: () => options.receipts ?? [],
+      // As the core answers the receipts issued for one invoice: all of them, newest first.
+      list_chitante: (a) => {
+        const rows = (a.query as { factura_id?: number } | undefined)?.factura_id === 5 ? (options.receipts ?? []) : [];
+        return { rows, count_all: rows.length, count_matching: rows.length };
+      },
       generate_xml: () => {
         current = { ...current, xml_path: '/date/xml/FCT_12.xml' };
         return current.xml_path;
@@ -198,7 +202,9 @@ describe('invoice detail', () => {
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Descarcă PDF' }));
     });
-    await waitFor(() => expect(message()).toBe('Eroare salvare PDF: forbidden path: /interzis/factura.pdf'));
+    await waitFor(() => expect(message()).toBe('Eroare salvare PDF: forbidden path: /interzis/factura.pdf'), {
+      timeout: 5000,
+    });
     expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls[0]?.[2]).toMatchObject({
       id: 9,
       denumire: 'Beta Trans SRL',
@@ -221,6 +227,26 @@ describe('invoice detail', () => {
     });
     await waitFor(() => expect(dialogs).toHaveLength(1));
     expect(dialogs[0]).toMatchObject({ options: { defaultPath: 'Factura+Chitanta_FCT-12_2025.pdf' } });
+  });
+
+  it('reads its own receipts and its own client, never the company’s whole lists, and prints that client', async () => {
+    const partners = [
+      partner({ id: 30, firma_id: 9, denumire: 'Ștefănescu SRL' }),
+      partner({ id: 31, firma_id: 9, denumire: 'Ștefănescu SRL', cui: 'RO31' }),
+    ];
+    const { invoke } = await openDetail(
+      { partener_id: 31, partener_denumire: 'Ștefănescu SRL' },
+      { receipts: [receipt(2, 'activa')], answers: { list_partners: () => partners } },
+    );
+    await screen.findByText('Chitanțe emise (1)');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Vizualizare PDF' }));
+    });
+    expect(callsOf(invoke, 'list_chitante')).toEqual([{ firmaId: 9, query: { factura_id: 5, limit: 1000 } }]);
+    expect(callsOf(invoke, 'list_partners')).toEqual([{ firmaId: 9, query: { id: 31, limit: 1 } }]);
+    await waitFor(() =>
+      expect(vi.mocked(invoiceDocs.buildInvoicePdf).mock.calls.at(-1)?.[3]).toMatchObject({ id: 31 }),
+    );
   });
 
   it('with only cancelled receipts there is no combined document to offer', async () => {

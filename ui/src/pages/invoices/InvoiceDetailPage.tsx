@@ -2,11 +2,11 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import {
-  useChitante,
   useCompanies,
   useInvoice,
   useInvoiceMessages,
-  usePartners,
+  useInvoiceReceipts,
+  usePartner,
   useReceiptSeries,
 } from '../../api/queries';
 import type { Chitanta, Company, Invoice, InvoiceLine, Partner } from '../../api/types';
@@ -36,6 +36,8 @@ import { InvoiceReceiptForm } from './InvoiceReceiptForm';
 import { InvoiceUploadHistory } from './InvoiceUploadHistory';
 
 type Message = { kind: 'info' | 'error'; text: string } | null;
+
+const NO_RECEIPTS: Chitanta[] = [];
 
 /** A document on screen: its in-memory address and how its "Descarcă" saves that same document. */
 interface Preview {
@@ -79,11 +81,10 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const firmaId = invoice.firma_id;
   const vatShown = (company ?? active)?.tip_tva !== 'fara_tva';
 
-  const partners = usePartners(firmaId);
-  const partner: Partner | null = partners.data?.find((p) => p.id === invoice.partener_id) ?? null;
+  // The invoice's own client and receipts, asked of the core by themselves: not the company's whole lists.
+  const partner: Partner | null = usePartner(firmaId, invoice.partener_id).data ?? null;
   const messages = useInvoiceMessages(invoice.index_incarcare, firmaId);
-  const allReceipts = useChitante(firmaId);
-  const receipts = (allReceipts.data ?? []).filter((r) => r.factura_id === invoice.id);
+  const receipts = useInvoiceReceipts(firmaId, invoice.id).data ?? NO_RECEIPTS;
   const receiptSeries = useReceiptSeries(firmaId);
 
   const reason = useReasonDialog();

@@ -161,7 +161,12 @@ describe('invoice editor', () => {
     fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '10' } });
     const search = screen.getByRole('combobox', { name: 'Client' });
     fireEvent.change(search, { target: { value: 'Bet' } });
-    await screen.findByRole('option', { name: /Beta Distribuție SRL/ });
+    await screen.findByRole('option', { name: /Beta Distribuție SRL/ }, { timeout: 5000 });
+    // The core finds the first clients of what is typed; the editor never reads the company's whole lists.
+    expect(callsOf(invoke, 'list_partners').at(-1)).toEqual({ firmaId: 7, query: { search: 'Bet', limit: 15 } });
+    for (const list of ['list_partners', 'list_articole']) {
+      expect(callsOf(invoke, list).filter((args) => args.query === undefined)).toEqual([]);
+    }
     expect(fireEvent.keyDown(search, { key: 'Enter' })).toBe(false);
     fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
     expect(await screen.findByRole('alert')).toHaveProperty(

@@ -2,14 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
-import {
-  useArticole,
-  useCompanies,
-  useInvoice,
-  usePartners,
-  useInvoiceSeries,
-  useUnitatiMasura,
-} from '../../api/queries';
+import { useCompanies, useInvoice, useInvoiceSeries, usePartnerSuggestions, useUnitatiMasura } from '../../api/queries';
 import { COMPANY_SWITCH_NOTICE, useCompanySwitch } from '../../lib/companySwitch';
 import type { Company, Partner } from '../../api/types';
 import { DateField } from '../../lib/DateField';
@@ -100,23 +93,15 @@ export function InvoiceEditorPage() {
 
 const MAX_PARTNER_CANDIDATES = 15;
 
-function partnerCandidates(partners: readonly Partner[], search: string): Partner[] {
-  const needle = search.toLowerCase();
-  return partners
-    .filter(
-      (p) => needle === '' || p.denumire.toLowerCase().includes(needle) || !!p.cui?.toLowerCase().includes(needle),
-    )
-    .slice(0, MAX_PARTNER_CANDIDATES);
-}
-
+/** The client field: the first clients the core finds by the name or CUI typed; the one picked named under it. */
 function PartnerPicker({
-  partners,
+  firmaId,
   partnerId,
   search,
   onSearch,
   onPick,
 }: {
-  partners: readonly Partner[];
+  firmaId: number;
   partnerId: number | null;
   search: string;
   onSearch: (text: string) => void;
@@ -132,8 +117,10 @@ function PartnerPicker({
     document.addEventListener('mousedown', closeOutside);
     return () => document.removeEventListener('mousedown', closeOutside);
   }, [open]);
-  const chosen = partners.find((p) => p.id === partnerId);
-  const candidates = open ? partnerCandidates(partners, search) : [];
+  const found = usePartnerSuggestions(firmaId, search, MAX_PARTNER_CANDIDATES, open).data;
+  const candidates = open ? (found ?? []) : [];
+  // A pick writes the client's name into the field, and typing there drops the pick: the field names the one picked.
+  const chosen = partnerId !== null && search !== '' ? { denumire: search } : null;
   const pick = (partner: Partner) => {
     onPick(partner);
     setOpen(false);
@@ -204,8 +191,6 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
   const vatShown = company.tip_tva !== 'fara_tva';
 
   const series = useInvoiceSeries(company.id);
-  const partners = usePartners(company.id);
-  const articles = useArticole(company.id);
   const units = useUnitatiMasura();
   const stored = useInvoice(routeId);
 
@@ -292,15 +277,14 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
     if (match) setSelectedSeriesId(match.id);
   }, [routeId, series.data, stored.data]);
 
-  // The partner's name goes into the search field once the partner and the list are both known.
+  // The stored invoice's client goes into the search field by the name the core gives with the invoice.
   const named = useRef(false);
   useEffect(() => {
-    if (named.current || header.partener_id === null || !partners.data) return;
-    const partner = partners.data.find((p) => p.id === header.partener_id);
-    if (!partner) return;
+    const inv = stored.data?.invoice;
+    if (routeId === null || named.current || !inv || inv.partener_id === null) return;
     named.current = true;
-    setPartnerSearch(partner.denumire);
-  }, [header.partener_id, partners.data]);
+    setPartnerSearch(inv.partener_denumire ?? '');
+  }, [routeId, stored.data]);
 
   const chooseSeries = (value: string) => {
     if (value === '' || !series.data) return;
@@ -463,7 +447,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
           </div>
 
           <PartnerPicker
-            partners={partners.data ?? []}
+            firmaId={company.id}
             partnerId={header.partener_id}
             search={partnerSearch}
             onSearch={(text) => {
@@ -555,7 +539,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
                     onChange={changeLine}
                     onRemove={removeLine}
                     vatShown={vatShown}
-                    articles={articles.data ?? []}
+                    firmaId={company.id}
                     units={units.data ?? []}
                     currency={header.moneda}
                   />

@@ -1,4 +1,4 @@
-import type { Articol, UnitateMasura } from '../../api/types';
+import type { UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, articleVatCode, UnitAutocomplete } from '../../lib/Autocomplete';
 import { formatMoney } from '../../lib/money';
 import { NumberField } from '../../lib/NumberField';
@@ -17,7 +17,7 @@ export function InvoiceLineRow({
   onChange,
   onRemove,
   vatShown,
-  articles,
+  firmaId,
   units,
   currency,
 }: {
@@ -26,7 +26,8 @@ export function InvoiceLineRow({
   onChange: (index: number, field: LineField, value: string) => void;
   onRemove: (index: number) => void;
   vatShown: boolean;
-  articles: readonly Articol[];
+  /** The company whose articles the line's suggestion list offers. */
+  firmaId: number;
   units: readonly UnitateMasura[];
   currency: string;
 }) {
@@ -39,32 +40,21 @@ export function InvoiceLineRow({
     <tr data-testid={`invoice-line-${position}`} className="border-b border-gray-100 align-top">
       <td className="px-2 py-1 text-gray-500">{position}</td>
       <td className="min-w-[16rem] px-2 py-1">
-        {articles.length > 0 ? (
-          <ArticleAutocomplete
-            value={line.denumire}
-            onChange={set('denumire')}
-            articles={articles}
-            placeholder="Denumire produs/serviciu"
-            ariaLabel={`Denumire linia ${position}`}
-            className={cellInput}
-            onSelect={(article) => {
-              onChange(index, 'denumire', article.denumire);
-              onChange(index, 'um', article.um);
-              onChange(index, 'pret_unitar', formatNumberInput(article.pret, 2, PRICE_DECIMALS));
-              const code = articleVatCode(article);
-              if (code !== null) onChange(index, 'cota_tva', code);
-            }}
-          />
-        ) : (
-          <input
-            type="text"
-            value={line.denumire}
-            placeholder="Denumire produs/serviciu"
-            aria-label={`Denumire linia ${position}`}
-            className={cellInput}
-            onChange={(e) => set('denumire')(e.target.value)}
-          />
-        )}
+        <ArticleAutocomplete
+          value={line.denumire}
+          onChange={set('denumire')}
+          firmaId={firmaId}
+          placeholder="Denumire produs/serviciu"
+          ariaLabel={`Denumire linia ${position}`}
+          className={cellInput}
+          onSelect={(article) => {
+            onChange(index, 'denumire', article.denumire);
+            onChange(index, 'um', article.um);
+            onChange(index, 'pret_unitar', formatNumberInput(article.pret, 2, PRICE_DECIMALS));
+            const code = articleVatCode(article);
+            if (code !== null) onChange(index, 'cota_tva', code);
+          }}
+        />
       </td>
       <td className="w-32 px-2 py-1">
         {units.length > 0 ? (

@@ -39,7 +39,7 @@ import {
   type StatusFilter,
 } from './listRules';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
-import { plural } from '../../lib/plural';
+import { listCount } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
 import { DateField } from '../../lib/DateField';
 import { primaryButton, secondaryButton } from '../../lib/controls';
@@ -88,6 +88,7 @@ export function InvoiceListPage() {
   const rows = useVirtualRows(box, {
     count,
     estimate: 41,
+    resetKey: query,
     extra: receiptFor !== null && receiptIndex !== null ? { index: receiptIndex, height: formHeight } : null,
   });
   const formRowRef = useCallback((el: HTMLTableRowElement | null) => {
@@ -96,9 +97,6 @@ export function InvoiceListPage() {
   const pages = useInvoicePages(company?.id, query, rows.start, rows.end);
   const matching = pages.countMatching ?? 0;
   useEffect(() => setCount(matching), [matching]);
-  // A new order or filter starts at the top of the list.
-  const { scrollToTop } = rows;
-  useEffect(() => scrollToTop(), [query, scrollToTop]);
 
   if (!company) {
     return (
@@ -236,7 +234,7 @@ export function InvoiceListPage() {
           <p
             className="text-sm text-gray-600"
             data-testid="invoice-count"
-          >{`${company.denumire} — ${plural(pages.countAll ?? 0, 'factură', 'facturi')}`}</p>
+          >{`${company.denumire} — ${listCount(pages.countAll ?? 0, matching, filtersChanged(filters), 'factură', 'facturi')}`}</p>
         </div>
         <Link to="/factura/noua" className={primaryButton}>
           + Factură nouă
@@ -383,7 +381,7 @@ export function InvoiceListPage() {
                 <InvoiceRow
                   key={inv.id}
                   invoice={inv}
-                  rowRef={k === 0 ? rows.measure : undefined}
+                  rowRef={rows.measureRow(index)}
                   formRowRef={formRowRef}
                   receiptFormOpen={receiptFor === inv.id}
                   form={form}

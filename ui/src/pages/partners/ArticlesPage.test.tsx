@@ -185,28 +185,35 @@ describe('the list', () => {
   });
 
   it.each([
-    ['ART', 'toate', 'toate', ['Cablu', 'Cartuș']],
-    ['', 'serviciu', 'toate', ['Consultanță']],
-    ['', 'toate', 'inactiv', ['Cartuș']],
-    ['', 'produs', 'activ', ['Cablu']],
-    ['x1', 'toate', 'toate', ['Consultanță']],
-  ])('search %j, type %s, status %s keeps %j', async (search, tip, status, expected) => {
-    await openArticles({ articole });
-    await waitFor(() => expect(bodyRows()).toHaveLength(3));
-    fireEvent.change(screen.getByPlaceholderText('Caută după denumire sau cod...'), { target: { value: search } });
-    fireEvent.change(screen.getByRole('combobox', { name: 'Tip' }), { target: { value: tip } });
-    fireEvent.change(screen.getByRole('combobox', { name: 'Status' }), { target: { value: status } });
-    expect(names()).toEqual(expected);
-    expect(screen.getByText('Alfa Construct SRL — 3 articole')).toBeTruthy();
-  });
+    ['ART', 'toate', 'toate', { search: 'ART' }, ['Cablu', 'Cartuș']],
+    ['', 'serviciu', 'toate', { search: '', tip: 'serviciu' }, ['Consultanță']],
+    ['', 'toate', 'inactiv', { search: '', status: 'inactiv' }, ['Cartuș']],
+    ['', 'produs', 'activ', { search: '', tip: 'produs', status: 'activ' }, ['Cablu']],
+    ['x1', 'toate', 'toate', { search: 'x1' }, ['Consultanță']],
+  ])(
+    'search %j, type %s, status %s asks the core for %j and shows %j',
+    async (search, tip, status, query, expected) => {
+      const { invoke } = await openArticles({ articole });
+      await waitFor(() => expect(bodyRows()).toHaveLength(3));
+      fireEvent.change(screen.getByPlaceholderText('Caută după denumire sau cod...'), { target: { value: search } });
+      fireEvent.change(screen.getByRole('combobox', { name: 'Tip' }), { target: { value: tip } });
+      fireEvent.change(screen.getByRole('combobox', { name: 'Status' }), { target: { value: status } });
+      await waitFor(() => expect(names()).toEqual(expected));
+      expect(callsOf(invoke, 'list_articole').at(-1)).toEqual({
+        firmaId: 7,
+        query: { ...query, offset: 0, limit: 100 },
+      });
+      expect(screen.getByText(`Alfa Construct SRL — ${expected.length} din 3 articole`)).toBeTruthy();
+    },
+  );
 
   it('says when the filters leave nothing, and when there is nothing at all', async () => {
     await openArticles({ articole: [articol({ id: 1 })] });
     await waitFor(() => expect(bodyRows()).toHaveLength(1));
     expect(screen.getByText('Alfa Construct SRL — 1 articol')).toBeTruthy();
     fireEvent.change(screen.getByRole('combobox', { name: 'Status' }), { target: { value: 'inactiv' } });
+    await waitFor(() => expect(bodyRows()[0]!.textContent).toBe('Niciun articol găsit pentru filtrele selectate.'));
     const row = bodyRows()[0]!;
-    expect(row.textContent).toBe('Niciun articol găsit pentru filtrele selectate.');
     expect(within(row).getByRole('cell').getAttribute('colspan')).toBe('8');
   });
 

@@ -1,8 +1,8 @@
-import { useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import { useCreateArticol, useDeleteArticol, useUpdateArticol } from '../../api/mutations';
-import { useArticole } from '../../api/queries';
-import type { Articol, UpdateArticol } from '../../api/types';
+import { useArticlePages } from '../../api/queries';
+import type { ArticleListQuery, Articol, UpdateArticol } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { Field, InputField } from '../../lib/LabelledField';
@@ -18,7 +18,9 @@ import {
 } from '../../lib/controls';
 import { NumberField } from '../../lib/NumberField';
 import { formatNumberInput, formatNumberRo, readNumberField, typedNumber } from '../../lib/numbers';
-import { plural } from '../../lib/plural';
+import { listCount } from '../../lib/plural';
+import { PagedBody } from '../../lib/VirtualBody';
+import { usePagedRows } from '../../lib/virtualRows';
 import { articleVatRateOptions } from '../../lib/vat';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { RecordFormCard, RecordTable, RecordsHeading } from './parts';
@@ -113,14 +115,9 @@ export function articleData(form: ArticleForm, original: ArticleForm | null): Up
 export type TypeFilter = 'toate' | 'produs' | 'serviciu';
 export type StatusFilter = 'toate' | 'activ' | 'inactiv';
 
-export function filterArticles(list: Articol[], search: string, tip: TypeFilter, status: StatusFilter): Articol[] {
-  const needle = search.toLowerCase();
-  return list.filter(
-    (a) =>
-      (a.denumire.toLowerCase().includes(needle) || (a.cod !== null && a.cod.toLowerCase().includes(needle))) &&
-      (tip === 'toate' || a.tip === tip) &&
-      (status === 'toate' || (status === 'activ' ? a.activ : !a.activ)),
-  );
+/** What the core is asked for the screen's search and filters; a filter showing all is left out. */
+export function articleQuery(search: string, tip: TypeFilter, status: StatusFilter): ArticleListQuery {
+  return { search, ...(tip === 'toate' ? {} : { tip }), ...(status === 'toate' ? {} : { status }) };
 }
 
 /** A select's choices, with a stored value that is not among them kept as one more choice. */
@@ -130,7 +127,6 @@ function withCurrent(options: readonly { value: string; label: string }[], curre
 
 export function ArticlesPage() {
   const company = useAppStore((s) => s.activeCompany);
-  const articles = useArticole(company?.id);
   const createArticol = useCreateArticol();
   const updateArticol = useUpdateArticol();
   const deleteArticol = useDeleteArticol();
@@ -141,6 +137,17 @@ export function ArticlesPage() {
   const { formOpen, editingId, form, original, error, setError, success, setSuccess, set, ...record } =
     useRecordForm(newArticleForm);
 
+  // The core searches and filters the company's articles; the screen asks only for the rows in its box.
+  const box = useRef<HTMLDivElement>(null);
+  const query = useMemo(() => articleQuery(search, typeFilter, statusFilter), [search, typeFilter, statusFilter]);
+  const {
+    view,
+    pages: articles,
+    matching,
+  } = usePagedRows(box, { estimate: 41, resetKey: JSON.stringify(query) }, (start, end) =>
+    useArticlePages(company?.id, query, start, end),
+  );
+
   if (!company) {
     return (
       <section data-screen="ArticlesPage" className="py-16 text-center text-gray-600">
@@ -150,8 +157,6 @@ export function ArticlesPage() {
   }
 
   const showVat = company.tip_tva !== 'fara_tva';
-  const all = articles.data ?? [];
-  const shown = filterArticles(all, search, typeFilter, statusFilter);
   const filtered = search !== '' || typeFilter !== 'toate' || statusFilter !== 'toate';
   const onAdd = () => {
     setError('');
@@ -190,7 +195,7 @@ export function ArticlesPage() {
     <section data-screen="ArticlesPage" className="space-y-4">
       <RecordsHeading
         title="Articole"
-        subtitle={`${company.denumire} — ${plural(articles.data?.length ?? 0, 'articol', 'articole')}`}
+        subtitle={`${company.denumire} — ${listCount(articles.countAll ?? 0, matching, filtered, 'articol', 'articole')}`}
         addLabel="+ Adaugă articol"
         onAdd={onAdd}
       />
@@ -333,6 +338,8 @@ export function ArticlesPage() {
       </div>
 
       <RecordTable
+        box={box}
+        testId="articole-scroll"
         head={
           <>
             <th className="px-2 py-2">Cod</th>
@@ -347,51 +354,60 @@ export function ArticlesPage() {
         }
         columns={columns}
         loading={articles.isLoading}
-        empty={shown.length === 0}
+        empty={matching === 0}
         emptyText={
           filtered ? 'Niciun articol găsit pentru filtrele selectate.' : 'Nu există articole. Adaugă primul articol.'
         }
       >
-        {shown.map((a) => (
-          <tr key={a.id} className="border-b border-gray-100">
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
-            <td title={a.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
-              {a.denumire}
-            </td>
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
-            <td className="whitespace-nowrap px-2 py-2 text-right">{formatNumberRo(a.pret, 2, PRICE_DECIMALS)}</td>
-            {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
-            <td className="px-2 py-2 text-center">
-              {a.tip === 'produs' ? (
-                <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">Produs</span>
-              ) : (
-                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                  Serviciu
-                </span>
-              )}
-            </td>
-            <td className="px-2 py-2 text-center">
-              {a.activ ? (
-                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Activ</span>
-              ) : (
-                <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Inactiv</span>
-              )}
-            </td>
-            <td className="px-2 py-2 text-center">
-              <div className="flex flex-wrap justify-center gap-2">
-                <button type="button" onClick={() => onEdit(a)} className={smallSecondaryButton}>
-                  Editează
-                </button>
-                <button type="button" onClick={() => onToggle(a)} className={smallSecondaryButton}>
-                  {a.activ ? 'Dezactivează' : 'Activează'}
-                </button>
-                <button type="button" onClick={() => onDelete(a.id)} className={smallDangerButton}>
-                  Șterge
-                </button>
-              </div>
-            </td>
-          </tr>
-        ))}
+        <PagedBody
+          view={view}
+          columns={columns}
+          rowAt={articles.rowAt}
+          render={(a, _index, measure) => (
+            <tr key={a.id} ref={measure} data-article={a.denumire} className="border-b border-gray-100">
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.cod === null || a.cod === '' ? '-' : a.cod}</td>
+              <td title={a.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+                {a.denumire}
+              </td>
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{a.um}</td>
+              <td className="whitespace-nowrap px-2 py-2 text-right">{formatNumberRo(a.pret, 2, PRICE_DECIMALS)}</td>
+              {showVat && <td className="px-2 py-2 text-center">{`${a.cota_tva}%`}</td>}
+              <td className="px-2 py-2 text-center">
+                {a.tip === 'produs' ? (
+                  <span className="rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800">Produs</span>
+                ) : (
+                  <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                    Serviciu
+                  </span>
+                )}
+              </td>
+              <td className="px-2 py-2 text-center">
+                {a.activ ? (
+                  <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
+                    Activ
+                  </span>
+                ) : (
+                  <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">
+                    Inactiv
+                  </span>
+                )}
+              </td>
+              <td className="px-2 py-2 text-center">
+                <div className="flex flex-wrap justify-center gap-2">
+                  <button type="button" onClick={() => onEdit(a)} className={smallSecondaryButton}>
+                    Editează
+                  </button>
+                  <button type="button" onClick={() => onToggle(a)} className={smallSecondaryButton}>
+                    {a.activ ? 'Dezactivează' : 'Activează'}
+                  </button>
+                  <button type="button" onClick={() => onDelete(a.id)} className={smallDangerButton}>
+                    Șterge
+                  </button>
+                </div>
+              </td>
+            </tr>
+          )}
+        />
       </RecordTable>
     </section>
   );

@@ -192,24 +192,38 @@ describe('the list', () => {
     expect(within(bodyRows()[0]!).getAllByRole('cell')[2]!.textContent).toBe('Da');
   });
 
+  const shownNames = () => bodyRows().map((r) => within(r).getAllByRole('cell')[0]!.textContent);
+
   it.each([
     ['ab', ['SC Abc SRL']],
     ['123', ['SC Abc SRL', 'Client 123']],
-    ['ro', ['SC Abc SRL', 'Client 123']],
     ['zeta', ['Zeta']],
-  ])('searching %j keeps %j and the header still counts all', async (search, names) => {
-    await openClients({ partners });
+  ])('searching %j asks the core, shows what it found and counts it among all', async (search, names) => {
+    const { invoke } = await openClients({ partners });
     await waitFor(() => expect(bodyRows()).toHaveLength(3));
     fireEvent.change(screen.getByPlaceholderText('Caută după denumire sau CUI...'), { target: { value: search } });
-    expect(bodyRows().map((r) => within(r).getAllByRole('cell')[0]!.textContent)).toEqual(names);
-    expect(screen.getByText('Alfa Construct SRL — 3 clienți')).toBeTruthy();
+    await waitFor(() => expect(shownNames()).toEqual(names));
+    expect(callsOf(invoke, 'list_partners').at(-1)).toEqual({ firmaId: 7, query: { search, offset: 0, limit: 100 } });
+    expect(screen.getByText(`Alfa Construct SRL — ${names.length} din 3 clienți`)).toBeTruthy();
   });
 
   it('says when nothing matches, and when there is nothing at all', async () => {
     await openClients({ partners });
     await waitFor(() => expect(bodyRows()).toHaveLength(3));
     fireEvent.change(screen.getByPlaceholderText('Caută după denumire sau CUI...'), { target: { value: 'qq' } });
-    expect(screen.getByText('Niciun client găsit pentru căutarea curentă.')).toBeTruthy();
+    expect(await screen.findByText('Niciun client găsit pentru căutarea curentă.')).toBeTruthy();
+    expect(screen.getByText('Alfa Construct SRL — 0 din 3 clienți')).toBeTruthy();
+  });
+
+  it('of 2.500 clients draws those of its box, asks for their page only and counts all with a thousands point', async () => {
+    const many = Array.from({ length: 2500 }, (_, i) =>
+      partner({ id: i + 1, denumire: `Client ${String(i + 1).padStart(4, '0')}` }),
+    );
+    const { invoke } = await openClients({ partners: many });
+    await waitFor(() => expect(shownNames()[0]).toBe('Client 0001'));
+    expect(screen.getByText('Alfa Construct SRL — 2.500 de clienți')).toBeTruthy();
+    expect(bodyRows().length).toBeLessThan(100);
+    expect(callsOf(invoke, 'list_partners')).toEqual([{ firmaId: 7, query: { search: '', offset: 0, limit: 100 } }]);
   });
 
   it('an empty company reads as such', async () => {

@@ -1,8 +1,8 @@
-import { useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import { useCreatePartner, useDeletePartner, useUpdatePartner } from '../../api/mutations';
 import { partnerApi } from '../../api/partner';
-import { usePartners } from '../../api/queries';
+import { usePartnerPages } from '../../api/queries';
 import type { Partner, UpdatePartner } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
@@ -12,7 +12,9 @@ import { Field, InputField } from '../../lib/LabelledField';
 import { MessageArea } from '../../lib/MessageArea';
 import { buttonClass, inputClass, smallDangerButton, smallSecondaryButton, wrapAnywhere } from '../../lib/controls';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
-import { plural } from '../../lib/plural';
+import { listCount } from '../../lib/plural';
+import { PagedBody } from '../../lib/VirtualBody';
+import { usePagedRows } from '../../lib/virtualRows';
 import { refusalText } from '../../lib/refusals';
 import { RecordFormCard, RecordTable, RecordsHeading } from './parts';
 import { useRecordForm } from './useRecordForm';
@@ -89,14 +91,6 @@ export function partnerData(form: PartnerForm, original: PartnerForm | null): Up
   return data;
 }
 
-/** Case-sensitive to diacritics, as typed: the name, or a tax id that is present. */
-export function filterPartners(partners: Partner[], search: string): Partner[] {
-  const needle = search.toLowerCase();
-  return partners.filter(
-    (p) => p.denumire.toLowerCase().includes(needle) || (!!p.cui && p.cui.toLowerCase().includes(needle)),
-  );
-}
-
 type TextField = Exclude<keyof PartnerForm, 'platitor_tva' | 'cui'>;
 
 const GRID_FIELDS: { key: TextField; label: string; type?: string; maxLength?: number; wide?: boolean }[] = [
@@ -118,7 +112,6 @@ const orDash = (value: string | null) => (value === null || value === '' ? '-' :
 
 export function ClientsPage() {
   const company = useAppStore((s) => s.activeCompany);
-  const partners = usePartners(company?.id);
   const createPartner = useCreatePartner();
   const updatePartner = useUpdatePartner();
   const deletePartner = useDeletePartner();
@@ -128,6 +121,17 @@ export function ClientsPage() {
     useRecordForm(emptyPartnerForm);
   const [lookupBusy, setLookupBusy] = useState(false);
 
+  // The core searches the company's clients; the screen asks only for the rows in its box.
+  const box = useRef<HTMLDivElement>(null);
+  const query = useMemo(() => ({ search }), [search]);
+  const {
+    view,
+    pages: partners,
+    matching,
+  } = usePagedRows(box, { estimate: 41, resetKey: search }, (start, end) =>
+    usePartnerPages(company?.id, query, start, end),
+  );
+
   if (!company) {
     return (
       <section data-screen="ClientsPage" className="py-16 text-center text-gray-600">
@@ -135,9 +139,6 @@ export function ClientsPage() {
       </section>
     );
   }
-
-  const all = partners.data ?? [];
-  const shown = filterPartners(all, search);
 
   const onEdit = (p: Partner) => record.startEdit(p.id, formFromPartner(p));
 
@@ -199,7 +200,7 @@ export function ClientsPage() {
     <section data-screen="ClientsPage" className="space-y-4">
       <RecordsHeading
         title="Clienți"
-        subtitle={`${company.denumire} — ${plural(partners.data?.length ?? 0, 'client', 'clienți')}`}
+        subtitle={`${company.denumire} — ${listCount(partners.countAll ?? 0, matching, search !== '', 'client', 'clienți')}`}
         addLabel="+ Adaugă client"
         onAdd={record.toggleNew}
       />
@@ -274,6 +275,8 @@ export function ClientsPage() {
       />
 
       <RecordTable
+        box={box}
+        testId="clienti-scroll"
         head={
           <>
             <th className="px-2 py-2">Denumire</th>
@@ -287,39 +290,44 @@ export function ClientsPage() {
         }
         columns={7}
         loading={partners.isLoading}
-        empty={shown.length === 0}
+        empty={matching === 0}
         emptyText={
           search !== '' ? 'Niciun client găsit pentru căutarea curentă.' : 'Nu există clienți. Adaugă primul client.'
         }
       >
-        {shown.map((p) => (
-          <tr key={p.id} className="border-b border-gray-100">
-            <td title={p.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
-              {p.denumire}
-            </td>
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.cui)}</td>
-            <td className="px-2 py-2">
-              {p.platitor_tva ? (
-                <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Da</span>
-              ) : (
-                <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
-              )}
-            </td>
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.localitate)}</td>
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.judet)}</td>
-            <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.telefon)}</td>
-            <td className="px-2 py-2">
-              <div className="flex flex-wrap gap-2">
-                <button type="button" onClick={() => onEdit(p)} className={smallSecondaryButton}>
-                  Editare
-                </button>
-                <button type="button" onClick={() => onDelete(p.id)} className={smallDangerButton}>
-                  Șterge
-                </button>
-              </div>
-            </td>
-          </tr>
-        ))}
+        <PagedBody
+          view={view}
+          columns={7}
+          rowAt={partners.rowAt}
+          render={(p, _index, measure) => (
+            <tr key={p.id} ref={measure} data-client={p.denumire} className="border-b border-gray-100">
+              <td title={p.denumire} className={`px-2 py-2 font-medium ${wrapAnywhere}`}>
+                {p.denumire}
+              </td>
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.cui)}</td>
+              <td className="px-2 py-2">
+                {p.platitor_tva ? (
+                  <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Da</span>
+                ) : (
+                  <span className="rounded-full bg-gray-200 px-2 py-0.5 text-xs font-medium text-gray-700">Nu</span>
+                )}
+              </td>
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.localitate)}</td>
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.judet)}</td>
+              <td className={`px-2 py-2 ${wrapAnywhere}`}>{orDash(p.telefon)}</td>
+              <td className="px-2 py-2">
+                <div className="flex flex-wrap gap-2">
+                  <button type="button" onClick={() => onEdit(p)} className={smallSecondaryButton}>
+                    Editare
+                  </button>
+                  <button type="button" onClick={() => onDelete(p.id)} className={smallDangerButton}>
+                    Șterge
+                  </button>
+                </div>
+              </td>
+            </tr>
+          )}
+        />
       </RecordTable>
     </section>
   );

@@ -1,5 +1,6 @@
-import type { ReactNode } from 'react';
+import type { ReactNode, RefObject } from 'react';
 import { primaryButton, secondaryButton, wrapAnywhere } from '../../lib/controls';
+import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
 
 // The frame the clients and articles screens share: the heading with its add button, the add-or-edit form's card and
 // the records' table.
@@ -63,8 +64,13 @@ export function RecordFormCard({
   );
 }
 
-/** The records' table: its heading cells, then a line while loading, a line when nothing is shown, or the rows. */
+/**
+ * The records' table in its scroll box `box`: its heading cells, then a line while loading, a line when nothing is
+ * shown, or the rows (those in the box, drawn by the caller).
+ */
 export function RecordTable({
+  box,
+  testId,
   head,
   columns,
   loading,
@@ -72,6 +78,8 @@ export function RecordTable({
   emptyText,
   children,
 }: {
+  box: RefObject<HTMLDivElement | null>;
+  testId: string;
   head: ReactNode;
   columns: number;
   loading: boolean;
@@ -87,9 +95,16 @@ export function RecordTable({
     </tr>
   );
   return (
-    <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white shadow-sm">
+    <div
+      ref={box}
+      data-testid={testId}
+      style={LIST_BOX_STYLE}
+      className="overflow-auto rounded-lg border border-gray-200 bg-white shadow-sm"
+    >
       <table className="w-full text-left text-sm">
-        <thead className={`border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}>
+        <thead
+          className={`sticky top-0 z-10 border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500 ${wrapAnywhere}`}
+        >
           <tr>{head}</tr>
         </thead>
         <tbody>{loading ? line('Se încarcă...') : empty ? line(emptyText) : children}</tbody>

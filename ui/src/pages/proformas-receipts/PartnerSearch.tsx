@@ -1,17 +1,17 @@
 import { useEffect, useId, useRef, useState } from 'react';
+import { usePartnerSuggestions } from '../../api/queries';
 import type { Partner } from '../../api/types';
 import { useSuggestionKeys } from '../../lib/suggestionKeys';
-import { suggestPartners } from './allocation';
 
 /**
- * A search field over the company's partners: focusing or typing opens the list of those whose name or CUI contains
- * the text; picking one (mouse, or arrows and Enter) hands it to the caller. `noneLabel` adds a first entry that
- * picks no partner. Enter in the field never submits the form.
+ * A search field over the partners of company `firmaId`: focusing or typing opens the list of the first `limit` the
+ * core finds by name or CUI; picking one (mouse, or arrows and Enter) hands it to the caller. `noneLabel` adds a
+ * first entry that picks no partner. Enter in the field never submits the form.
  */
 export function PartnerSearch({
   id,
   value,
-  partners,
+  firmaId,
   limit,
   placeholder,
   noneLabel,
@@ -20,7 +20,7 @@ export function PartnerSearch({
 }: {
   id: string;
   value: string;
-  partners: readonly Partner[];
+  firmaId: number;
   limit: number;
   placeholder: string;
   noneLabel?: string;
@@ -40,7 +40,7 @@ export function PartnerSearch({
   }, [open]);
 
   const listId = useId();
-  const items = suggestPartners(partners, value, limit);
+  const items = usePartnerSuggestions(firmaId, value, limit, open).data ?? [];
   const pick = (partner: Partner | null) => {
     onPick(partner);
     setOpen(false);

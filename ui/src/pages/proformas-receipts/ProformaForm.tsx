@@ -1,5 +1,5 @@
 import type { Dispatch, SetStateAction } from 'react';
-import type { Articol, Partner, Serie, UnitateMasura } from '../../api/types';
+import type { Serie, UnitateMasura } from '../../api/types';
 import { ArticleAutocomplete, UnitAutocomplete, articleVatCode } from '../../lib/Autocomplete';
 import { DateInputField } from '../../lib/LabelledField';
 import { formatMoney } from '../../lib/money';
@@ -29,8 +29,7 @@ export function ProformaForm({
   editing,
   vatPayer,
   series,
-  partners,
-  articles,
+  firmaId,
   units,
   saving,
   onSave,
@@ -41,8 +40,8 @@ export function ProformaForm({
   editing: boolean;
   vatPayer: boolean;
   series: readonly Serie[];
-  partners: readonly Partner[];
-  articles: readonly Articol[];
+  /** The company whose clients and articles the suggestion lists offer. */
+  firmaId: number;
   units: readonly UnitateMasura[];
   saving: boolean;
   onSave: () => void;
@@ -78,7 +77,7 @@ export function ProformaForm({
           <PartnerSearch
             id="proforma-client"
             value={form.partnerSearch}
-            partners={partners}
+            firmaId={firmaId}
             limit={20}
             placeholder="Caută client..."
             noneLabel="— Fără client —"
@@ -163,32 +162,21 @@ export function ProformaForm({
               return (
                 <tr key={index} className="border-b border-gray-100">
                   <td className="px-2 py-1">
-                    {articles.length > 0 ? (
-                      <ArticleAutocomplete
-                        articles={articles}
-                        value={line.denumire}
-                        ariaLabel={`Denumire linia ${index + 1}`}
-                        placeholder="Descriere serviciu/produs"
-                        onChange={(text) => setLine(index, { denumire: text })}
-                        onSelect={(a) =>
-                          setLine(index, {
-                            denumire: a.denumire,
-                            um: a.um,
-                            pret_unitar: formatNumberInput(a.pret, 2, PRICE_DECIMALS),
-                            ...(articleVatCode(a) !== null ? { cota_tva: articleVatCode(a) as string } : {}),
-                          })
-                        }
-                      />
-                    ) : (
-                      <input
-                        type="text"
-                        aria-label={`Denumire linia ${index + 1}`}
-                        placeholder="Descriere serviciu/produs"
-                        value={line.denumire}
-                        onChange={(e) => setLine(index, { denumire: e.target.value })}
-                        className={cellInput}
-                      />
-                    )}
+                    <ArticleAutocomplete
+                      firmaId={firmaId}
+                      value={line.denumire}
+                      ariaLabel={`Denumire linia ${index + 1}`}
+                      placeholder="Descriere serviciu/produs"
+                      onChange={(text) => setLine(index, { denumire: text })}
+                      onSelect={(a) =>
+                        setLine(index, {
+                          denumire: a.denumire,
+                          um: a.um,
+                          pret_unitar: formatNumberInput(a.pret, 2, PRICE_DECIMALS),
+                          ...(articleVatCode(a) !== null ? { cota_tva: articleVatCode(a) as string } : {}),
+                        })
+                      }
+                    />
                   </td>
                   <td className="px-2 py-1">
                     {units.length > 0 ? (

@@ -9,8 +9,7 @@ import {
 } from '../../api/mutations';
 import { proformaApi } from '../../api/proforma';
 import {
-  useArticole,
-  usePartners,
+  findPartner,
   useProformaPages,
   useInvoiceSeries,
   useProformaSeries,
@@ -44,15 +43,13 @@ import {
   type ConversionChoice,
 } from './proformaRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
-import { plural } from '../../lib/plural';
+import { listCount } from '../../lib/plural';
 
 export function ProformasPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
   const series = useProformaSeries(firmaId);
   const invoiceSeries = useInvoiceSeries(firmaId);
-  const partners = usePartners(firmaId);
-  const articles = useArticole(firmaId);
   const units = useUnitatiMasura();
   const createProforma = useCreateProforma();
   const updateProforma = useUpdateProforma();
@@ -99,7 +96,9 @@ export function ProformasPage() {
     view,
     pages: proformas,
     matching,
-  } = usePagedRows(box, { estimate: 41 }, (start, end) => useProformaPages(firmaId, { search }, start, end));
+  } = usePagedRows(box, { estimate: 41, resetKey: search }, (start, end) =>
+    useProformaPages(firmaId, { search }, start, end),
+  );
   const countAll = proformas.countAll ?? 0;
 
   if (!company) {
@@ -135,7 +134,7 @@ export function ProformasPage() {
   const onEdit = async (p: Proforma) => {
     try {
       const loaded = await proformaApi.get(p.id);
-      const partnerName = (partners.data ?? []).find((x) => x.id === loaded.proforma.partener_id)?.denumire ?? '';
+      const partnerName = loaded.proforma.partener_id !== null ? (loaded.proforma.partener_denumire ?? '') : '';
       setForm(formFromProforma(loaded.proforma, loaded.lines, series.data ?? [], partnerName));
       setEditingId(p.id);
       setFormOpen(true);
@@ -229,7 +228,8 @@ export function ProformasPage() {
   /** The proforma as stored, its customer and its own company, ready for the document. */
   const documentOf = async (p: Proforma) => {
     const loaded = await proformaApi.get(p.id);
-    const partner = (partners.data ?? []).find((x) => x.id === loaded.proforma.partener_id) ?? null;
+    const partnerId = loaded.proforma.partener_id;
+    const partner = partnerId === null ? null : await findPartner(loaded.proforma.firma_id, partnerId);
     const issuer = await issuerOf(loaded.proforma.firma_id);
     return { ...loaded, partner, issuer };
   };
@@ -260,7 +260,7 @@ export function ProformasPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Facturi proforme</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(countAll, 'proformă', 'proforme')}`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${listCount(countAll, matching, search !== '', 'proformă', 'proforme')}`}</p>
         </div>
         {!formOpen && (
           <button type="button" onClick={onNew} className={primaryButton}>
@@ -278,8 +278,7 @@ export function ProformasPage() {
           editing={editingId !== null}
           vatPayer={vatPayer}
           series={series.data ?? []}
-          partners={partners.data ?? []}
-          articles={articles.data ?? []}
+          firmaId={company.id}
           units={units.data ?? []}
           saving={createProforma.isPending || updateProforma.isPending}
           onSave={onSave}
@@ -300,6 +299,7 @@ export function ProformasPage() {
 
       <div
         ref={box}
+        data-testid="proforme-scroll"
         style={LIST_BOX_STYLE}
         className="overflow-auto rounded-lg border border-gray-200 bg-white shadow-sm"
       >
@@ -403,7 +403,7 @@ export function ProformasPage() {
                       </td>
                     </tr>
                     {panelId === p.id && (
-                      <tr>
+                      <tr ref={measure}>
                         <td colSpan={6} className="p-0">
                           <ConversionPanel
                             label={proformaLabel(p)}

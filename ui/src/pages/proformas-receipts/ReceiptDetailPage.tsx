@@ -5,7 +5,7 @@ import { errorText } from '../../api/invoke';
 import { invoiceApi } from '../../api/invoice';
 import { queryKeys } from '../../api/queryKeys';
 import { useAnuleazaChitanta, useDeleteChitanta, useReactiveazaChitanta, useUpdateChitanta } from '../../api/mutations';
-import { useChitanta, useIncasariFactura, useInvoice, usePartners } from '../../api/queries';
+import { findPartner, useChitanta, useIncasariFactura, useInvoice } from '../../api/queries';
 import type { Chitanta } from '../../api/types';
 import { buildInvoiceWithReceiptPdf, saveInvoiceWithReceiptPdf } from '../../pdf/invoiceWithReceiptPdf';
 import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
@@ -61,7 +61,6 @@ export function ReceiptDetailPage() {
   const receipt: Chitanta | null | undefined = receiptQuery.data;
   const relatedId = allocations.data?.[0]?.factura_id ?? receipt?.factura_id ?? null;
   const invoice = useInvoice(relatedId);
-  const partners = usePartners(invoice.data?.invoice.firma_id ?? receipt?.firma_id);
   const updateReceipt = useUpdateChitanta();
   const cancelReceipt = useAnuleazaChitanta();
   const reactivateReceipt = useReactiveazaChitanta();
@@ -89,7 +88,9 @@ export function ReceiptDetailPage() {
 
   const invoiceDocument = async () => {
     const loaded = invoice.data!;
-    const partner = (partners.data ?? []).find((p) => p.id === loaded.invoice.partener_id) ?? null;
+    const { firma_id: firmaId, partener_id: partnerId } = loaded.invoice;
+    // The invoice's client alone: the document does not need the company's whole list.
+    const partner = partnerId === null ? null : await findPartner(firmaId, partnerId);
     return { ...loaded, partner, issuer: await issuerOf(r.firma_id) };
   };
 

@@ -1,5 +1,5 @@
 import { useRef, type Dispatch, type SetStateAction } from 'react';
-import type { Partner, Serie } from '../../api/types';
+import type { Serie } from '../../api/types';
 import { DateInputField } from '../../lib/LabelledField';
 import { formatMoney } from '../../lib/money';
 import { NumberField } from '../../lib/NumberField';
@@ -29,7 +29,7 @@ export function ReceiptForm({
   setRows,
   isNew,
   series,
-  partners,
+  firmaId,
   saving,
   onSave,
   onExit,
@@ -40,7 +40,8 @@ export function ReceiptForm({
   setRows: Dispatch<SetStateAction<AllocationRow[]>>;
   isNew: boolean;
   series: readonly Serie[];
-  partners: readonly Partner[];
+  /** The company whose clients the payer's suggestion list offers. */
+  firmaId: number;
   saving: boolean;
   onSave: () => void;
   onExit: () => void;
@@ -164,7 +165,7 @@ export function ReceiptForm({
           <PartnerSearch
             id="incasare-platitor"
             value={form.platitor}
-            partners={partners}
+            firmaId={firmaId}
             limit={15}
             placeholder="Caută sau scrie numele plătitorului..."
             onType={onPayerName}

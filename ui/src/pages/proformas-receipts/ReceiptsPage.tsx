@@ -1,5 +1,5 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
   useAnuleazaChitanta,
@@ -8,13 +8,7 @@ import {
   useReactiveazaChitanta,
   useUpdateChitanta,
 } from '../../api/mutations';
-import {
-  facturiNeplatiteQuery,
-  useFacturiNeplatite,
-  usePartners,
-  useReceiptPages,
-  useReceiptSeries,
-} from '../../api/queries';
+import { facturiNeplatiteQuery, useFacturiNeplatite, useReceiptPages, useReceiptSeries } from '../../api/queries';
 import type { Chitanta, FacturaNeplatita } from '../../api/types';
 import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
 import { issuerOf } from '../../pdf/issuer';
@@ -39,7 +33,7 @@ import {
   type ReceiptFilters,
 } from './receiptRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
-import { plural } from '../../lib/plural';
+import { listCount } from '../../lib/plural';
 import { controlClass } from '../../lib/controls';
 
 export function ReceiptsPage() {
@@ -49,7 +43,6 @@ export function ReceiptsPage() {
   const queryClient = useQueryClient();
   /** The new-payment form waiting for the unpaid invoices; a reset, another form or company makes it stale. */
   const newForm = useRef(0);
-  const partners = usePartners(firmaId);
   const createReceipt = useCreateChitanta();
   const updateReceipt = useUpdateChitanta();
   const cancelReceipt = useAnuleazaChitanta();
@@ -84,12 +77,17 @@ export function ReceiptsPage() {
 
   // The core filters and searches the years of receipts; the screen asks only for the rows in its box.
   const box = useRef<HTMLDivElement>(null);
-  const query = { search: filters.search, status: filters.status, mod_plata: filters.mode };
+  const query = useMemo(
+    () => ({ search: filters.search, status: filters.status, mod_plata: filters.mode }),
+    [filters.search, filters.status, filters.mode],
+  );
   const {
     view,
     pages: receipts,
     matching,
-  } = usePagedRows(box, { estimate: 41 }, (start, end) => useReceiptPages(firmaId, query, start, end));
+  } = usePagedRows(box, { estimate: 41, resetKey: JSON.stringify(query) }, (start, end) =>
+    useReceiptPages(firmaId, query, start, end),
+  );
 
   if (!company) {
     return (
@@ -229,7 +227,7 @@ export function ReceiptsPage() {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Încasări</h1>
-          <p className="text-sm text-gray-600">{`${company.denumire} — ${plural(receipts.countAll ?? 0, 'chitanță', 'chitanțe')}`}</p>
+          <p className="text-sm text-gray-600">{`${company.denumire} — ${listCount(receipts.countAll ?? 0, matching, anyReceiptFilter(filters), 'chitanță', 'chitanțe')}`}</p>
         </div>
         <button type="button" onClick={() => void onNew()} className={primaryButton}>
           + Înregistrare încasare
@@ -249,7 +247,7 @@ export function ReceiptsPage() {
           setRows={setRows}
           isNew={isNew}
           series={series.data ?? []}
-          partners={partners.data ?? []}
+          firmaId={company.id}
           saving={createReceipt.isPending || updateReceipt.isPending}
           onSave={onSave}
           onExit={onExit}

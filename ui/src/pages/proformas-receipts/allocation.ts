@@ -1,4 +1,4 @@
-import type { AlocareFactura, FacturaNeplatita, Partner } from '../../api/types';
+import type { AlocareFactura, FacturaNeplatita } from '../../api/types';
 import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
 
 // How a new payment is spread over the company's unpaid invoices. The list holds every unpaid invoice, oldest first;
@@ -239,16 +239,4 @@ export function allocationsToSend(
     suma_alocata: readAmount(r.suma),
   }));
   return list.length === 0 ? undefined : list;
-}
-
-/** The partners offered under a search field: name or CUI containing the text; the first ones while it is blank. */
-export function suggestPartners(partners: readonly Partner[], text: string, limit: number): Partner[] {
-  const needle = text.trim().toLowerCase();
-  const found =
-    needle === ''
-      ? partners
-      : partners.filter(
-          (p) => p.denumire.toLowerCase().includes(needle) || (p.cui ?? '').toLowerCase().includes(needle),
-        );
-  return found.slice(0, limit);
 }

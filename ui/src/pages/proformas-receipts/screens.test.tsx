@@ -526,6 +526,29 @@ describe('the proformas screen', () => {
     expect(callsOf(invoke, 'update_proforma')).toHaveLength(1);
   });
 
+  it('counts a search’s matches among all, and its form’s client list asks the core for the first of what is typed', async () => {
+    const many = Array.from({ length: 1200 }, (_, i) => ({ ...stored, id: i + 1, numar: i + 1 }));
+    const { invoke } = installScreensCore({
+      partners: [partner({ id: 1, denumire: 'Ștefănescu SRL' }), partner({ id: 2, denumire: 'Zeta SRL' })],
+      answers: { list_proforme: () => many, list_serii_proforme: () => [serie(3, 'PF', 11, true)] },
+    });
+    installShellFacilities();
+    await renderAt('/proforme');
+    const slow = { timeout: 5000 };
+    await screen.findByText('Alfa Construct SRL — 1.200 de proforme', undefined, slow);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Caută' }), { target: { value: 'PF1199' } });
+    await screen.findByText('Alfa Construct SRL — 1 din 1.200 de proforme', undefined, slow);
+
+    fireEvent.click(screen.getByRole('button', { name: '+ Proformă nouă' }));
+    fireEvent.change(field('Client'), { target: { value: 'stefan' } });
+    expect(await screen.findByRole('option', { name: /Ștefănescu SRL/ }, slow)).toBeTruthy();
+    expect(callsOf(invoke, 'list_partners').at(-1)).toEqual({ firmaId: 7, query: { search: 'stefan', limit: 20 } });
+    // Neither the screen nor its form reads the company's whole lists of clients or articles.
+    for (const list of ['list_partners', 'list_articole']) {
+      expect(callsOf(invoke, list).filter((args) => args.query === undefined)).toEqual([]);
+    }
+  });
+
   it('the conversion panel proposes the next number of each series chosen, and reports a refused number', async () => {
     const { invoke } = installScreensCore({
       answers: {
