@@ -151,8 +151,18 @@ describe('screens that fit the window', () => {
     const [firma] = await screen.invoke('list_companies', {});
     await screen.invoke('update_company', { id: firma.id, data: { denumire: LONG, localitate: LONG } });
     const other = await screen.invoke('create_company', { data: { denumire: `${LONG}B`, cui: 'RO30615466' } });
-    await screen.invoke('create_partner', {
+    const client = await screen.invoke('create_partner', {
       data: { firma_id: firma.id, denumire: LONG, cui: 'RO14399840', localitate: LONG, judet: LONG },
+    });
+    const invoice = await screen.invoke('create_invoice', {
+      data: {
+        firma_id: firma.id,
+        partener_id: client.id,
+        seria: 'LG',
+        numar: 1,
+        data_emitere: '2026-12-01',
+        linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: 10, cota_tva: '21' }],
+      },
     });
     await screen.invoke('create_articol', { data: { firma_id: firma.id, denumire: LONG, cod: LONG.slice(0, 30) } });
     // The header's switch shows TEST, the word that must stay in sight.
@@ -174,6 +184,11 @@ describe('screens that fit the window', () => {
         await screen.find(By.xpath(`//main//*[contains(normalize-space(.), ${literal(LONG.slice(0, 40))})]`));
         assert.deepEqual(await screen.overflowing(), [], `${name} at ${px}px`);
       }
+      // The invoice's detail names its client in its title and in its card.
+      await screen.go(`/factura/${invoice.id}`);
+      await screen.visible(By.css('[data-screen="InvoiceDetailPage"]'));
+      await screen.find(By.xpath(`//main//h1/following-sibling::p[contains(., ${literal(LONG.slice(0, 40))})]`));
+      assert.deepEqual(await screen.overflowing(), [], `InvoiceDetailPage at ${px}px`);
       const test = await screen.visible(By.xpath("//header//button[normalize-space(.)='TEST']"));
       assert.equal(await screen.inView(test), true, `TEST in sight at ${px}px`);
       // The header does not scroll; what matters is that each of its controls is drawn inside it.
