@@ -3,6 +3,7 @@ import { useNavigate } from 'react-router-dom';
 import { useCompanies, useTokenStatus } from '../api/queries';
 import { useSelectCompany, useToggleTestMode } from '../api/mutations';
 import { controlClass } from '../lib/controls';
+import { confirmDiscard } from '../lib/unsavedChanges';
 import { useAppStore } from './store';
 
 export function CompanySelector() {
@@ -20,7 +21,10 @@ export function CompanySelector() {
         const id = Number(event.target.value);
         // The placeholder keeps the active company; a failed selection leaves everything as it was.
         if (!id) return;
-        select.mutate(id);
+        // A form the switch would close asks first; "no" keeps the company (the box shows it again at once).
+        void confirmDiscard('company').then((yes) => {
+          if (yes) select.mutate(id);
+        });
       }}
       className={`${controlClass} w-80 min-w-[6rem] max-w-full shrink truncate`}
     >
