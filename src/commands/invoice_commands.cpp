@@ -447,6 +447,7 @@ JsonText get_invoice(AppState& state, std::int64_t id) {
 Invoice create_invoice(AppState& state, CreateInvoice data) {
     // Refused before the lock: a bad request costs no database work.
     check_series_length(data.seria);
+    if (!data.partener_id) throw AppError::custom(std::string(kMissingClientMessage));
     check_no_negative_lines(data.linii);
     check_line_amounts(data.linii);
     check_document_number(data.numar);
@@ -487,6 +488,8 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
 
     auto db = state.db->lock();
     const Invoice cur = get_invoice_by_id(*db, id);
+    // An invoice stored without its customer (an import, an older version) can be saved again once one is chosen.
+    if (!data.partener_id && !cur.partener_id) throw AppError::custom(std::string(kMissingClientMessage));
 
     std::optional<std::vector<InvoiceLine>> lines;
     InvoiceTotals totals{cur.total_fara_tva, cur.total_tva, cur.total};

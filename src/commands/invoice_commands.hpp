@@ -59,6 +59,10 @@ inline constexpr std::string_view kReversalOfReversalMessage = "O factură de st
 inline constexpr std::string_view kNegativeLineMessage =
     "Cantitatea și prețul unitar nu pot fi negative pe o factură normală.";
 
+// The e-invoice names its customer; the tax authority refuses one whose customer party is empty.
+inline constexpr std::string_view kMissingClientMessage =
+    "O factură nu poate fi emisă fără client. Alegeți clientul facturii.";
+
 // Defaults of a stored line whose optional texts were not sent.
 inline constexpr std::string_view kDefaultUm = "BUC";
 inline constexpr std::string_view kDefaultUmUbl = "H87";

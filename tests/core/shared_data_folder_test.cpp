@@ -108,11 +108,13 @@ TEST(SharedDataFolder, CreationsFromSeveralProcessesAllLandWithoutGapsOrDuplicat
         ASSERT_EQ(setup.request("create_company", R"({"data":{"denumire":"Alfa SRL","cui":"RO1"}})")["ok"], true);
         for (const char* cmd : {"create_serie_factura", "create_serie_proforma", "create_serie_chitanta"})
             ASSERT_EQ(setup.request(cmd, R"({"firmaId":1,"serie":"S","numarStart":1})")["ok"], true) << cmd;
+        ASSERT_EQ(setup.request("create_partner", R"({"data":{"firma_id":1,"denumire":"Client SRL"}})")["ok"], true);
     }
     constexpr int kProcesses = 4, kEach = 30;
     const std::string line = R"([{"denumire":"Servicii","cantitate":1,"pret_unitar":100}])";
     const std::string invoice =
-        R"({"data":{"firma_id":1,"seria":"S","numar":1,"data_emitere":"2025-03-01","linii":)" + line + "}}";
+        R"({"data":{"firma_id":1,"partener_id":1,"seria":"S","numar":1,"data_emitere":"2025-03-01","linii":)" + line +
+        "}}";
     const std::string proforma =
         R"({"data":{"firma_id":1,"seria":"S","numar":1,"data_emitere":"2025-03-01","linii":)" + line + "}}";
     const std::string receipt =

@@ -123,6 +123,22 @@ TEST_F(InvoiceTest, NegativeLineIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(create(invoice_json(1, "A", 1))["numar"], 5);
 }
 
+// The e-invoice of an invoice without a customer carries an empty customer party, which the tax authority refuses.
+TEST_F(InvoiceTest, AnInvoiceWithoutClientIsRefusedAndNothingIsWritten) {
+    app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'A', 4)");
+    auto absent = invoice_json(1, "A", 5, Json::array({line_json("Servicii", 1, 100)}));
+    absent.erase("partener_id");
+    auto null_client = absent;
+    null_client["partener_id"] = nullptr;
+    for (const auto& data : {absent, null_client})
+        EXPECT_EQ(create_err(data), "O factură nu poate fi emisă fără client. Alegeți clientul facturii.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM facturi"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_factura"), 0);
+    EXPECT_EQ(app.scalar("SELECT numar_curent FROM serii_facturi"), "4");
+    // The number the refused request asked for is still free.
+    EXPECT_EQ(create(invoice_json(1, "A", 5))["numar"], 5);
+}
+
 TEST_F(InvoiceTest, RefusedArgumentsNeverReachTheBody) {
     auto no_lines = invoice_json(1, "A", 1);
     no_lines.erase("linii");

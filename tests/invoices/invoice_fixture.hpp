@@ -17,12 +17,10 @@ inline Json line_json(std::string denumire, double cantitate, double pret, std::
     return l;
 }
 
+// Every invoice names a customer: partner 10 of the fixture below.
 inline Json invoice_json(std::int64_t firma_id, std::string seria, std::int64_t numar, Json linii = Json::array()) {
-    return {{"firma_id", firma_id},
-            {"seria", std::move(seria)},
-            {"numar", numar},
-            {"data_emitere", "2025-03-01"},
-            {"linii", std::move(linii)}};
+    return {{"firma_id", firma_id},         {"partener_id", 10},        {"seria", std::move(seria)}, {"numar", numar},
+            {"data_emitere", "2025-03-01"}, {"linii", std::move(linii)}};
 }
 
 class InvoiceTest : public ::testing::Test {

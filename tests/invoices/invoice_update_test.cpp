@@ -109,6 +109,26 @@ TEST_F(UpdateTest, NegativeLineRefusedBeforeTheInvoiceIsLoaded) {
     EXPECT_EQ(err("update_invoice", {{"id", 9999}, {"data", Json::object()}}), "Not found: Invoice 9999 not found");
 }
 
+// An invoice stored without a customer (written by an import or an older version) is saved again only with one.
+TEST_F(UpdateTest, AnInvoiceLeftWithoutClientIsRefusedUntilOneIsChosen) {
+    app.exec("INSERT INTO facturi (id, firma_id, seria, numar, data_emitere) VALUES (50, 1, 'B', 1, '2025-03-01')");
+    const Json lines = Json::array({line_json("Servicii", 1, 100)});
+    const Json without_client = {{"observatii", "x"}, {"linii", lines}};
+    Json null_client = without_client;
+    null_client["partener_id"] = nullptr;
+    for (const Json& data : {without_client, null_client})
+        EXPECT_EQ(err("update_invoice", {{"id", 50}, {"data", data}}),
+                  "O factură nu poate fi emisă fără client. Alegeți clientul facturii.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM linii_factura WHERE factura_id = 50"), 0);
+    EXPECT_EQ(app.scalar("SELECT COALESCE(observatii, '-') FROM facturi WHERE id = 50"), "-");
+
+    auto saved = ok("update_invoice", {{"id", 50}, {"data", {{"partener_id", 10}, {"linii", lines}}}});
+    EXPECT_EQ(saved["partener_id"], 10);
+    EXPECT_EQ(saved["total"].get<double>(), 121.0);
+    // The stored customer stays when the update names none.
+    EXPECT_EQ(update({{"observatii", "y"}})["partener_id"], 10);
+}
+
 TEST_F(UpdateTest, CollisionChangesNothingLinesIncluded) {
     create(invoice_json(1, "A", 2));
     auto before = fetch();

@@ -224,7 +224,7 @@ TEST_F(GenerateXml, SeriesThatMakeTheSameNameKeepSeparateFiles) {
 
 TEST_F(GenerateXml, SeriesTextsNeverLeaveTheFolder) {
     auto firma = company();
-    auto inv = invoice(firma, std::nullopt, "../x:y", 3, {line("P", 1, 1)});
+    auto inv = invoice(firma, partner(firma), "../x:y", 3, {line("P", 1, 1)});
     EXPECT_EQ(generate(inv), (xml_dir(firma) / ".._x_y_3.xml").string());
     EXPECT_EQ(names_in(xml_dir(firma)), std::vector<std::string>{".._x_y_3.xml"});
 }
@@ -250,7 +250,7 @@ TEST_F(GenerateXml, RefusalsWriteNothingAndKeepTheStoredPath) {
     EXPECT_EQ(generate_err(999), "Not found: Invoice 999 not found");
 
     auto firma = company({{"judet", nullptr}});
-    auto inv = invoice(firma, std::nullopt, "FCT", 1, {line("P", 1, 10)});
+    auto inv = invoice(firma, partner(firma), "FCT", 1, {line("P", 1, 10)});
     app.exec("UPDATE facturi SET xml_path = 'old.xml' WHERE id = " + std::to_string(inv));
     EXPECT_EQ(generate_err(inv), std::string(ubl::kMissingCountyMessage));
 
@@ -275,7 +275,8 @@ TEST_F(GenerateXml, RefusalsWriteNothingAndKeepTheStoredPath) {
 
 TEST_F(GenerateXml, FileSystemFailuresLeaveNoPartialFileAndKeepTheStoredPath) {
     auto firma = company();
-    auto inv = invoice(firma, std::nullopt, "FCT", 12, {line("P", 1, 10)});
+    const auto p = partner(firma);
+    auto inv = invoice(firma, p, "FCT", 12, {line("P", 1, 10)});
     app.exec("UPDATE facturi SET xml_path = 'old.xml' WHERE id = " + std::to_string(inv));
 
     // A folder standing where the file goes: the rename fails after the content was written.
@@ -285,7 +286,7 @@ TEST_F(GenerateXml, FileSystemFailuresLeaveNoPartialFileAndKeepTheStoredPath) {
     EXPECT_EQ(stored_path(inv), "old.xml");
 
     // A series text with a NUL byte (JSON allows one): refused rather than cut short by the system.
-    auto nul = invoice(firma, std::nullopt, std::string("..\0x", 4), 3, {line("P", 1, 10)});
+    auto nul = invoice(firma, p, std::string("..\0x", 4), 3, {line("P", 1, 10)});
     EXPECT_EQ(generate_err(nul), "IO error: file name contained an unexpected NUL byte");
     EXPECT_EQ(names_in(xml_dir(firma)), std::vector<std::string>{"FCT_12.xml"});
     EXPECT_EQ(stored_path(nul), "NULL");

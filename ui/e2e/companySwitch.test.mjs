@@ -1,6 +1,7 @@
 // A form belongs to the company it was opened for, end to end: the header's company selector is switched, as a user
 // switches it, while an invoice, a new invoice or an article is on screen, and the core is asked afterwards where
-// each record landed. Company A pays VAT, company B does not.
+// each record landed. Typed work is dropped only after the question about unsaved changes is answered yes; no keeps
+// the user where they were. Company A pays VAT, company B does not.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
@@ -8,9 +9,10 @@ import { By, Select } from 'selenium-webdriver';
 import { EXE, reload } from './app.mjs';
 import { startWithFakes } from './einvoicing.mjs';
 import { command, EditorScreen } from './invoiceScreen.mjs';
-import { WAIT, byText, chooseCompany, inside } from './screen.mjs';
+import { WAIT, byText, chooseCompany, companySelector, inside } from './screen.mjs';
 
 const SWITCH_NOTICE = 'Firma activă s-a schimbat: formularul început pentru firma anterioară a fost închis.';
+const UNSAVED_QUESTION = 'Ai modificări nesalvate. Dacă ieși acum, se pierd. Ieși fără să salvezi?';
 
 class SwitchScreen extends EditorScreen {
   /** Chooses the company in the header and waits until the core holds it as the active one. */
@@ -35,6 +37,24 @@ class SwitchScreen extends EditorScreen {
       `status ${text}`,
     );
   }
+  /**
+   * Does `act`, which must raise the question about unsaved changes, and answers it `answer`; resolves with the
+   * question's text.
+   */
+  async answerUnsaved(profile, answer, act) {
+    const before = profile.dialogsShown().length;
+    profile.scriptDialogs([{ op: 'dialog:ask', answer }]);
+    await act();
+    await this.driver.wait(() => profile.dialogsShown().length > before, WAIT, 'no question was asked');
+    // The answer's effect (none, for a no) has had its turn in the page.
+    await new Promise((ok) => setTimeout(ok, 300));
+    return profile.dialogsShown()[before].args.message;
+  }
+  /** After a "no" to a company switch: the core, the header and the form still belong to `company`. */
+  async stillOn(company) {
+    assert.equal((await command(this.driver, 'get_active_company', {}))?.id, company.id);
+    assert.equal(await (await companySelector(this.driver)).getAttribute('value'), String(company.id));
+  }
   async seriesShown() {
     return (await new Select(await this.visible(By.id('factura-seria'))).getFirstSelectedOption()).getText();
   }
@@ -47,13 +67,14 @@ before(() => {
 describe('the active company switched while a form is open', () => {
   let app;
   let stop;
+  let profile;
   let screen;
   let alfa;
   let beta;
   let alfaInvoice;
 
   before(async () => {
-    ({ app, stop } = await startWithFakes());
+    ({ app, stop, profile } = await startWithFakes());
     const { driver } = app;
     screen = new SwitchScreen(driver);
 
@@ -179,7 +200,14 @@ describe('the active company switched while a form is open', () => {
     await screen.type(screen.lineField('Denumire', 1), 'Audit');
     await screen.type(screen.lineField('Preț unitar', 1), '500');
 
-    await screen.switchTo(beta);
+    // No: A stays active and the form keeps what was typed.
+    assert.equal(await screen.answerUnsaved(profile, false, () => chooseCompany(driver, beta)), UNSAVED_QUESTION);
+    await screen.stillOn(alfa);
+    assert.equal(await screen.value(By.id('factura-client')), 'Gamma Trade SRL');
+    assert.equal(await screen.value(screen.lineField('Denumire', 1)), 'Audit');
+    assert.equal(await screen.seriesShown(), 'FA (implicită)');
+
+    assert.equal(await screen.answerUnsaved(profile, true, () => screen.switchTo(beta)), UNSAVED_QUESTION);
     await screen.waitForStatus(SWITCH_NOTICE);
     await screen.heading('Factura noua');
     await driver.wait(async () => (await screen.seriesShown()) === 'FB (implicită)', WAIT, "B's series");
@@ -243,7 +271,15 @@ describe('the active company switched while a form is open', () => {
 
       await screen.click(byText('button', page.open));
       await screen.type(By.id(page.name), 'Început pentru Alfa');
-      await screen.switchTo(beta);
+      // A link of the menu and the header each ask first; no keeps the form, its text and company A.
+      const home = By.xpath("//aside//a[normalize-space(.)='Acasă']");
+      assert.equal(await screen.answerUnsaved(profile, false, () => screen.click(home)), UNSAVED_QUESTION);
+      await screen.heading(page.title);
+      assert.equal(await screen.answerUnsaved(profile, false, () => chooseCompany(driver, beta)), UNSAVED_QUESTION);
+      await screen.stillOn(alfa);
+      assert.equal(await screen.value(By.id(page.name)), 'Început pentru Alfa');
+
+      assert.equal(await screen.answerUnsaved(profile, true, () => screen.switchTo(beta)), UNSAVED_QUESTION);
       // A's success message goes with A; the form begun for A is closed, so its "Adaugă" is no longer there.
       await screen.waitForStatus(SWITCH_NOTICE);
       assert.equal((await driver.findElements(form)).length, 0);
@@ -254,4 +290,23 @@ describe('the active company switched while a form is open', () => {
       assert.deepEqual((await names(alfa)).sort(), [...page.alfaBefore, 'Salvat pentru Alfa'].sort());
     });
   }
+
+  test('the company form asks before a menu link drops its typed changes; no keeps the settings and the text', async () => {
+    const { driver } = app;
+    await screen.go('/setari');
+    await screen.heading('Setări');
+    await screen.click(
+      By.xpath("//tr[.//span[normalize-space(.)='Alfa Consult SRL']]//button[normalize-space(.)='Editare']"),
+    );
+    await screen.type(By.id('firma-telefon'), '0264 123 456');
+    const home = By.xpath("//aside//a[normalize-space(.)='Acasă']");
+    assert.equal(await screen.answerUnsaved(profile, false, () => screen.click(home)), UNSAVED_QUESTION);
+    await screen.heading('Setări');
+    assert.equal(await screen.value(By.id('firma-telefon')), '0264 123 456');
+
+    assert.equal(await screen.answerUnsaved(profile, true, () => screen.click(home)), UNSAVED_QUESTION);
+    await driver.wait(async () => new URL(await driver.getCurrentUrl()).pathname === '/', WAIT, 'the home screen');
+    const { telefon } = (await command(driver, 'list_companies', {})).find((c) => c.id === alfa.id);
+    assert.ok(!telefon, `nothing of the dropped form is stored, not ${telefon}`);
+  });
 });

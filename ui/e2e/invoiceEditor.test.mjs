@@ -6,8 +6,8 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { By, Select, until } from 'selenium-webdriver';
-import { EXE, pdfText, Profile, reload, startApp, startWithInvoicingCompany } from './app.mjs';
+import { By, Key, Select, until } from 'selenium-webdriver';
+import { EXE, ipc, pdfText, Profile, reload, startApp, startWithInvoicingCompany } from './app.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { command, EditorScreen } from './invoiceScreen.mjs';
 import { WAIT, byText } from './screen.mjs';
@@ -204,6 +204,60 @@ describe('writing, printing and collecting an invoice', () => {
     assert.equal((await driver.findElements(byText('button', 'Anulare'))).length, 0);
     assert.equal((await command(driver, 'get_invoice', { id: invoiceId })).invoice.anulata, 1);
   });
+
+  test('Enter in the fields never issues the invoice, and one without a client is refused before anything is stored', async () => {
+    const { driver } = app;
+    const stored = async () => (await command(driver, 'list_invoices', { firmaId: firma.id })).length;
+    const before = await stored();
+    await screen.go('/factura/noua');
+    await screen.heading('Factura noua');
+    await driver.wait(async () => (await screen.value(By.id('factura-numar'))) === '2', WAIT, 'the next number');
+
+    // A line from the article, its quantity typed and confirmed with Enter, as one does in a spreadsheet.
+    await screen.type(screen.lineField('Denumire', 1), 'cons');
+    await screen.pickSuggestion('[CONS]');
+    await (await screen.type(screen.lineField('Cantitate', 1), '3')).sendKeys(Key.ENTER);
+    await (await screen.visible(By.id('factura-numar'))).sendKeys(Key.ENTER);
+    await (await screen.visible(By.id('factura-data-emitere'))).sendKeys(Key.ENTER);
+    await new Promise((ok) => setTimeout(ok, 500));
+    assert.equal(new URL(await driver.getCurrentUrl()).pathname, '/factura/noua');
+    assert.equal(await stored(), before, 'Enter stored no invoice');
+    assert.deepEqual(await driver.findElements(By.css('main [role="alert"]')), [], 'nor tried to');
+    assert.equal(await screen.value(screen.lineField('Cantitate', 1)), '3');
+
+    // The button, without a client: said on the screen, nothing stored, the number still free.
+    await screen.click(byText('button', 'Creează factura'));
+    const alert = await screen.visible(By.css('main [role="alert"]'));
+    assert.equal(await alert.getText(), 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.');
+    assert.equal(await stored(), before);
+    assert.equal(new URL(await driver.getCurrentUrl()).pathname, '/factura/noua');
+
+    // The core says the same to any other caller.
+    const refused = await ipc(driver, 'invoke', 'create_invoice', {
+      data: {
+        firma_id: firma.id,
+        seria: 'FCT',
+        numar: 2,
+        data_emitere: '2026-12-01',
+        linii: [{ denumire: 'Consultanță IT', cantitate: 3, pret_unitar: 150, cota_tva: '21' }],
+      },
+    });
+    assert.deepEqual(refused, {
+      ok: false,
+      error: 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.',
+    });
+    assert.equal(await stored(), before);
+
+    // With the client picked, the button issues it under the number that was kept free.
+    await screen.type(By.id('factura-client'), 'beta');
+    await screen.pickSuggestion('Beta Trade SRL');
+    await screen.click(byText('button', 'Creează factura'));
+    const id = await screen.invoiceIdFromUrl();
+    await screen.heading('Factură FCT2');
+    const { invoice } = await command(driver, 'get_invoice', { id });
+    assert.equal(invoice.total, 544.5);
+    assert.equal(await stored(), before + 1);
+  });
 });
 
 describe('a company that is not a VAT payer', () => {
@@ -232,6 +286,9 @@ describe('a company that is not a VAT payer', () => {
     });
     await command(driver, 'select_company', { id: firma.id });
     await command(driver, 'create_serie_factura', { firmaId: firma.id, serie: 'GS', numarStart: 100 });
+    await command(driver, 'create_partner', {
+      data: { firma_id: firma.id, denumire: 'Delta Impex SRL', cui: '16341004', localitate: 'Brașov', judet: 'Brașov' },
+    });
     await reload(driver);
     await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
   });
@@ -250,6 +307,8 @@ describe('a company that is not a VAT payer', () => {
     assert.equal((await driver.findElements(byText('th', 'Cotă TVA'))).length, 0);
     assert.equal((await driver.findElements(byText('th', 'TVA'))).length, 0);
 
+    await screen.type(By.id('factura-client'), 'delta');
+    await screen.pickSuggestion('Delta Impex SRL');
     await screen.type(screen.lineField('Denumire', 1), 'Reparație');
     await screen.type(screen.lineField('Preț unitar', 1), '250');
     await screen.type(By.id('factura-observatii'), 'Garanție 6 luni');

@@ -151,8 +151,18 @@ describe('screens that fit the window', () => {
     const [firma] = await screen.invoke('list_companies', {});
     await screen.invoke('update_company', { id: firma.id, data: { denumire: LONG, localitate: LONG } });
     const other = await screen.invoke('create_company', { data: { denumire: `${LONG}B`, cui: 'RO30615466' } });
-    await screen.invoke('create_partner', {
+    const client = await screen.invoke('create_partner', {
       data: { firma_id: firma.id, denumire: LONG, cui: 'RO14399840', localitate: LONG, judet: LONG },
+    });
+    const invoice = await screen.invoke('create_invoice', {
+      data: {
+        firma_id: firma.id,
+        partener_id: client.id,
+        seria: 'LG',
+        numar: 1,
+        data_emitere: '2026-12-01',
+        linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: 10, cota_tva: '21' }],
+      },
     });
     await screen.invoke('create_articol', { data: { firma_id: firma.id, denumire: LONG, cod: LONG.slice(0, 30) } });
     // The header's switch shows TEST, the word that must stay in sight.
@@ -188,6 +198,13 @@ describe('screens that fit the window', () => {
       assert.equal(await select.getAttribute('title'), `${LONG} (${firma.cui})`);
     }
     await screen.setTextSize(16);
+    // The invoice's detail names its client in its title and in its card. (At 32 px its lines' table is wider than the
+    // window whatever the names: measured at the default size only.)
+    await screen.go(`/factura/${invoice.id}`);
+    await screen.visible(By.css('[data-screen="InvoiceDetailPage"]'));
+    await screen.find(By.xpath(`//main//h1/following-sibling::p[contains(., ${literal(LONG.slice(0, 40))})]`));
+    assert.deepEqual(await screen.overflowing(), [], 'InvoiceDetailPage at 16px');
+    await screen.go('/');
   });
 
   test('one look across pages: one content width, one delete button, one control height', async () => {

@@ -3,6 +3,7 @@ import { useNavigate } from 'react-router-dom';
 import { useCompanies, useTokenStatus } from '../api/queries';
 import { useSelectCompany, useToggleTestMode } from '../api/mutations';
 import { controlClass } from '../lib/controls';
+import { confirmDiscard } from '../lib/unsavedChanges';
 import { useAppStore } from './store';
 
 export function CompanySelector() {
@@ -10,8 +11,12 @@ export function CompanySelector() {
   const companies = useCompanies();
   const select = useSelectCompany();
   const active = (companies.data ?? []).find((c) => c.id === activeId);
+  // The window's box remembers the option last chosen in it and sends no change when the same one is chosen again,
+  // even after the page put the active company back: a "no" to the question draws a fresh box.
+  const [round, setRound] = useState(0);
   return (
     <select
+      key={round}
       aria-label="Firma activă"
       // A long name is cut in the closed box; the whole of it stays one hover away.
       title={active ? `${active.denumire} (${active.cui})` : undefined}
@@ -20,7 +25,11 @@ export function CompanySelector() {
         const id = Number(event.target.value);
         // The placeholder keeps the active company; a failed selection leaves everything as it was.
         if (!id) return;
-        select.mutate(id);
+        // A form the switch would close asks first; "no" keeps the company (the box shows it again at once).
+        void confirmDiscard('company').then((yes) => {
+          if (yes) select.mutate(id);
+          else setRound((r) => r + 1);
+        });
       }}
       className={`${controlClass} w-80 min-w-[6rem] max-w-full shrink truncate`}
     >

@@ -185,12 +185,13 @@ export function InvoiceActionBar({
           {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
         </button>
       )}
-      {!flags.locked && (
+      {/* A reversal invoice holds negative lines that no save accepts, and no receipt pays a negative total. */}
+      {!flags.locked && !flags.stornoDocument && (
         <Link to={`/factura/${invoice.id}/editare`} className={secondaryButton}>
           Editare
         </Link>
       )}
-      {!flags.fullyPaid && (
+      {!flags.fullyPaid && !flags.stornoDocument && (
         <button type="button" className={secondaryButton} onClick={onIssueReceipt}>
           Emite chitanță
         </button>

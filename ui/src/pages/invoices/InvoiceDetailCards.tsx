@@ -5,6 +5,7 @@ import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { formatNumberRo } from '../../lib/numbers';
 import { StatusBadge } from '../../lib/StatusBadge';
+import { wrapAnywhere } from '../../lib/controls';
 import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
 import type { InvoiceFlags } from './detailRules';
 
@@ -41,11 +42,12 @@ function Row({ label, tone, children }: { label: string; tone?: string; children
 export function InvoiceDetailHeader({ invoice, cancelled }: { invoice: Invoice; cancelled: boolean }) {
   return (
     <header className="flex items-start justify-between gap-4">
-      <div className="flex items-start gap-3">
+      {/* The client's name may be one long word: it breaks inside the page instead of widening it. */}
+      <div className={`flex min-w-0 items-start gap-3 ${wrapAnywhere}`}>
         <Link to="/facturi" aria-label="Înapoi la facturi" className="mt-1 text-xl text-gray-500 hover:text-gray-800">
           ←
         </Link>
-        <div>
+        <div className="min-w-0">
           <h1 className="text-2xl font-bold">
             Factură {invoice.seria}
             {invoice.numar}
@@ -56,7 +58,7 @@ export function InvoiceDetailHeader({ invoice, cancelled }: { invoice: Invoice; 
           </p>
         </div>
       </div>
-      <div data-testid="invoice-state">
+      <div data-testid="invoice-state" className="shrink-0">
         {cancelled ? (
           <span className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800">Anulată</span>
         ) : (
@@ -78,7 +80,9 @@ export function InvoiceFactsCard({ invoice, cancelled }: { invoice: Invoice; can
         </Field>
         <Field label="Data emiterii">{formatDateRo(invoice.data_emitere)}</Field>
         <Field label="Data scadenței">{formatDateRo(invoice.data_scadenta)}</Field>
-        <Field label="Client">{invoice.partener_denumire || '-'}</Field>
+        <Field label="Client" tone={wrapAnywhere}>
+          {invoice.partener_denumire || '-'}
+        </Field>
         <Field label="Monedă">{invoice.moneda}</Field>
         {invoice.observatii && (
           <Field label="Observații">

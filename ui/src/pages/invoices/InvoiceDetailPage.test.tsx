@@ -185,6 +185,20 @@ describe('invoice detail', () => {
         'Editare',
       ],
     ],
+    [
+      'a reversal invoice is neither edited nor paid by a receipt',
+      { storno_ref_id: 4, total: -121, total_fara_tva: -100, total_tva: -21, xml_path: '/x.xml' },
+      [
+        'Transmite la ANAF',
+        'Generare XML',
+        'Validare XML',
+        'Upload ANAF',
+        'Vizualizare PDF',
+        'Descarcă PDF',
+        'Anulare',
+        'Șterge',
+      ],
+    ],
   ])('%s', async (_what, values, expected) => {
     await openDetail(values);
     expect(actions()).toEqual(expected);

@@ -34,8 +34,11 @@ const storedLine: InvoiceLine = {
   valoare_tva: 0.81,
 };
 
+const beta = partner({ id: 3, firma_id: 7, denumire: 'Beta Distribuție SRL', cui: 'RO123' });
+
 async function openEditor(path: string, series: Serie[], extra: Parameters<typeof installScreensCore>[0] = {}) {
   const core = installScreensCore({
+    partners: [beta],
     ...extra,
     answers: {
       list_serii_facturi: () => series,
@@ -55,6 +58,12 @@ async function openEditor(path: string, series: Serie[], extra: Parameters<typeo
 }
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+/** Picks Beta from the client suggestions, as a click does. */
+async function pickClient() {
+  fireEvent.change(screen.getByRole('combobox', { name: 'Client' }), { target: { value: 'Beta' } });
+  fireEvent.mouseDown(await screen.findByRole('option', { name: /Beta Distribuție SRL/ }));
+}
 
 beforeEach(() => {
   resetStore();
@@ -123,11 +132,11 @@ describe('invoice editor', () => {
   });
 
   const lineField = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
-  const beta = partner({ id: 3, firma_id: 7, denumire: 'Beta Distribuție SRL', cui: 'RO123' });
 
   it('reads quantities and prices typed the Romanian way, and refuses a line that does not read', async () => {
-    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })], { partners: [beta] });
+    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
     await waitFor(() => expect(field('Număr').value).toBe('1'));
+    await pickClient();
     fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
     fireEvent.change(lineField('Cantitate linia 1'), { target: { value: '2,5' } });
     fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '99,x' } });
@@ -147,6 +156,20 @@ describe('invoice editor', () => {
     ]);
   });
 
+  it('Enter in a field holds back the submit it would start; in the notes it still breaks the line', async () => {
+    await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
+    await waitFor(() => expect(field('Număr').value).toBe('1'));
+    await pickClient();
+    fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+    fireEvent.change(lineField('Cantitate linia 1'), { target: { value: '3' } });
+    // fireEvent answers false when the page kept the key's default action: the window's submit on Enter.
+    for (const label of ['Cantitate linia 1', 'Preț unitar linia 1', 'Denumire linia 1', 'Număr', 'Data emitere']) {
+      expect(fireEvent.keyDown(field(label), { key: 'Enter' }), label).toBe(false);
+    }
+    expect(fireEvent.keyDown(field('Observații'), { key: 'Enter' })).toBe(true);
+    expect(fireEvent.keyDown(field('Cantitate linia 1'), { key: 'Tab' })).toBe(true);
+  });
+
   it('a line worth exactly 1.005 shows 1,01', async () => {
     await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
     fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
@@ -154,11 +177,17 @@ describe('invoice editor', () => {
     expect(screen.getByTestId('invoice-line-1').textContent).toContain('1,01');
   });
 
-  it('Enter in the client search picks from the list and never saves; a typed client never picked stops the save', async () => {
-    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })], { partners: [beta] });
+  it('an empty client, or one typed and never picked, stops the save; Enter in the search picks and never saves', async () => {
+    const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
     await waitFor(() => expect(field('Număr').value).toBe('1'));
     fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
     fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '10' } });
+    fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      'O factură nu poate fi emisă fără client. Alegeți clientul facturii.',
+    );
+    expect(callsOf(invoke, 'create_invoice')).toHaveLength(0);
     const search = screen.getByRole('combobox', { name: 'Client' });
     fireEvent.change(search, { target: { value: 'Bet' } });
     await screen.findByRole('option', { name: /Beta Distribuție SRL/ }, { timeout: 5000 });
@@ -187,6 +216,7 @@ describe('invoice editor', () => {
   it('an issue date is typed dd.mm.yyyy and is never saved empty', async () => {
     const { invoke } = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })]);
     await waitFor(() => expect(field('Număr').value).toBe('1'));
+    await pickClient();
     fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
     fireEvent.change(field('Data emitere'), { target: { value: '' } });
     fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
@@ -86,9 +86,18 @@ export function InvoiceEditorPage() {
         </p>
       )}
       {/* Keyed by the company: a switch starts a new form instead of carrying the partner and series across. */}
-      <InvoiceEditor key={`noua-${active.id}`} routeId={null} company={active} />
+      <InvoiceEditor key={`noua-${active.id}`} routeId={null} company={active} onSubmit={() => setNotice('')} />
     </>
   );
+}
+
+/**
+ * Enter in a field of the editor (a quantity just typed, a date) would submit the form and so issue a half-made
+ * invoice: stored under its number, its XML written. Only the button issues it; Enter in the notes still breaks the
+ * line, and a suggestion list has taken its Enter before it gets here.
+ */
+function holdEnterInFields(event: KeyboardEvent<HTMLFormElement>) {
+  if (event.key === 'Enter' && event.target instanceof HTMLInputElement) event.preventDefault();
 }
 
 const MAX_PARTNER_CANDIDATES = 15;
@@ -185,9 +194,19 @@ function PartnerPicker({
   );
 }
 
-function InvoiceEditor({ routeId, company }: { routeId: number | null; company: Company }) {
+function InvoiceEditor({
+  routeId,
+  company,
+  onSubmit,
+}: {
+  routeId: number | null;
+  company: Company;
+  /** A save begins: a notice about what came before it no longer belongs beside its outcome. */
+  onSubmit?: () => void;
+}) {
   const navigate = useNavigate();
-  const unsaved = useUnsavedChanges();
+  // A stored invoice stays open with its own company's data across a switch; a new one starts afresh.
+  const unsaved = useUnsavedChanges({ companyBound: routeId === null });
   const vatShown = company.tip_tva !== 'fara_tva';
 
   const series = useInvoiceSeries(company.id);
@@ -303,6 +322,7 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setError('');
+    onSubmit?.();
     const refused = saveCheck(header, lines) ?? clientRefusal(partnerSearch, header.partener_id);
     if (refused) {
       setError(refused);
@@ -372,7 +392,14 @@ function InvoiceEditor({ routeId, company }: { routeId: number | null; company: 
         </div>
       )}
 
-      <form onSubmit={submit} onInput={unsaved.onInput} noValidate className="space-y-4" aria-label="Factura">
+      <form
+        onSubmit={submit}
+        onInput={unsaved.onInput}
+        onKeyDown={holdEnterInFields}
+        noValidate
+        className="space-y-4"
+        aria-label="Factura"
+      >
         <div className="grid grid-cols-1 gap-3 rounded-lg bg-white p-4 shadow md:grid-cols-4">
           <div>
             <label htmlFor="factura-seria" className={labelClass}>

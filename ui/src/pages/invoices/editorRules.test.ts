@@ -98,7 +98,9 @@ describe('local checks', () => {
   ])('%j with %j', (h, lines, expected) => expect(saveCheck(h, lines)).toBe(expected));
 
   it.each([
-    ['', null, null],
+    ['', null, 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.'],
+    ['  ', null, 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.'],
+    ['', 3, null],
     ['Beta', 3, null],
     ['Bet', null, 'Clientul „Bet” nu a fost ales din listă. Alegeți clientul din lista de sugestii.'],
   ])('a client search of %j with partner %j: %j', (search, id, expected) =>

@@ -145,9 +145,16 @@ export function saveCheck(
   return lineRefusal(lines);
 }
 
-/** A client name typed in the search but never picked from the list stops the save. */
+/** The core's own refusal of an invoice without a customer, said before anything is sent. */
+export const MISSING_CLIENT = 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.';
+
+/**
+ * An invoice needs its customer: an empty client field, or a name typed in the search but never picked from the list,
+ * stops the save.
+ */
 export function clientRefusal(search: string, partnerId: number | null): string | null {
-  if (partnerId !== null || search.trim() === '') return null;
+  if (partnerId !== null) return null;
+  if (search.trim() === '') return MISSING_CLIENT;
   return `Clientul „${search.trim()}” nu a fost ales din listă. Alegeți clientul din lista de sugestii.`;
 }
 

@@ -121,7 +121,12 @@ describe('row menu', () => {
     ['paid off', { total: 100, suma_incasata: 100 }, false, [...all, '| Anulare', 'Stornare', 'Șterge']],
     ['cancelled', { anulata: 1 }, false, [...all, '| Emite chitanță', 'Stornare', 'Șterge']],
     ['already reversed', { stornata: 1 }, false, [...all, '| Emite chitanță', '| Anulare', 'Șterge']],
-    ['a reversal invoice', { storno_ref_id: 3 }, false, [...all, '| Emite chitanță', '| Anulare', 'Șterge']],
+    [
+      'a reversal invoice',
+      { storno_ref_id: 3, total: -121 },
+      false,
+      ['Vizualizare', 'Generare XML', '| Anulare', 'Șterge'],
+    ],
     ['uploaded', { status_depunere: 'incarcata', xml_path: '/x.xml', index_incarcare: '501' }, false, ['Vizualizare']],
     ['submitted', { status_depunere: 'depusa' }, false, ['Vizualizare']],
     ['validated', { status_depunere: 'validata' }, false, ['Vizualizare']],

@@ -112,7 +112,9 @@ export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[]
   const flags = rowFlags(inv);
   const entries: MenuEntry[] = [{ action: 'view', label: 'Vizualizare' }];
   if (flags.locked) return entries;
-  entries.push({ action: 'edit', label: 'Editare' }, { action: 'generate', label: 'Generare XML' });
+  // A reversal invoice holds negative lines that no save accepts, and no receipt pays a negative total.
+  if (!flags.stornoDocument) entries.push({ action: 'edit', label: 'Editare' });
+  entries.push({ action: 'generate', label: 'Generare XML' });
   if (inv.xml_path) {
     entries.push({ action: 'validate', label: 'Validare XML' });
     if (!inv.index_incarcare || inv.status_depunere === 'eroare' || inv.execution_status === 'nok') {
@@ -120,7 +122,7 @@ export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[]
     }
   }
   if (inv.index_incarcare) entries.push({ action: 'status', label: 'Verificare stare' });
-  if (!flags.fullyPaid) {
+  if (!flags.fullyPaid && !flags.stornoDocument) {
     entries.push({
       action: 'receipt',
       label: receiptFormOpen ? 'Anulează chitanță' : 'Emite chitanță',

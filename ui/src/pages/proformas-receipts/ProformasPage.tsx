@@ -71,6 +71,8 @@ export function ProformasPage() {
     setFormOpen(false);
     setEditingId(null);
     setPanelId(null);
+    // What was said of the company left is not said of this one.
+    setNotice(null);
   }, [firmaId]);
 
   // A refresh of the series list proposes the chosen series' next number again, for a new proforma only.

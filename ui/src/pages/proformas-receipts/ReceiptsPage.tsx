@@ -65,6 +65,9 @@ export function ReceiptsPage() {
     setEditingId(null);
     newForm.current++;
     setRows([]);
+    // What was said of the company left is not said of this one.
+    setError('');
+    setSuccess('');
   }, [firmaId]);
 
   // The unpaid list is read again after every change of a receipt or an invoice, also one made while a new payment's

@@ -9,11 +9,11 @@ import { useCompanies } from '../../api/queries';
 import type { Company, CreateCompany, UpdateCompany } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { buttonClass, smallDangerButton, smallSecondaryButton, wrapAnywhere } from '../../lib/controls';
-import { useOutcome } from '../../lib/MessageArea';
 import { opensAddCompanyForm } from '../../shell/NoActiveCompany';
 import { useAppStore } from '../../shell/store';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { LookupLabel, ShieldCheckIcon, WarningIcon } from '../../lib/icons';
-import { SettingsCard, inputClass, labelClass, primaryButton, secondaryButton } from './parts';
+import { SettingsCard, inputClass, labelClass, primaryButton, secondaryButton, useSectionOutcome } from './parts';
 
 /** The form holds only the keys it was given: a key never filled stays absent, so an update keeps its value. */
 type CompanyForm = UpdateCompany & { denumire: string; cui: string };
@@ -123,7 +123,9 @@ export function CompaniesSection() {
   const navigate = useNavigate();
   const location = useLocation();
   const flags = useAuthFlags(companies.data);
-  const message = useOutcome();
+  const message = useSectionOutcome('firme');
+  // The form edits any company, whichever is active: a switch of the active company leaves it open.
+  const unsaved = useUnsavedChanges({ companyBound: false });
 
   const [formOpen, setFormOpen] = useState(() => opensAddCompanyForm(location.state));
   const [editingId, setEditingId] = useState<number | null>(null);
@@ -142,18 +144,35 @@ export function CompaniesSection() {
     setForm(emptyForm());
   };
 
-  const onAdd = () => {
-    lookedUp.current = {};
-    setForm(emptyForm());
-    setEditingId(null);
-    setFormOpen(true);
-  };
+  // Each opens another form (or none): what was typed in the open one is dropped only once the user agrees, and the
+  // message of an earlier action goes with it.
+  const onExit = () =>
+    void unsaved.leave(() => {
+      closeForm();
+      message.clear();
+    });
 
-  const onEdit = (company: Company) => {
-    lookedUp.current = {};
-    setForm(formFrom(company));
-    setEditingId(company.id);
-    setFormOpen(true);
+  const onAdd = () =>
+    void unsaved.leave(() => {
+      lookedUp.current = {};
+      setForm(emptyForm());
+      setEditingId(null);
+      setFormOpen(true);
+      message.clear();
+    });
+
+  const onEdit = (company: Company) =>
+    void unsaved.leave(() => {
+      lookedUp.current = {};
+      setForm(formFrom(company));
+      setEditingId(company.id);
+      setFormOpen(true);
+      message.clear();
+    });
+
+  const onSelect = (id: number) => {
+    message.clear();
+    selectCompany.mutate(id);
   };
 
   const onLookup = async () => {
@@ -199,6 +218,7 @@ export function CompaniesSection() {
           await selectCompany.mutateAsync(created.id).catch(() => undefined);
         }
       }
+      unsaved.saved();
       closeForm();
       message.ok('Firmă salvată cu succes.');
     } catch (error) {
@@ -229,7 +249,11 @@ export function CompaniesSection() {
       }
     >
       {formOpen && (
-        <div data-testid="company-form" className="mb-4 rounded border border-gray-200 bg-gray-50 p-4">
+        <div
+          data-testid="company-form"
+          onInput={unsaved.onInput}
+          className="mb-4 rounded border border-gray-200 bg-gray-50 p-4"
+        >
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
             {FIELDS.map(({ key, label, type, placeholder }) => (
               <div key={key}>
@@ -281,7 +305,7 @@ export function CompaniesSection() {
             <button type="button" onClick={onSave} className={primaryButton}>
               {editingId !== null ? 'Salvează' : 'Adaugă'}
             </button>
-            <button type="button" onClick={closeForm} className={secondaryButton}>
+            <button type="button" onClick={onExit} className={secondaryButton}>
               Ieșire
             </button>
           </div>
@@ -345,7 +369,7 @@ export function CompaniesSection() {
                   ) : (
                     <button
                       type="button"
-                      onClick={() => selectCompany.mutate(c.id)}
+                      onClick={() => onSelect(c.id)}
                       className="text-xs text-blue-600 hover:underline"
                     >
                       Selectează

@@ -3,9 +3,8 @@ import { errorText } from '../../api/invoke';
 import { useSetPin } from '../../api/mutations';
 import type { Company } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
-import { useOutcome } from '../../lib/MessageArea';
 import { LockIcon } from '../../lib/icons';
-import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton } from './parts';
+import { SettingsCard, dangerButton, inputClass, labelClass, primaryButton, useSectionOutcome } from './parts';
 
 export const PIN_TEXTS = {
   length: 'PIN-ul trebuie să aibă 4-6 cifre.',
@@ -29,7 +28,7 @@ const digitsOnly = (text: string) => text.replace(/[^0-9]/g, '').slice(0, 6);
  */
 export function PinSection({ company }: { company: Company }) {
   const setPin = useSetPin();
-  const message = useOutcome();
+  const message = useSectionOutcome(`pin-${company.id}`);
   const [pin, setPinText] = useState('');
   const [confirm, setConfirm] = useState('');
   const [pinError, setPinError] = useState('');

@@ -412,6 +412,79 @@ describe('section messages', () => {
   });
 });
 
+describe('messages that belong to what raised them', () => {
+  it("the PIN's success goes with its company; a refused deletion goes with the next action anywhere", async () => {
+    const { state } = await openSettings({ units: [unit({ id: 1 })] });
+    const pin = region('Protecție PIN (Alfa Construct SRL)');
+    type('PIN nou', '1234');
+    type('Confirmă PIN', '1234');
+    fireEvent.click(within(pin).getByRole('button', { name: 'Setează PIN' }));
+    await waitFor(() => expect(within(pin).getByRole('status').textContent).toContain('PIN setat cu succes.'));
+    await act(async () => useAppStore.getState().setPinUnlocked(true));
+    const beta = () => within(region('Firme')).getByText('Beta Trans SRL').closest('tr') as HTMLElement;
+    fireEvent.click(within(beta()).getByRole('button', { name: 'Selectează' }));
+    const betaPin = await screen.findByRole('region', { name: 'Protecție PIN (Beta Trans SRL)' });
+    expect(within(betaPin).queryByRole('status')).toBeNull();
+    expect(message()).toBeNull();
+
+    state.failing.delete_company = 'Database error: FOREIGN KEY constraint failed';
+    fireEvent.click(within(beta()).getByRole('button', { name: 'Șterge' }));
+    await waitFor(() =>
+      expect(within(region('Firme')).getByRole('alert').textContent).toContain('Eroare: Firma nu poate fi ștearsă'),
+    );
+    const units = region('Unități de măsură');
+    typeIn(units, 'Cod UBL', 'KGM');
+    typeIn(units, 'Denumire', 'Kilogram');
+    fireEvent.click(within(units).getByRole('button', { name: 'Adaugă' }));
+    await waitFor(() => expect(within(units).getByRole('status').textContent).toContain('Unitate de măsură adăugată.'));
+    expect(screen.queryAllByRole('alert')).toEqual([]);
+
+    // Opening a company's form is another action: the success before it goes.
+    fireEvent.click(within(beta()).getByRole('button', { name: 'Editare' }));
+    await settle();
+    expect(message()).toBeNull();
+  });
+});
+
+describe('the company form keeps typed work', () => {
+  it('asks before a link, "Ieșire" or another company’s form drops it; a header switch leaves it open', async () => {
+    const { shell } = await openSettings();
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).length;
+    const alfa = within(region('Firme')).getByText('Alfa Construct SRL').closest('tr') as HTMLElement;
+    const beta = within(region('Firme')).getByText('Beta Trans SRL').closest('tr') as HTMLElement;
+    fireEvent.click(within(alfa).getByRole('button', { name: 'Editare' }));
+    fireEvent.click(within(beta).getByRole('button', { name: 'Editare' }));
+    await settle();
+    // Nothing typed yet: no question.
+    expect(asked()).toBe(0);
+    expect(field('Denumire *').value).toBe('Beta Trans SRL');
+
+    fireEvent.input(field('Telefon'), { target: { value: '0264 123 456' } });
+    shell.mockImplementation(async () => false);
+    fireEvent.click(within(alfa).getByRole('button', { name: 'Editare' }));
+    fireEvent.click(within(screen.getByTestId('company-form')).getByRole('button', { name: 'Ieșire' }));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('link', { name: 'Acasă' }));
+    });
+    expect(asked()).toBe(3);
+    expect(field('Denumire *').value).toBe('Beta Trans SRL');
+    expect(field('Telefon').value).toBe('0264 123 456');
+
+    // The form edits a company whatever the active one: the header switches without a question and keeps it.
+    shell.mockImplementation(async () => true);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Firma activă' }), { target: { value: '9' } });
+    await waitFor(() => expect(useAppStore.getState().activeCompany?.id).toBe(9));
+    expect(asked()).toBe(3);
+    expect(field('Telefon').value).toBe('0264 123 456');
+
+    await act(async () => {
+      fireEvent.click(screen.getByRole('link', { name: 'Acasă' }));
+    });
+    await waitFor(() => expect(screen.queryByRole('heading', { name: 'Firme' })).toBeNull());
+    expect(asked()).toBe(4);
+  });
+});
+
 describe('text size', () => {
   it.each([
     [16, '16px (implicit)'],

@@ -4,8 +4,15 @@ import { useCreateUnitateMasura, useDeleteUnitateMasura, useUpdateUnitateMasura 
 import { useUnitatiMasura } from '../../api/queries';
 import type { UnitateMasura } from '../../api/types';
 import { wrapAnywhere } from '../../lib/controls';
-import { useOutcome } from '../../lib/MessageArea';
-import { InputField, SettingsCard, SettingsTable, SwitchAndDeleteCells, primaryButton, switchAndDelete } from './parts';
+import {
+  InputField,
+  SettingsCard,
+  SettingsTable,
+  SwitchAndDeleteCells,
+  primaryButton,
+  switchAndDelete,
+  useSectionOutcome,
+} from './parts';
 
 /** The installation's units of measure, the same for every company. */
 export function UnitsSection() {
@@ -13,7 +20,7 @@ export function UnitsSection() {
   const createUnit = useCreateUnitateMasura();
   const updateUnit = useUpdateUnitateMasura();
   const deleteUnit = useDeleteUnitateMasura();
-  const message = useOutcome();
+  const message = useSectionOutcome('unitati');
   const [cod, setCod] = useState('');
   const [denumire, setDenumire] = useState('');
 

@@ -4,7 +4,6 @@ import { useCreateCotaTva, useDeleteCotaTva, useUpdateCotaTva } from '../../api/
 import { useCoteTva } from '../../api/queries';
 import type { Company, CotaTva } from '../../api/types';
 import { wrapAnywhere } from '../../lib/controls';
-import { useOutcome } from '../../lib/MessageArea';
 import {
   Field,
   InputField,
@@ -14,6 +13,7 @@ import {
   inputClass,
   primaryButton,
   switchAndDelete,
+  useSectionOutcome,
 } from './parts';
 import { NumberField } from '../../lib/NumberField';
 import { formatNumberRo, readNumberField } from '../../lib/numbers';
@@ -32,7 +32,7 @@ export function VatRatesSection({ company }: { company: Company }) {
   const createRate = useCreateCotaTva();
   const updateRate = useUpdateCotaTva();
   const deleteRate = useDeleteCotaTva();
-  const message = useOutcome();
+  const message = useSectionOutcome(`cote-${company.id}`);
   const [cod, setCod] = useState('');
   const [denumire, setDenumire] = useState('');
   const [procent, setProcent] = useState('');

@@ -1,8 +1,9 @@
-import type { ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { errorText } from '../../api/invoke';
 import { confirmAction } from '../../lib/confirm';
 import { smallDangerButton, wrapAnywhere } from '../../lib/controls';
-import { OutcomeBox, type OutcomeState } from '../../lib/MessageArea';
+import { OutcomeBox, useOutcome, type Outcome, type OutcomeState } from '../../lib/MessageArea';
+import { useAppStore } from '../../shell/store';
 
 export { dangerButton, inputClass, labelClass, primaryButton, secondaryButton } from '../../lib/controls';
 export { Field, InputField } from '../../lib/LabelledField';
@@ -36,6 +37,53 @@ export function SettingsCard({
       {children}
     </section>
   );
+}
+
+/** The one message of the settings screen and the section (with the record it answers) that raised it. */
+interface PageMessage {
+  owner: string;
+  outcome: Outcome;
+}
+
+const PageMessageContext = createContext<{
+  current: PageMessage | null;
+  set: (change: (current: PageMessage | null) => PageMessage | null) => void;
+} | null>(null);
+
+/**
+ * The settings screen holds one message at a time, drawn in the section that raised it: a later action anywhere on the
+ * screen replaces it, and another active company takes away every message, since each was about the company left or
+ * an action before the switch.
+ */
+export function SettingsMessages({ children }: { children: ReactNode }) {
+  const [current, setCurrent] = useState<PageMessage | null>(null);
+  const activeId = useAppStore((s) => s.activeCompany?.id);
+  const previous = useRef(activeId);
+  useEffect(() => {
+    const from = previous.current;
+    previous.current = activeId;
+    // The active company deleted from this screen leaves none active: its "Firmă ștearsă." stays.
+    if (activeId !== undefined && from !== activeId) setCurrent(null);
+  }, [activeId]);
+  const value = useMemo(() => ({ current, set: setCurrent }), [current]);
+  return <PageMessageContext.Provider value={value}>{children}</PageMessageContext.Provider>;
+}
+
+/**
+ * A section's messages on the settings screen. `owner` names the section and, for a section of the active company, the
+ * company: a message is shown only where, and for what, it was raised. Outside the screen's frame (a section drawn
+ * alone) the section keeps its own.
+ */
+export function useSectionOutcome(owner: string): OutcomeState {
+  const page = useContext(PageMessageContext);
+  const own = useOutcome();
+  const set = page?.set;
+  const ok = useCallback((text: string) => set?.(() => ({ owner, outcome: { tone: 'success', text } })), [set, owner]);
+  const fail = useCallback((text: string) => set?.(() => ({ owner, outcome: { tone: 'error', text } })), [set, owner]);
+  // A section clears when the user closes its message or begins another action: the screen's message goes either way.
+  const clear = useCallback(() => set?.(() => null), [set]);
+  if (!page) return own;
+  return { outcome: page.current?.owner === owner ? page.current.outcome : null, ok, fail, clear };
 }
 
 /** The "Da" / "Nu" pill that switches a rate or a unit on and off. */
