@@ -225,7 +225,6 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
              200, R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1" stare="nok" id_descarcare="77"/>)",
              "application/xml"),
          "nok", "eroare/nok"},
-        {FakeReply::json(401, R"({"status":401,"error":"Unauthorized"})"), "nok", "eroare/nok"},
         {FakeReply::json(200, R"({"stare":"XML cu erori nepreluat de sistem"})"), "XML cu erori nepreluat de sistem",
          "incarcata/XML cu erori nepreluat de sistem"},
         {FakeReply::text(200, "<html>The requested URL was rejected.</html>", "text/html"), "eroare",
@@ -246,6 +245,62 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].query, "id_incarcare=5001");
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-1");
+}
+
+// Answers that carry no verdict on the upload (a refused token, a failed service, an object without "stare") fail
+// the check and leave an accepted invoice accepted: read as "nok" they once invited a second submission.
+TEST_F(AnafCommands, AStatusAnswerWithoutAVerdictFailsAndLeavesTheInvoiceAsItWas) {
+    const std::string renew =
+        "Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie "
+        "reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.";
+    const std::string no_verdict =
+        "ANAF nu a comunicat starea facturii; starea salvată a rămas neschimbată. Răspuns ANAF: ";
+    struct Case {
+        std::optional<FakeReply> reply;  // none: the fake refuses the company's token
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, renew},
+        {FakeReply::json(401, R"({"status":401,"error":"Unauthorized"})"), renew},
+        {FakeReply::text(403, "<html>Forbidden</html>", "text/html"),
+         "Auth error: ANAF a refuzat tokenul de acces (403 Forbidden). Autorizarea trebuie reînnoită: deschideți "
+         "ecranul Autorizare și autorizați din nou firma."},
+        {FakeReply::text(503, "<html>down</html>", "text/html"),
+         "HTTP error: Serviciul ANAF a răspuns cu o eroare (503 Service Unavailable). Încercați din nou mai târziu."},
+        {FakeReply::json(500, R"({"stare":"nok"})"),
+         "HTTP error: Serviciul ANAF a răspuns cu o eroare (500 Internal Server Error). Încercați din nou mai târziu."},
+        {FakeReply::json(200, R"({"Errors":[{"errorMessage":"Nu exista factura cu id_incarcare= 5001"}]})"),
+         no_verdict + "Nu exista factura cu id_incarcare= 5001"},
+        {FakeReply::text(200,
+                         R"(<header xmlns="mfp:anaf:dgti:efactura:stareMesajFactura:v1"><Errors errorMessage="Id )"
+                         R"(incarcare introdus= 5001 nu este un numar intreg"/></header>)",
+                         "application/xml"),
+         no_verdict + "Id incarcare introdus= 5001 nu este un numar intreg"},
+        {FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})"),
+         no_verdict + R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})"},
+        {FakeReply::json(200, R"({"stare":5})"), no_verdict + R"({"stare":5})"},
+        {FakeReply::json(200, "[]"), no_verdict + "[]"},
+    };
+    app.exec(
+        "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, "
+        "execution_status, date_response, mod_test) VALUES (30, 1, 'F', 1, '2024-01-10', '5001', 'depusa', 'ok', "
+        "'2024-01-11 10:00:00', 1)");
+    for (const auto& c : cases) {
+        api.expect_token(c.reply ? "" : "expired-or-revoked");
+        if (c.reply) api.queue("GET", FakeAnafApi::path("test", "stareMesaj"), *c.reply);
+        EXPECT_EQ(app.err("check_status", R"({"indexIncarcare":"5001","firmaId":1})"), c.error);
+        EXPECT_EQ(q("SELECT status_depunere || '/' || execution_status || '/' || index_incarcare || '/' || "
+                    "date_response FROM facturi"),
+                  "depusa/ok/5001/2024-01-11 10:00:00")
+            << c.error;
+    }
+    EXPECT_EQ(api.requests_to(FakeAnafApi::path("test", "stareMesaj")).size(), cases.size());
+
+    // A page that is not the service's answer keeps its old reading unless its status refuses the exchange.
+    api.expect_token("");
+    api.queue("GET", FakeAnafApi::path("test", "stareMesaj"), FakeReply::text(404, "<html>Not here</html>"));
+    EXPECT_EQ(app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})")["execution_status"], "eroare");
+    EXPECT_EQ(invoice_state(30), "depusa/eroare");
 }
 
 TEST_F(AnafCommands, StatusTouchesOnlyTheCompanysInvoicesOfItsCurrentMode) {

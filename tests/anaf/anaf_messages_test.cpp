@@ -72,12 +72,48 @@ TEST_F(AnafCommands, AnswersWithoutMessagesStoreNothingAndAreNoError) {
         EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u);
     }
     api.chaos(FakeAnafApi::Chaos::None);
-    api.expect_token("other");
-    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u);
     EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":77,"zile":60})"), "Database error: Query returned no rows");
     app.exec("DELETE FROM auth_tokens WHERE firma_id = 1");
     EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), "Auth error: No auth token found");
     EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "1");
+}
+
+// A refused token or a failed service is no empty list: the fetches and downloads fail and store nothing, so the
+// screens never report "0 facturi" to a user whose authorization has lapsed.
+TEST_F(AnafCommands, ARefusedExchangeFailsTheFetchesAndDownloads) {
+    const std::string renew =
+        "Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie "
+        "reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.";
+    api.add_received("test", "100", "9100", "8100", "RO999", "202401151030",
+                     test::received_invoice_xml("A1", "RO999", "RO100", "10.00"));
+    api.add_message("test", {"100", "ERORI FACTURA", "9101", "8101", "RO100", "Erori", "202401161030"},
+                    test::response_zip("9101", "<header/>"));
+    message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
+    message(1, "ERORI FACTURA", "8101", "202401161030", 1, "9101");
+    const std::string received = q("SELECT id FROM facturi_anaf WHERE id_solicitare = '8100'");
+    const std::string report = q("SELECT id FROM facturi_anaf WHERE id_solicitare = '8101'");
+    const std::string paged = R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"FACTURA PRIMITA"})";
+
+    api.expect_token("another-token");
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), renew);
+    EXPECT_EQ(app.err("fetch_messages_paginated", paged), renew);
+    EXPECT_EQ(app.err("download_invoice", R"({"id":)" + received + "}"), renew);
+    EXPECT_EQ(app.err("download_error", R"({"id":)" + report + "}"), renew);
+
+    api.expect_token("");
+    const std::string failed =
+        "HTTP error: Serviciul ANAF a răspuns cu o eroare (502 Bad Gateway). Încercați din nou mai târziu.";
+    for (const char* service : {"listaMesajeFactura", "listaMesajePaginatieFactura", "descarcare"})
+        api.on("GET", FakeAnafApi::path("test", service), FakeReply::text(502, "<html>Bad Gateway</html>"));
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), failed);
+    EXPECT_EQ(app.err("fetch_messages_paginated", paged), failed);
+    EXPECT_EQ(app.err("download_invoice", R"({"id":)" + received + "}"), failed);
+
+    EXPECT_EQ(q("SELECT COUNT(*) || '/' || COUNT(xml_path) || '/' || COUNT(mesaj_eroare) FROM facturi_anaf"), "2/0/0");
+    for (const char* folder : {"downloads", "errors"}) {
+        const fs::path path = world.data.path() / "quorvane" / folder;
+        EXPECT_TRUE(!fs::exists(path) || fs::is_empty(path)) << folder;
+    }
 }
 
 TEST_F(AnafCommands, PagesAreFetchedWhileTheyAreFull) {

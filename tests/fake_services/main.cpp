@@ -15,6 +15,8 @@
 //       a message in the list of owner_cif; with "xml", its response archive holds that document
 //   {"op":"status_sequence","states":[...]}     the states the status checks of later uploads go through
 //   {"op":"reject_uploads","message":"..."}     later uploads are refused with it ("" accepts again)
+//   {"op":"expect_token","token":"..."}          the e-invoicing API lets only this bearer token in and answers any
+//                                                other with 401 and its JSON error ("" lets every token in again)
 //   {"op":"validation","stare":"ok"|"nok","messages":[...]}
 //   {"op":"hold_downloads","after":N|null}      downloads after the first N wait for "release"
 //   {"op":"release"}                            lets every held request answer
@@ -168,6 +170,8 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
         anaf.status_sequence(cmd.at("states").get<std::vector<std::string>>());
     } else if (op == "reject_uploads") {
         anaf.reject_uploads(cmd.at("message").get<std::string>());
+    } else if (op == "expect_token") {
+        anaf.expect_token(cmd.at("token").get<std::string>());
     } else if (op == "validation") {
         const json answer =
             validation_answer(cmd.at("stare").get<std::string>(), cmd.at("messages").get<std::vector<std::string>>());

@@ -35,7 +35,7 @@ constexpr const char* kInvoice = R"(<?xml version="1.0" encoding="UTF-8"?>
   <cac:PaymentMeans><cac:PayeeFinancialAccount><cbc:ID>RO49AAAA</cbc:ID><cbc:Name>Cont principal</cbc:Name><cac:FinancialInstitutionBranch><cbc:ID>BRANCH1</cbc:ID></cac:FinancialInstitutionBranch></cac:PayeeFinancialAccount></cac:PaymentMeans>
   <cac:TaxTotal>
     <cbc:TaxAmount>19.00</cbc:TaxAmount>
-    <cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount><cbc:TaxAmount>19</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>19.00</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>
+    <cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount><cbc:TaxAmount>19</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>19.00</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:TaxCategory></cac:TaxSubtotal>
   </cac:TaxTotal>
   <cac:LegalMonetaryTotal><cbc:LineExtensionAmount>100</cbc:LineExtensionAmount><cbc:PayableAmount>119</cbc:PayableAmount></cac:LegalMonetaryTotal>
   <cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:Note>nota linie</cbc:Note><cbc:InvoicedQuantity unitCode="H87">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount>10</cbc:LineExtensionAmount>
@@ -158,7 +158,10 @@ TEST(InvoiceHtml, ForeignAndBrokenFilesStillGiveAPage) {
             render_invoice_html_from_bytes(doc);
             ADD_FAILURE() << doc;
         } catch (const AppError& e) {
-            EXPECT_TRUE(e.message().starts_with(kNotAnXmlDocument)) << e.message();
+            // A Romanian reason first; the reader's English words only as the detail after it.
+            EXPECT_TRUE(e.message().starts_with(std::string(kNotAnXmlDocument) + std::string(kNoElementToRead)))
+                << e.message();
+            EXPECT_TRUE(e.message().ends_with(")")) << e.message();
         }
     }
     // Breaks off inside the third line: two lines, and the totals that came before them.

@@ -75,6 +75,16 @@ describe('import screen', () => {
     );
     assert.equal(await (await screen.find(By.css('[role="status"]'))).getAttribute('data-tone'), 'red');
 
+    // A file saved in another encoding is told in Romanian first; the reader's own words follow as the detail.
+    const latin = join(profile.dir, 'factura-latin2.xml');
+    writeFileSync(latin, Buffer.from('<?xml version="1.0"?><Invoice><cbc:Note>\xba</cbc:Note></Invoice>', 'latin1'));
+    profile.scriptDialogs([{ op: 'dialog:open', answer: latin }]);
+    await screen.click(button('Selectează fișier XML'));
+    await screen.waitForMessage(
+      'Eroare import XML: Fișierul nu este text UTF-8 (a fost salvat cu altă codificare); salvați-l cu codificarea ' +
+        'UTF-8 și încercați din nou. (detaliu tehnic: IO error: stream did not contain valid UTF-8)',
+    );
+
     const stored = await screen.invoke('list_invoices', { firmaId });
     assert.equal(stored.length, 4);
     const ubl = stored.find((i) => i.data_emitere === '2026-10-04');

@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, COMPANY_CUI, inside, literal, startWithCompany, ublInvoice, WAIT } from './einvoicing.mjs';
+import { chooseCompany } from './screen.mjs';
 
 const XLSX = createRequire(new URL('../../tools/fixtures/', import.meta.url))('xlsx');
 
@@ -144,6 +145,69 @@ describe('received invoices (test mode)', () => {
       lines.map((l) => l.replace(/\s/g, ' ')),
       ['VALOARE PRIMITE', '500,00 EUR', '1.000,00 RON', 'total cu TVA'],
     );
+  });
+  test('a run stopped by a company switch shows its downloads on coming back; the banner stays with its company', async () => {
+    const { screen, fakes, firmaId } = ctx;
+    const page = new MessagesScreen(screen, 'Primite', 'Facturi primite');
+    const other = await screen.invoke('create_company', { data: { denumire: 'GAMA SERV SRL', cui: '14399840' } });
+    const more = [6, 7, 8].map((n) => ({ ...received[0], downloadId: `710${n}`, index: `610${n}`, id: `PRIM-${n}` }));
+    await addMessages(fakes, 'test', 'FACTURA PRIMITA', more);
+    // The header lists the new company once the interface reads the companies again.
+    await screen.reload();
+    await page.open();
+    await fakes.command({ op: 'hold_downloads', after: 1 });
+    await page.fetch();
+    await screen.waitForText('Se descarca 2 / 3', 'span');
+    await chooseCompany(screen.driver, other);
+    await screen.waitForText('Apasă "Actualizează" pentru a prelua facturile primite de la ANAF.');
+    // The first company's banner ("... găsite.") is not shown over the other's empty list.
+    assert.equal((await screen.driver.findElements(By.css('[data-screen] [role="status"] [data-message]'))).length, 0);
+    // The download under way ends; the run stops there, as it does for a company left behind.
+    await fakes.command({ op: 'release' });
+    await fakes.command({ op: 'hold_downloads', after: null });
+    const undownloaded = async () =>
+      (await screen.invoke('get_saved_messages', { firmaId })).filter((m) => m.tip === 'FACTURA PRIMITA' && !m.xml_path)
+        .length;
+    await screen.driver.wait(async () => (await undownloaded()) === 1, WAIT, 'the download under way stored');
+    await screen.driver.sleep(500);
+    assert.equal(await undownloaded(), 1);
+
+    // Back within the list's cache time: the list and its counts are read again, not taken from before the run.
+    await chooseCompany(screen.driver, { id: firmaId });
+    await screen.visible(By.xpath("//button[normalize-space(.)='Descarcă toate (1 nedescărcate)']"));
+    const reloaded = async () => {
+      let n = 0;
+      for (const number of ['PRIM-6', 'PRIM-7', 'PRIM-8']) {
+        const rows = await screen.driver.findElements(page.row(number));
+        if (rows.length > 0 && (await rows[0].findElements(inside('button', 'Reîncarcă'))).length > 0) n++;
+      }
+      return n;
+    };
+    await screen.driver.wait(async () => (await reloaded()) === 2, WAIT, "the run's downloads shown");
+  });
+
+  test('a refused token is an error that leads to the authorization screen, not an empty list', async () => {
+    const { screen, fakes, firmaId } = ctx;
+    const page = new MessagesScreen(screen, 'Primite', 'Facturi primite');
+    await chooseCompany(screen.driver, { id: firmaId });
+    await page.open();
+    await fakes.command({ op: 'expect_token', token: 'another-token' });
+    try {
+      await page.fetch();
+      await screen.waitForMessage(
+        'Eroare: Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: ' +
+          'deschideți ecranul Autorizare și autorizați din nou firma.',
+      );
+      const banner = await screen.find(By.css('[data-screen] [role="status"]'));
+      assert.equal(await banner.getAttribute('data-tone'), 'red');
+      // Nothing of the stored list is passed off as the answer.
+      assert.equal((await screen.driver.findElements(By.xpath("//*[contains(., 'primite gasite')]"))).length, 0);
+      await banner.findElement(By.xpath(".//a[normalize-space(.)='Deschide Autorizare']")).click();
+      await screen.waitForText('Autorizare ANAF', 'h1');
+      assert.equal((await screen.invoke('get_saved_messages', { firmaId })).length, 8);
+    } finally {
+      await fakes.command({ op: 'expect_token', token: '' });
+    }
   });
 });
 

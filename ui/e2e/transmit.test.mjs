@@ -127,3 +127,49 @@ for (const testMode of [false, true]) {
     });
   });
 }
+
+describe('transmission with a token the tax authority refuses', () => {
+  let ctx;
+  before(async () => {
+    ctx = await startWithCompany();
+  });
+  after(() => ctx?.stop());
+
+  test('the refused upload and status check are errors that lead to the authorization screen', async () => {
+    const { screen, firmaId, partnerId, fakes } = ctx;
+    await createInvoice(screen, firmaId, partnerId, { numar: 1, data: '2026-11-02' });
+    await screen.reload();
+    const page = new TransmitScreen(screen);
+    await page.open();
+    const banner = () => screen.find(By.css('[data-screen] [role="status"]'));
+    const renew = 'Autorizarea trebuie reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.';
+
+    await fakes.command({ op: 'expect_token', token: 'another-token' });
+    await (await page.button('FCT1', 'Transmite')).click();
+    const refused = await screen.waitForMessage(/^Eroare transmitere: Upload failed \(401 Unauthorized\): \{/);
+    assert.ok(refused.endsWith(`\n${renew}`), refused);
+    assert.equal(await (await banner()).getAttribute('data-tone'), 'red');
+    await (await banner()).findElement(By.xpath(".//a[normalize-space(.)='Deschide Autorizare']"));
+    assert.equal((await fakes.command({ op: 'uploads' })).uploads.length, 0);
+
+    await fakes.command({ op: 'expect_token', token: '' });
+    await (await page.button('FCT1', 'Transmite')).click();
+    await screen.waitForMessage('Transmis cu succes! Index: 5001');
+    assert.equal(await (await banner()).getAttribute('data-tone'), 'blue');
+
+    // The check answered with a refusal is no verdict: the invoice stays as the tax authority holds it.
+    await fakes.command({ op: 'expect_token', token: 'another-token' });
+    await page.choose('FCT1', 'Verificare stare');
+    await screen.waitForMessage(
+      `Eroare verificare: Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). ${renew}`,
+    );
+    assert.equal(await (await banner()).getAttribute('data-tone'), 'red');
+    await screen.visible(By.xpath(`//table//tr[td[1]='FCT1']//td[5][normalize-space(.)='Încărcată']`));
+    const [stored] = await screen.invoke('list_invoices', { firmaId });
+    assert.deepEqual([stored.status_depunere, stored.execution_status], ['incarcata', null]);
+
+    await (await banner()).findElement(By.xpath(".//a[normalize-space(.)='Deschide Autorizare']")).click();
+    await screen.waitForText('Autorizare ANAF', 'h1');
+    await fakes.command({ op: 'expect_token', token: '' });
+  });
+});

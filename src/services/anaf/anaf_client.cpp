@@ -21,6 +21,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kRefusedDownloadChars = 200;
+constexpr std::size_t kNoVerdictDetailChars = 300;
 constexpr std::size_t kNotZipExcerptBytes = 500;
 
 std::string q(std::string_view value) { return relay::encode_query_value(value); }
@@ -106,7 +107,45 @@ std::optional<Json> read_status_xml(std::string_view text) {
     return reader.result(complete);
 }
 
+// A status answer read as an object: its JSON, else its XML form; none for any other text.
+std::optional<Json> read_status_object(std::string_view text) {
+    std::optional<Json> answer = parse_json(text);
+    return answer ? answer : read_status_xml(text);
+}
+
+// What an answer without a verdict says instead: the texts of its "Errors" (one text, or a list of objects with
+// "errorMessage"), else the whole answer, shortened.
+std::string no_verdict_detail(const Json& answer) {
+    std::string detail;
+    if (const Json* errors = member(answer, "Errors")) {
+        if (errors->is_string()) detail = errors->get<std::string>();
+        if (errors->is_array()) {
+            for (const auto& item : *errors) {
+                auto text = text_member(item, "errorMessage");
+                if (!text) continue;
+                if (!detail.empty()) detail += "; ";
+                detail += *text;
+            }
+        }
+    }
+    if (detail.empty()) detail = compact(answer);
+    return take_chars(detail, kNoVerdictDetailChars);
+}
+
 }  // namespace
+
+bool is_refused_exchange(int status) { return status == 401 || status == 403 || (status >= 500 && status <= 599); }
+
+void check_not_refused(int status) {
+    if (!is_refused_exchange(status)) return;
+    http::Response answer;
+    answer.status = status;
+    if (status == 401 || status == 403)
+        throw AppError::auth(std::string(kTokenRefused) + " (" + answer.status_text() + "). " +
+                             std::string(kRenewAuthorization));
+    throw AppError::http("Serviciul ANAF a răspuns cu o eroare (" + answer.status_text() +
+                         "). Încercați din nou mai târziu.");
+}
 
 AnafEndpoints anaf_endpoints(bool test) {
     const std::string base = anaf_api_base_url() + (test ? "/test" : "/prod") + "/FCTEL/rest/";
@@ -215,8 +254,7 @@ ValidationResult validate_invoice(const std::string& xml_text) {
 // ---- upload status ----
 
 StatusResponse read_status_answer(std::string_view text) {
-    std::optional<Json> answer = parse_json(text);
-    if (!answer) answer = read_status_xml(text);
+    std::optional<Json> answer = read_status_object(text);
     if (!answer) answer = Json{{"stare", "eroare"}, {"Errors", std::string(text)}};
 
     StatusResponse out;
@@ -229,7 +267,15 @@ StatusResponse read_status_answer(std::string_view text) {
 StatusResponse fetch_upload_status(std::string_view index_incarcare, const std::string& token, bool test) {
     const http::Response response =
         http::send(api_get(anaf_endpoints(test).stare_mesaj + "?id_incarcare=" + q(index_incarcare), token));
-    return read_status_answer(response.text());
+    check_not_refused(response.status);
+    const std::string text = response.text();
+    // An answer the service meant as one (JSON or its XML form) but without a state is no verdict on the upload:
+    // reading it as "nok" would show an accepted invoice as refused and invite a second submission.
+    if (const auto answer = read_status_object(text)) {
+        const Json* state = member(*answer, "stare");
+        if (!state || !state->is_string()) throw AppError::custom(std::string(kNoVerdict) + no_verdict_detail(*answer));
+    }
+    return read_status_answer(text);
 }
 
 // ---- message lists ----
@@ -259,7 +305,9 @@ std::vector<AnafMessage> read_message_list(std::string_view text) {
 std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test) {
     const std::string url = anaf_endpoints(test).lista_mesaje + "?zile=" + std::to_string(zile) + "&cif=" + q(cif);
-    return read_message_list(http::send(api_get(url, token)).text());
+    const http::Response response = http::send(api_get(url, token));
+    check_not_refused(response.status);
+    return read_message_list(response.text());
 }
 
 std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_view start_date,
@@ -270,7 +318,9 @@ std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_v
     std::vector<AnafMessage> all;
     for (int page = 1; page <= kMaxMessagePages; ++page) {
         const std::string url = base + std::to_string(page) + "&tipFiltru=" + q(tip);
-        auto messages = read_message_list(http::send(api_get(url, token)).text());
+        const http::Response response = http::send(api_get(url, token));
+        check_not_refused(response.status);
+        auto messages = read_message_list(response.text());
         const bool full = messages.size() >= static_cast<std::size_t>(kMessagesPerPage);
         std::move(messages.begin(), messages.end(), std::back_inserter(all));
         if (!full) break;
@@ -303,12 +353,14 @@ DownloadResponse download_response_zip(const std::string& id, const std::string&
     } catch (const http::TransportError& e) {
         // A refusal whose body broke off is still a refusal; only a 2xx answer needs its whole body.
         if (!e.status_received() || (e.status() >= 200 && e.status() <= 299)) throw;
+        check_not_refused(e.status());
         http::Response refused;
         refused.status = e.status();
         out.message = "Download failed (" + refused.status_text() + "): ";
         return out;
     }
     if (!response.success()) {
+        check_not_refused(response.status);
         out.message =
             "Download failed (" + response.status_text() + "): " + take_chars(response.text(), kRefusedDownloadChars);
         return out;

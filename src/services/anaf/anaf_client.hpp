@@ -45,6 +45,25 @@ std::string take_chars(std::string_view text, std::size_t n);
 // "/", "\", ":" or NUL in it.
 bool is_plain_file_name(std::string_view text);
 
+// ---- refusals of the exchange ----
+
+// An answer with which the tax authority refuses the exchange itself instead of answering it: 401 or 403 (the
+// token has expired or was revoked) and any 5xx (the service failed). Such an answer says nothing about invoices
+// or messages, so no command may read it as a verdict or as an empty list.
+bool is_refused_exchange(int status);
+
+// Throws for a refused exchange: Auth with the renewal text for 401/403, Http for 5xx; returns for any other
+// status.
+void check_not_refused(int status);
+
+// The sentence that sends the user to renew the company's authorization.
+inline constexpr std::string_view kRenewAuthorization =
+    "Autorizarea trebuie reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.";
+// The start of the Auth error of a refused token; screens recognise it to offer the authorization screen.
+inline constexpr std::string_view kTokenRefused = "ANAF a refuzat tokenul de acces";
+inline constexpr std::string_view kNoVerdict =
+    "ANAF nu a comunicat starea facturii; starea salvată a rămas neschimbată. Răspuns ANAF: ";
+
 // ---- upload ----
 
 inline constexpr std::string_view kUploadAccepted = "Încărcat cu succes în SPV";
@@ -70,7 +89,10 @@ ValidationResult validate_invoice(const std::string& xml_text);
 // {"stare":"eroare","Errors":<the text>}.
 StatusResponse read_status_answer(std::string_view text);
 
-// GET <stareMesaj>?id_incarcare=<index>, read whatever its status. Throws AppError (Http).
+// GET <stareMesaj>?id_incarcare=<index>. Only an answer that carries a text "stare" is a verdict; a text that is
+// neither JSON nor the XML form stands for "eroare" as read_status_answer says. Throws AppError: Http for a failed
+// exchange, check_not_refused's errors, Custom kNoVerdict followed by the answer's errors for a JSON or XML answer
+// without "stare".
 StatusResponse fetch_upload_status(std::string_view index_incarcare, const std::string& token, bool test);
 
 // ---- message lists ----
@@ -80,7 +102,8 @@ std::vector<AnafMessage> parse_anaf_messages(const nlohmann::json& value);
 // The same over an answer's text; text that is not JSON gives none.
 std::vector<AnafMessage> read_message_list(std::string_view text);
 
-// GET <listaMesajeFactura>?zile=<zile>&cif=<cif>. Throws AppError (Http).
+// GET <listaMesajeFactura>?zile=<zile>&cif=<cif>. The service's own "no messages" answer (200 with its "eroare"
+// text) gives none. Throws AppError (Http, and check_not_refused's errors).
 std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test);
 
@@ -88,8 +111,8 @@ inline constexpr int kMessagesPerPage = 100;
 // A bound on the page loop against a service that never stops sending full pages.
 inline constexpr int kMaxMessagePages = 1000;
 
-// The paginated list: page 1, 2, ... while a page brings 100 messages or more. Throws AppError (Http)
-// when any page fails; then nothing of the earlier pages is returned.
+// The paginated list: page 1, 2, ... while a page brings 100 messages or more. Throws AppError (Http, and
+// check_not_refused's errors) when any page fails; then nothing of the earlier pages is returned.
 std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_view start_date,
                                              std::string_view end_date, std::string_view tip, const std::string& token,
                                              bool test);
@@ -105,9 +128,9 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 // GET <descarcare>?id=<id>; the answer is streamed to a hidden file (at most kMaxArchiveBytes), and a ZIP
 // answer is extracted into the folder (entries named after the download id or `upload_index` keep their
 // names, others go to the sub-folder named after the id, see zip_extract.hpp) and then stored as
-// <folder>/<id>.zip. The folder must exist. A refusal by the service is a result with `success` false.
-// Throws AppError: Custom kInvalidDownloadId for an id that is not a plain file name (nothing is sent),
-// http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A refused or failed download leaves no
+// <folder>/<id>.zip. The folder must exist. A refusal by the service is a result with `success` false, except a
+// refused exchange (check_not_refused), which throws. Throws AppError: Custom kInvalidDownloadId for an id that is
+// not a plain file name (nothing is sent), Auth, http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A refused or failed download leaves no
 // file of its own behind.
 DownloadResponse download_response_zip(const std::string& id, const std::string& token,
                                        const std::filesystem::path& folder, bool test,

@@ -193,7 +193,8 @@ public:
             }
         } else if (holds(stack_, "TaxTotal")) {
             if (holds(stack_, "TaxSubtotal")) {
-                if (el == "ID" && holds(stack_, "TaxCategory")) {
+                // The category's own code ("S"), not that of the tax scheme inside it ("VAT").
+                if (el == "ID" && holds(stack_, "TaxCategory") && !holds(stack_, "TaxScheme")) {
                     tax_row_.category = t;
                 } else if (el == "Percent") {
                     tax_row_.percent = number_or_zero(t);
@@ -415,7 +416,8 @@ std::string render_invoice_html_from_bytes(std::string_view bytes) {
     // A document broken off after its start still shows what it holds; bytes in which no element ever began are
     // not a document at all, and an empty page would pass them off as an empty invoice.
     const bool whole = xml::read_events(bytes, reader, xml::EmptyElements::Ignore, &fault);
-    if (!whole && !reader.saw_element()) throw AppError::custom(std::string(kNotAnXmlDocument) + fault);
+    if (!whole && !reader.saw_element())
+        throw AppError::custom(std::string(kNotAnXmlDocument) + std::string(kNoElementToRead) + fault + ")");
     return build_page(reader.data);
 }
 

@@ -15,6 +15,11 @@ describe('database refusals in Romanian', () => {
     ['Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar', sentences.duplicate],
     ['Database error: FOREIGN KEY constraint failed', sentences.stillUsed],
     ['Database error: database is locked', 'Database error: database is locked'],
+    [
+      'IO error: stream did not contain valid UTF-8',
+      'Fișierul nu este text UTF-8 (a fost salvat cu altă codificare); salvați-l cu codificarea UTF-8 și încercați ' +
+        'din nou. (detaliu tehnic: IO error: stream did not contain valid UTF-8)',
+    ],
   ])('%j reads %j', (message, text) => {
     expect(refusalText(new Error(message), sentences)).toBe(text);
   });

@@ -2,10 +2,14 @@ import { errorText } from '../api/invoke';
 
 // The core passes the database's refusals through in its own words ("Database error: UNIQUE constraint failed: ...").
 // Where a screen knows what such a refusal means for what the user just did, it says so in Romanian instead; every
-// other error is shown as the core gave it.
+// other error is shown as the core gave it, except a file's reader's English words, which follow a Romanian sentence.
 
 const UNIQUE = 'UNIQUE constraint failed';
 const STILL_USED = 'FOREIGN KEY constraint failed';
+// The file readers' words for a file that is not UTF-8 text: the user reads what happened in Romanian first.
+const NOT_UTF8 = 'stream did not contain valid UTF-8';
+export const NOT_UTF8_SENTENCE =
+  'Fișierul nu este text UTF-8 (a fost salvat cu altă codificare); salvați-l cu codificarea UTF-8 și încercați din nou.';
 
 export interface RefusalSentences {
   /** The record would repeat one that exists (a series and number already used). */
@@ -14,8 +18,9 @@ export interface RefusalSentences {
   stillUsed?: string;
 }
 
-export function refusalText(reason: unknown, sentences: RefusalSentences): string {
+export function refusalText(reason: unknown, sentences: RefusalSentences = {}): string {
   const text = errorText(reason);
+  if (text.includes(NOT_UTF8)) return `${NOT_UTF8_SENTENCE} (detaliu tehnic: ${text})`;
   if (sentences.duplicate !== undefined && text.includes(UNIQUE)) return sentences.duplicate;
   if (sentences.stillUsed !== undefined && text.includes(STILL_USED)) return sentences.stillUsed;
   return text;

@@ -57,7 +57,7 @@ describe('errors screen', () => {
     await renderAt('/erori');
     const card = await screen.findByRole('listitem');
     fireEvent.click(within(card).getByRole('button', { expanded: false }));
-    await vi.waitFor(() => expect(within(card).getByTestId('error-content').textContent).toBe(whole));
+    await vi.waitFor(() => expect(within(card).getByTestId('error-raw').textContent).toBe(whole));
     expect(calledCommands(invoke)).not.toContain('download_error');
   });
 
@@ -81,5 +81,56 @@ describe('errors screen', () => {
     expect(await screen.findByText(/Nu există erori salvate/)).toBeTruthy();
     await act(async () => useAppStore.getState().setActiveCompany(company({ id: 7, mod_test: true })));
     expect(await screen.findAllByRole('listitem')).toHaveLength(2);
+  });
+
+  it("drops the fetch's banner when the company's environment changes", async () => {
+    installCore({
+      fetch_messages: () => [report, { ...report, id: 4 }, { ...report, id: 5 }],
+      get_saved_messages: () => [],
+    });
+    await renderAt('/erori');
+    fireEvent.click(await screen.findByRole('button', { name: 'Actualizează de la ANAF' }));
+    expect(await screen.findByText('3 erori aduse de la ANAF.')).toBeTruthy();
+    await act(async () => useAppStore.getState().setActiveCompany(company({ id: 7, mod_test: true })));
+    expect(screen.queryByText('3 erori aduse de la ANAF.')).toBeNull();
+  });
+
+  it('shows a refused token in red, with the way to the authorization screen', async () => {
+    const refusal =
+      'Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: deschideți ' +
+      'ecranul Autorizare și autorizați din nou firma.';
+    installCore({
+      fetch_messages: () => {
+        throw new Error(refusal);
+      },
+      get_saved_messages: () => [],
+    });
+    await renderAt('/erori');
+    fireEvent.click(await screen.findByRole('button', { name: 'Actualizează de la ANAF' }));
+    const text = await screen.findByText('Eroare: ' + refusal);
+    const banner = text.closest('[role="status"]') as HTMLElement;
+    expect(banner.dataset.tone).toBe('red');
+    expect(within(banner).getByRole('link', { name: 'Deschide Autorizare' }).getAttribute('href')).toBe(
+      '/autorizare?firma=7',
+    );
+  });
+
+  it("lists a downloaded report's error messages as lines, the whole report one click away", async () => {
+    const xml =
+      '<?xml version="1.0" encoding="UTF-8"?>\n<header xmlns="mfp:anaf:dgti:efactura:mesajEroriFactuta:v1" ' +
+      'Index_incarcare="5001" Cif_emitent="18547290">\n  <Error errorMessage="E: [BR-RO-030] codul monedei TVA"/>\n' +
+      '  <Error errorMessage="E: [BR-CO-15] total greșit"/>\n</header>';
+    installCore({ get_saved_messages: () => [{ ...report, mesaj_eroare: xml }] });
+    await renderAt('/erori');
+    const card = await screen.findByRole('listitem');
+    fireEvent.click(within(card).getByRole('button', { expanded: false }));
+    const lines = await screen.findByTestId('error-content');
+    expect(
+      within(lines)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual(['E: [BR-RO-030] codul monedei TVA', 'E: [BR-CO-15] total greșit']);
+    expect(screen.getByText('Raportul complet (XML)')).toBeTruthy();
+    expect(screen.getByTestId('error-raw').textContent).toBe(xml);
   });
 });

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
@@ -6,9 +6,9 @@ import { useMessagePages, useWholeReport } from '../../api/queries';
 import type { AnafMessage } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
-import { ERROR_TIP, reportFields, reportName, type LinkedInvoice } from './errorRules';
+import { ERROR_TIP, reportErrorLines, reportFields, reportName, type LinkedInvoice } from './errorRules';
 import { DaysFetchBar } from './DaysFetchBar';
-import { InfoBanner } from './InfoBanner';
+import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
 import { DEFAULT_DAYS, parseDays } from './messageRules';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { formatStampRo } from '../../lib/dates';
@@ -32,10 +32,15 @@ export function ErrorsPage() {
   const matching = messages.countMatching ?? 0;
   if (matching !== count) setCount(matching);
   const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
-  const [info, setInfo] = useState('');
+  const [info, setInfo] = useState<Banner>(NO_BANNER);
   const [downloading, setDownloading] = useState<number | null>(null);
+  const testMode = company?.mod_test ?? false;
   const activeId = useRef(firmaId);
   activeId.current = firmaId;
+  const activeMode = useRef(testMode);
+  activeMode.current = testMode;
+  // A message tells of the company and environment that raised it.
+  useEffect(() => setInfo(NO_BANNER), [firmaId, testMode]);
   const fetchMessages = useFetchMessages();
   const downloadError = useDownloadError();
   const deleteMessage = useDeleteAnafMessage();
@@ -50,20 +55,20 @@ export function ErrorsPage() {
     );
   }
 
-  /** A text for the banner, unless the company changed meanwhile. */
-  const report = (forCompany: number, text: string) => {
-    if (activeId.current === forCompany) setInfo(text);
+  /** A message for the banner, unless the company or its environment changed meanwhile. */
+  const report = (forCompany: number, banner: Banner, forMode = testMode) => {
+    if (activeId.current === forCompany && activeMode.current === forMode) setInfo(banner);
   };
 
   const onFetch = async () => {
     const forCompany = firmaId;
     const days = parseDays(daysText);
-    if (!days.ok) return report(forCompany, days.message);
+    if (!days.ok) return report(forCompany, failure(days.message));
     try {
       const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days.value });
-      report(forCompany, `${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`);
+      report(forCompany, notice(`${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`));
     } catch (e) {
-      report(forCompany, 'Eroare: ' + errorText(e));
+      report(forCompany, failure('Eroare: ' + errorText(e)));
     }
   };
 
@@ -73,9 +78,9 @@ export function ErrorsPage() {
     try {
       const r = await downloadError.mutateAsync(m.id);
       // A refused download is no failure of the call, but its reason is what the user needs to see.
-      if (!r.success) report(forCompany, r.message);
+      if (!r.success) report(forCompany, failure(r.message));
     } catch (e) {
-      report(forCompany, 'Eroare la descărcarea detaliilor: ' + errorText(e));
+      report(forCompany, failure('Eroare la descărcarea detaliilor: ' + errorText(e)));
     } finally {
       setDownloading(null);
     }
@@ -95,7 +100,7 @@ export function ErrorsPage() {
       await deleteMessage.mutateAsync(m.id);
       if (activeId.current === forCompany) setUnfolded((u) => (u === m.id ? null : u));
     } catch (e) {
-      report(forCompany, 'Eroare la ștergere: ' + errorText(e));
+      report(forCompany, failure('Eroare la ștergere: ' + errorText(e)));
     }
   };
 
@@ -113,7 +118,7 @@ export function ErrorsPage() {
       >
         {fetching ? 'Se încarcă...' : 'Actualizează de la ANAF'}
       </DaysFetchBar>
-      <InfoBanner text={info} />
+      <InfoBanner text={info.text} tone={info.tone} firmaId={firmaId} />
       {messages.isLoading ? (
         <p>Se încarcă...</p>
       ) : messages.error ? (
@@ -264,15 +269,7 @@ function ErrorCard({
               </div>
             )}
             {reportText ? (
-              <div>
-                <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
-                <pre
-                  data-testid="error-content"
-                  className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
-                >
-                  {reportText}
-                </pre>
-              </div>
+              <ReportContent report={reportText} />
             ) : (
               <button type="button" onClick={onDownload} className="text-blue-600 hover:underline">
                 Descarcă detaliile erorii
@@ -306,5 +303,40 @@ function ErrorCard({
         )}
       </div>
     </li>
+  );
+}
+
+/** A downloaded report: its error messages as lines of text, the whole report one click away. */
+function ReportContent({ report }: { report: string }) {
+  const lines = reportErrorLines(report);
+  const raw = (
+    <pre
+      data-testid="error-raw"
+      className="max-h-64 overflow-auto whitespace-pre-wrap rounded bg-gray-50 p-2 font-mono text-xs"
+    >
+      {report}
+    </pre>
+  );
+  return (
+    <div>
+      <div className="text-xs text-gray-500">Mesaj eroare (conținut descărcat)</div>
+      {lines.length === 0 ? (
+        <div data-testid="error-content">{raw}</div>
+      ) : (
+        <>
+          <ul data-testid="error-content" className="list-disc space-y-1 pl-5">
+            {lines.map((line, i) => (
+              <li key={i} className="[overflow-wrap:anywhere]">
+                {line}
+              </li>
+            ))}
+          </ul>
+          <details className="mt-2">
+            <summary className="cursor-pointer text-xs text-blue-600">Raportul complet (XML)</summary>
+            {raw}
+          </details>
+        </>
+      )}
+    </div>
   );
 }

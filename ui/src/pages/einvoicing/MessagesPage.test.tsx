@@ -103,6 +103,24 @@ describe('received and submitted screens', () => {
     expect(within(row).queryByRole('button', { name: 'PDF' }) !== null).toBe(outcome === 'made');
   });
 
+  it('a refused token ends a bulk download at the first refusal and says so in red', async () => {
+    const refusal =
+      'Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: deschideți ' +
+      'ecranul Autorizare și autorizați din nou firma.';
+    const invoke = installCore({
+      get_saved_messages: () => [1, 2, 3].map((id) => message({ id, numar_factura: `F-${id}` })),
+      download_invoice: () => {
+        throw new Error(refusal);
+      },
+      fetch_messages: () => [],
+    });
+    await renderAt('/primite');
+    fireEvent.click(await screen.findByRole('button', { name: 'Descarcă toate (3 nedescărcate)' }));
+    const text = await screen.findByText('Eroare descărcare: ' + refusal);
+    expect((text.closest('[role="status"]') as HTMLElement).dataset.tone).toBe('red');
+    expect(calledCommands(invoke).filter((n) => n === 'download_invoice')).toHaveLength(1);
+  });
+
   it.each([
     ['/primite', 'FACTURA PRIMITA', 3],
     ['/depuse', 'FACTURA TRIMISA', 1],

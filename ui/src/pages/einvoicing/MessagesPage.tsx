@@ -1,3 +1,4 @@
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { anafApi } from '../../api/anaf';
 import { errorText } from '../../api/invoke';
@@ -7,7 +8,9 @@ import type { AnafMessage, MessageListQuery } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { useAppStore } from '../../shell/store';
 import { DaysFetchBar } from './DaysFetchBar';
-import { InfoBanner } from './InfoBanner';
+import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
+import { queryKeys } from '../../api/queryKeys';
+import { isTokenRefusal } from '../../lib/anafRefusal';
 import { InvoiceViewerModal } from './InvoiceViewerModal';
 import { bulkResultText, DEFAULT_DAYS, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
 import { MessagesTable, type PartyColumns } from './MessagesTable';
@@ -72,7 +75,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
   // Files this screen stored since the list was read: shown at once, before the list is read again.
   const [stored, setStored] = useState<ReadonlyMap<number, Partial<AnafMessage>>>(new Map());
   const [daysText, setDaysText] = useState(String(DEFAULT_DAYS));
-  const [info, setInfo] = useState('');
+  const [info, setInfo] = useState<Banner>(NO_BANNER);
   const [viewer, setViewer] = useState<Viewer | null>(null);
   const [bulk, setBulk] = useState<{ current: number; total: number } | null>(null);
   const [busyRow, setBusyRow] = useState<number | null>(null);
@@ -85,6 +88,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
   activeMode.current = testMode;
   /** The bulk run that owns the progress bar; a run that ends after another began leaves it alone. */
   const bulkRun = useRef(0);
+  const queryClient = useQueryClient();
   const fetchMessages = useFetchMessages();
   const deleteMessage = useDeleteAnafMessage();
 
@@ -118,6 +122,8 @@ function MessagesPage({ kind }: { kind: Kind }) {
 
   useEffect(() => {
     setStored(new Map());
+    // A message tells of the company and environment that raised it.
+    setInfo(NO_BANNER);
     // A run of the company or environment left behind is stopped and its progress goes with it.
     bulkRun.current++;
     setBulk(null);
@@ -153,6 +159,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
     setBulk({ current: 0, total: rows.length });
     let ok = 0;
     let failed = 0;
+    let refusal: string | null = null;
     for (const [i, row] of rows.entries()) {
       if (stopRequested.current || !mine()) break;
       if (still(forCompany)) {
@@ -165,8 +172,14 @@ function MessagesPage({ kind }: { kind: Kind }) {
           ok++;
           if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path, xml_path: r.xml_path });
         } else failed++;
-      } catch {
+      } catch (e) {
         failed++;
+        // A refused token refuses every download after it too: the run stops and says why.
+        const text = errorText(e);
+        if (isTokenRefusal(text)) {
+          refusal = text;
+          break;
+        }
       }
     }
     const stopped = stopRequested.current;
@@ -175,13 +188,18 @@ function MessagesPage({ kind }: { kind: Kind }) {
       setBusyRow(null);
       setBulk(null);
     }
+    // The stored list and its counts are read again however the run ended, also when the screen has moved on to
+    // another company or environment: coming back shows the files the run stored.
+    void queryClient.invalidateQueries({ queryKey: queryKeys.anafMessages(forCompany) });
     if (!still(forCompany)) return;
+    if (refusal !== null) return setInfo(failure('Eroare descărcare: ' + refusal));
     try {
       await refresh(forCompany);
     } catch {
-      // The counts below still hold; the list stays as the run left it.
+      // The counts below still hold; the list was read again above.
     }
-    if (still(forCompany)) setInfo(bulkResultText(stopped, ok, failed));
+    const result = bulkResultText(stopped, ok, failed);
+    if (still(forCompany)) setInfo(failed > 0 ? failure(result) : notice(result));
   };
 
   /** The bulk download of the shown rows that have no file yet, read from the core when asked. */
@@ -190,7 +208,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
     try {
       rows = (await readShown(forCompany, { nedescarcate: true })).filter(isUndownloaded);
     } catch (e) {
-      if (still(forCompany)) setInfo('Eroare: ' + errorText(e));
+      if (still(forCompany)) setInfo(failure('Eroare: ' + errorText(e)));
       return;
     }
     if (still(forCompany) && rows.length > 0) await runBulk(rows, forCompany);
@@ -198,19 +216,19 @@ function MessagesPage({ kind }: { kind: Kind }) {
 
   const onFetch = async () => {
     const forCompany = firmaId;
-    if (!days.ok) return setInfo(days.message);
+    if (!days.ok) return setInfo(failure(days.message));
     try {
       const kept = await refresh(forCompany);
       if (!still(forCompany)) return;
-      setInfo(kind.found(kept.length));
+      setInfo(notice(kind.found(kept.length)));
       const missing = kept.filter(isUndownloaded);
       if (missing.length > 0) await runBulk(missing, forCompany);
     } catch (e) {
-      if (still(forCompany)) setInfo('Eroare: ' + errorText(e));
+      if (still(forCompany)) setInfo(failure('Eroare: ' + errorText(e)));
     }
   };
 
-  const rowAction = async (row: AnafMessage, action: (forCompany: number) => Promise<string | null>) => {
+  const rowAction = async (row: AnafMessage, action: (forCompany: number) => Promise<Banner | null>) => {
     const forCompany = firmaId;
     setBusyRow(row.id);
     try {
@@ -227,28 +245,28 @@ function MessagesPage({ kind }: { kind: Kind }) {
       try {
         r = await anafApi.downloadInvoice(row.id);
       } catch (e) {
-        return 'Eroare descărcare: ' + errorText(e);
+        return failure('Eroare descărcare: ' + errorText(e));
       }
-      if (!r.success) return r.message;
+      if (!r.success) return failure(r.message);
       // The files are stored: a list that fails to refresh afterwards does not make the download a failure.
       try {
         await refresh(forCompany);
       } catch (e) {
         if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path, xml_path: r.xml_path });
-        return 'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e);
+        return failure('Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e));
       }
-      return 'Descărcat și procesat cu succes.';
+      return notice('Descărcat și procesat cu succes.');
     });
 
   const generatePdf = (row: AnafMessage) =>
     rowAction(row, async (forCompany) => {
       try {
         const r = await anafApi.generatePdf(row.id);
-        if (!r.success) return r.message;
+        if (!r.success) return failure(r.message);
         if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path });
-        return 'PDF generat cu succes.';
+        return notice('PDF generat cu succes.');
       } catch (e) {
-        return 'Eroare generare PDF: ' + errorText(e);
+        return failure('Eroare generare PDF: ' + errorText(e));
       }
     });
 
@@ -259,7 +277,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       // The delete marks the stored list, which is read again without the row.
       await deleteMessage.mutateAsync(row.id);
     } catch (e) {
-      if (still(forCompany)) setInfo('Eroare la ștergere: ' + errorText(e));
+      if (still(forCompany)) setInfo(failure('Eroare la ștergere: ' + errorText(e)));
     }
   };
 
@@ -287,7 +305,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
           to={bounds.to}
           onBounds={(from, to) => setBounds({ from, to })}
           bulkRunning={bulkRunning}
-          report={setInfo}
+          report={(text) => setInfo(text.startsWith('Eroare') ? failure(text) : notice(text))}
         />
       )}
       {bulk && (
@@ -307,7 +325,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
           </div>
         </div>
       )}
-      <InfoBanner text={info} onClose={() => setInfo('')} />
+      <InfoBanner text={info.text} tone={info.tone} firmaId={firmaId} onClose={() => setInfo(NO_BANNER)} />
       {!bulkRunning && undownloaded > 0 && (
         <button type="button" onClick={() => void startBulk(firmaId)} className={primaryButton}>
           Descarcă toate ({undownloaded} nedescărcate)

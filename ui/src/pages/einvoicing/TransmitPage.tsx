@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCheckStatus, useDeleteInvoice, useGenerateXml, useUploadXml, useValidateXml } from '../../api/mutations';
@@ -12,7 +12,9 @@ import { StatusBadge } from '../../lib/StatusBadge';
 import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
 import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
-import { InfoBanner } from './InfoBanner';
+import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
+import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
+import { refusalText } from '../../lib/refusals';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
@@ -21,7 +23,7 @@ import { buttonClass, primaryButton } from '../../lib/controls';
 /** What the screen lists: neither cancelled nor accepted, the oldest first (the core keeps the list's order within a day). */
 const TO_TRANSMIT = { status: 'de_transmis', sort: 'data_emitere', direction: 'asc' } as const;
 
-type Action = (invoice: Invoice) => Promise<string | null>;
+type Action = (invoice: Invoice) => Promise<Banner | null>;
 
 /** The invoices not yet accepted by the tax authority, each sent in one action or step by step. */
 export function TransmitPage() {
@@ -33,11 +35,15 @@ export function TransmitPage() {
     pages: invoices,
     matching,
   } = usePagedRows(box, { estimate: 41 }, (start, end) => useInvoicePages(firmaId, TO_TRANSMIT, start, end));
-  const [message, setMessage] = useState('');
+  const [message, setMessage] = useState<Banner>(NO_BANNER);
   // Rows whose action runs: their buttons wait, so one click never becomes two uploads of the same invoice.
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
   const activeId = useRef(firmaId);
   activeId.current = firmaId;
+  const activeMode = useRef(company?.mod_test);
+  activeMode.current = company?.mod_test;
+  // A message belongs to the company and environment whose invoice it tells of.
+  useEffect(() => setMessage(NO_BANNER), [firmaId, company?.mod_test]);
 
   const generateXml = useGenerateXml();
   const validateXml = useValidateXml();
@@ -59,10 +65,11 @@ export function TransmitPage() {
   const run = async (invoice: Invoice, action: Action) => {
     if (busy.has(invoice.id)) return;
     const forCompany = firmaId;
+    const forMode = company.mod_test;
     setBusy((s) => new Set(s).add(invoice.id));
     try {
       const text = await action(invoice);
-      if (text !== null && activeId.current === forCompany) setMessage(text);
+      if (text !== null && activeId.current === forCompany && activeMode.current === forMode) setMessage(text);
     } finally {
       setBusy((s) => {
         const next = new Set(s);
@@ -72,25 +79,27 @@ export function TransmitPage() {
     }
   };
 
-  const attempt = async (prefix: string, body: () => Promise<string>): Promise<string> => {
+  const attempt = async (prefix: string, body: () => Promise<Banner>): Promise<Banner> => {
     try {
       return await body();
     } catch (e) {
-      return prefix + errorText(e);
+      return failure(prefix + refusalText(e));
     }
   };
 
   const actions: Record<TransmitMenuEntry | 'transmit', Action> = {
-    generate: (inv) => attempt('Eroare: ', async () => 'XML generat: ' + (await generateXml.mutateAsync(inv.id))),
+    generate: (inv) =>
+      attempt('Eroare: ', async () => notice('XML generat: ' + (await generateXml.mutateAsync(inv.id)))),
     validate: (inv) =>
       attempt('Eroare validare: ', async () => {
         const r = await validateXml.mutateAsync(inv.xml_path as string);
-        return r.valid ? 'XML valid!' : 'Invalid: ' + validationText(r.message);
+        return notice(r.valid ? 'XML valid!' : 'Invalid: ' + validationText(r.message));
       }),
     upload: (inv) =>
       attempt('Eroare upload: ', async () => {
         const r = await uploadXml.mutateAsync(inv.id);
-        return r.success ? 'Încărcat! Index: ' + (r.index_incarcare ?? '') : r.message;
+        if (r.success) return notice('Încărcat! Index: ' + (r.index_incarcare ?? ''));
+        return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText(r.message));
       }),
     status: (inv) =>
       attempt('Eroare verificare: ', async () => {
@@ -98,7 +107,7 @@ export function TransmitPage() {
           indexIncarcare: inv.index_incarcare as string,
           firmaId: firmaId as number,
         });
-        return 'Stare: ' + (r.execution_status ?? '');
+        return notice('Stare: ' + (r.execution_status ?? ''));
       }),
     edit: async () => null,
     delete: async (inv) => {
@@ -106,7 +115,7 @@ export function TransmitPage() {
       if (!yes) return null;
       return attempt('Eroare: ', async () => {
         await deleteInvoice.mutateAsync(inv.id);
-        return 'Factură ștearsă.';
+        return notice('Factură ștearsă.');
       });
     },
     transmit: (inv) =>
@@ -114,14 +123,13 @@ export function TransmitPage() {
         let path = inv.xml_path;
         if (!path) {
           path = await generateXml.mutateAsync(inv.id);
-          if (activeId.current === inv.firma_id) setMessage('XML generat. Se validează...');
+          if (activeId.current === inv.firma_id) setMessage(notice('XML generat. Se validează...'));
         }
         const v = await validateXml.mutateAsync(path);
-        if (!v.valid) return 'Validare eșuată: ' + validationText(v.message);
+        if (!v.valid) return notice('Validare eșuată: ' + validationText(v.message));
         const r = await uploadXml.mutateAsync(inv.id);
-        return r.success
-          ? 'Transmis cu succes! Index: ' + (r.index_incarcare ?? '')
-          : 'Eroare transmitere: ' + r.message;
+        if (r.success) return notice('Transmis cu succes! Index: ' + (r.index_incarcare ?? ''));
+        return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText('Eroare transmitere: ' + r.message));
       }),
   };
 
@@ -133,7 +141,7 @@ export function TransmitPage() {
           + Factură nouă
         </Link>
       </div>
-      <InfoBanner text={message} onClose={() => setMessage('')} />
+      <InfoBanner text={message.text} tone={message.tone} firmaId={firmaId} onClose={() => setMessage(NO_BANNER)} />
       {invoices.isLoading ? (
         <p>Se încarcă...</p>
       ) : invoices.error ? (

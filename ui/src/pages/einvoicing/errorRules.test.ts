@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AnafMessage } from '../../api/types';
 import { invoice } from '../../test/fixtures';
-import { errorReports, reportFields, reportName } from './errorRules';
+import { errorReports, reportErrorLines, reportFields, reportName } from './errorRules';
 
 const msg = (fields: Partial<AnafMessage>) => ({ id: 1, tip: 'ERORI FACTURA', rezolvata: 0, ...fields }) as AnafMessage;
 
@@ -35,5 +35,19 @@ describe('error reports', () => {
       ['Tip', 'ERORI FACTURA'],
       ['Data creare', '01.03.2026 12:00'],
     ]);
+  });
+});
+
+describe('a report read as lines', () => {
+  it.each<[string, string, string[]]>([
+    [
+      'every finding in order, whatever the namespace',
+      '<header xmlns="mfp:x"><Error errorMessage=" E: a "/><Error errorMessage="E: b &amp; c"/></header>',
+      ['E: a', 'E: b & c'],
+    ],
+    ['a report without findings', '<header xmlns="mfp:x"/>', []],
+    ['text that is not XML', 'Eroare neașteptată', []],
+  ])('%s', (_, report, lines) => {
+    expect(reportErrorLines(report)).toEqual(lines);
   });
 });

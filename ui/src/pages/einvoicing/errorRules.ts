@@ -38,3 +38,19 @@ export function reportFields(m: AnafMessage): [string, string][] {
   ];
   return fields.filter(([, v]) => v != null && v !== '').map(([label, v]) => [label, String(v)]);
 }
+
+/**
+ * The error messages of a downloaded report, one line each: the `errorMessage` of its elements, in document order
+ * (the tax authority writes each finding as `<Error errorMessage="..."/>`). None for a text that is not such a report;
+ * the screen then shows the report as it came.
+ */
+export function reportErrorLines(report: string): string[] {
+  const doc = new DOMParser().parseFromString(report, 'application/xml');
+  if (doc.getElementsByTagName('parsererror').length > 0) return [];
+  const lines: string[] = [];
+  for (const el of Array.from(doc.getElementsByTagName('*'))) {
+    const text = el.getAttribute('errorMessage')?.trim();
+    if (text) lines.push(text);
+  }
+  return lines;
+}

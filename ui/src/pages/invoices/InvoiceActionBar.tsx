@@ -15,6 +15,7 @@ import { confirmAction } from '../../lib/confirm';
 import { dangerButton, secondaryButton } from '../../lib/controls';
 import type { ReasonDialog } from '../../lib/ReasonDialog';
 import { validationText } from '../../lib/validationText';
+import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
 import { confirmInvoiceDeletion } from './confirmDeletion';
 import type { InvoiceFlags } from './detailRules';
 
@@ -75,9 +76,9 @@ export function InvoiceActionBar({
       info('Se transmite la ANAF...');
       const upload = await uploadXml.mutateAsync(invoice.id);
       if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
-      else fail(`Eroare transmitere: ${upload.message}`);
+      else fail(uploadRefusalText(`Eroare transmitere: ${upload.message}`));
     } catch (e) {
-      fail(`Eroare: ${errorText(e)}`);
+      fail(`Eroare: ${refusalText(e)}`);
     }
   };
 
@@ -95,14 +96,15 @@ export function InvoiceActionBar({
       const result = await validateXml.mutateAsync(invoice.xml_path);
       info(result.valid ? 'XML valid!' : `Invalid: ${validationText(result.message)}`);
     } catch (e) {
-      fail(`Eroare validare: ${errorText(e)}`);
+      fail(`Eroare validare: ${refusalText(e)}`);
     }
   };
 
   const upload = async () => {
     try {
       const result = await uploadXml.mutateAsync(invoice.id);
-      info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
+      if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
+      else (isUploadRefusal(result.message) ? fail : info)(uploadRefusalText(result.message));
     } catch (e) {
       fail(`Eroare upload ANAF: ${errorText(e)}`);
     }

@@ -4,6 +4,7 @@ import type { Chitanta, Invoice, InvoiceLine } from '../../api/types';
 import * as invoiceDocs from '../../pdf/invoicePdf';
 import * as combinedDocs from '../../pdf/invoiceWithReceiptPdf';
 import { SHELL_OPS } from '../../shell/facilities';
+import { useAppStore } from '../../shell/store';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, partner } from '../../test/fakeScreensCore';
 import { invoice } from '../../test/fixtures';
@@ -134,6 +135,11 @@ describe('invoice detail', () => {
     expect(callsOf(invoke, 'upload_xml')).toEqual([{ invoiceId: 5 }]);
     // Uploaded: locked without leaving the screen.
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Generare XML' })).toBeNull());
+
+    // The success belongs to the environment it was sent to: switched to the other one, it is no longer claimed.
+    const active = useAppStore.getState().activeCompany!;
+    await act(async () => useAppStore.getState().setActiveCompany({ ...active, mod_test: !active.mod_test }));
+    expect(screen.queryByTestId('detail-message')).toBeNull();
   });
 
   it('a refused validation stops before the upload; a stored XML is validated without writing it again', async () => {

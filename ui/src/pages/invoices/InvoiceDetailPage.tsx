@@ -92,6 +92,15 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const [message, setMessage] = useState<Message>(null);
   const info = (text: string) => setMessage({ kind: 'info', text });
   const fail = (text: string) => setMessage({ kind: 'error', text });
+  // A message tells of the company and environment it was raised in ("Transmis cu succes!" in test mode says nothing
+  // of production): a switch from one to another takes it away.
+  const scope = active ? `${active.id}:${Boolean(active.mod_test)}` : null;
+  const lastScope = useRef(scope);
+  useEffect(() => {
+    if (scope === null) return;
+    if (lastScope.current !== null && lastScope.current !== scope) setMessage(null);
+    lastScope.current = scope;
+  }, [scope]);
 
   const [preview, setPreview] = useState<Preview | null>(null);
   const previewRef = useRef<Preview | null>(null);

@@ -41,6 +41,7 @@ import {
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { listCount } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
+import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
 import { DateField } from '../../lib/DateField';
 import { primaryButton, secondaryButton } from '../../lib/controls';
 
@@ -110,7 +111,7 @@ export function InvoiceListPage() {
   }
 
   const info = (text: string) => setMessage({ kind: 'info', text });
-  const fail = (prefix: string, e: unknown) => setMessage({ kind: 'error', text: prefix + errorText(e) });
+  const fail = (prefix: string, e: unknown) => setMessage({ kind: 'error', text: prefix + refusalText(e) });
 
   const closeForm = () => {
     setReceiptFor(null);
@@ -141,7 +142,11 @@ export function InvoiceListPage() {
       case 'upload':
         try {
           const result = await uploadXml.mutateAsync(inv.id);
-          info(result.success ? `Încărcat cu succes! Index: ${result.index_incarcare ?? ''}` : result.message);
+          if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
+          else {
+            const kind = isUploadRefusal(result.message) ? 'error' : 'info';
+            setMessage({ kind, text: uploadRefusalText(result.message) });
+          }
         } catch (e) {
           fail('Eroare upload ANAF: ', e);
         }
