@@ -300,6 +300,7 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
     return db::with_transaction(*db, [&] {
         const Proforma proforma = get_proforma_by_id(*db, proforma_id);
         if (proforma.anulata != 0) throw AppError::custom(std::string(kProformaAnulataMessage));
+        if (!proforma.partener_id) throw AppError::custom(std::string(kProformaFaraClientMessage));
         const std::vector<ProformaLine> lines = get_linii_proforma(*db, proforma_id);
 
         std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);

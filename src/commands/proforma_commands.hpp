@@ -32,6 +32,10 @@ inline constexpr std::string_view kNotaDinProforma = "Din proformă ";
 inline constexpr std::string_view kProformaAnulataMessage =
     "Proforma este anulată și nu poate fi transformată în factură.";
 
+// A proforma may be kept without a customer, but the invoice made from it must name one.
+inline constexpr std::string_view kProformaFaraClientMessage =
+    "Proforma nu are client și nu poate fi transformată în factură. Alegeți clientul proformei.";
+
 // Row mappers: strict for every required field (a NULL or a value of another kind throws the database
 // error); a NULL currency reads "RON", NULL line texts read "BUC", "H87" and "21".
 Proforma map_proforma_row(const db::Statement& row);

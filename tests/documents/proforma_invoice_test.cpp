@@ -10,7 +10,11 @@ namespace {
 
 class ProformaInvoiceTest : public DocumentsTest {
 protected:
-    std::int64_t proforma(const Json& data) { return ok("create_proforma", {{"data", data}})["id"]; }
+    // Proformas of the first company name its first client unless a case says otherwise: an invoice needs one.
+    std::int64_t proforma(Json data) {
+        if (data["firma_id"] == 1 && !data.contains("partener_id")) data["partener_id"] = 10;
+        return ok("create_proforma", {{"data", data}})["id"];
+    }
     Json convert(std::int64_t id, const std::string& seria, std::int64_t numar) {
         return ok("create_factura_din_proforma",
                   {{"proformaId", id}, {"seriaFactura", seria}, {"numarFactura", numar}});
@@ -210,6 +214,16 @@ TEST_F(ProformaInvoiceTest, ACancelledProformaIsNotInvoiced) {
     EXPECT_EQ(all_tables(), before);
     // Another proforma of the company is still turned into an invoice.
     convert(proforma(proforma_json(1, "PF", 2, Json::array({proforma_line("B", 1, 5)}))), "FA", 1);
+}
+
+TEST_F(ProformaInvoiceTest, AProformaWithoutClientIsNotInvoiced) {
+    Json data = proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10)}));
+    data["partener_id"] = nullptr;
+    const std::int64_t pid = proforma(data);
+    const std::string before = all_tables();
+    EXPECT_EQ(convert_err(pid, "FA", 1),
+              "Proforma nu are client și nu poate fi transformată în factură. Alegeți clientul proformei.");
+    EXPECT_EQ(all_tables(), before);
 }
 
 TEST_F(ProformaInvoiceTest, FailureAtALineLeavesNoInvoice) {
