@@ -130,8 +130,8 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 // names, others go to the sub-folder named after the id, see zip_extract.hpp) and then stored as
 // <folder>/<id>.zip. The folder must exist. A refusal by the service is a result with `success` false, except a
 // refused exchange (check_not_refused), which throws. Throws AppError: Custom kInvalidDownloadId for an id that is
-// not a plain file name (nothing is sent), Auth, http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A refused or failed download leaves no
-// file of its own behind.
+// not a plain file name (nothing is sent), Auth, http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A
+// refused or failed download leaves no file of its own behind.
 DownloadResponse download_response_zip(const std::string& id, const std::string& token,
                                        const std::filesystem::path& folder, bool test,
                                        const std::optional<std::string>& upload_index = std::nullopt);

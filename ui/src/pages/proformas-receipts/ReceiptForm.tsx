@@ -93,7 +93,8 @@ export function ReceiptForm({
    * the allocation follows the rows now shown (none while the name is blank).
    */
   const onPayerName = (text: string) => {
-    const picked = partners.find((p) => p.id === form.partenerId);
+    // While a pick stands, the payer's name is the picked partner's (any other name has dropped it).
+    const picked = form.partenerId !== null ? { id: form.partenerId, denumire: form.platitor } : null;
     const after = payerAfterTyping(text, form.cuiPlatitor, picked, form.partenerId);
     const change = { platitor: after.payer, cuiPlatitor: after.payerCui, partenerId: after.partnerId };
     if (!isNew || !after.dropped) {

@@ -1,4 +1,4 @@
-import type { AlocareFactura, FacturaNeplatita } from '../../api/types';
+import type { AlocareFactura, FacturaNeplatita, Partner } from '../../api/types';
 import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
 
 // How a new payment is spread over the company's unpaid invoices. The list holds every unpaid invoice, oldest first;
