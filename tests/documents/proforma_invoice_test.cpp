@@ -97,8 +97,9 @@ TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLines) {
 TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndGivesTotalsToTheCent) {
     // Rows as an earlier version stored them: amounts with all their digits, and totals that need not match the lines.
     app.exec(
-        "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
-        " VALUES (1, 1, 'PF', 1, '2025-01-01', 10.123, 2.1258, 12.2488), (2, 1, 'PF', 2, '2025-01-01', 5, 1, 6);"
+        "INSERT INTO proforme (id, firma_id, partener_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
+        " VALUES (1, 1, 10, 'PF', 1, '2025-01-01', 10.123, 2.1258, 12.2488),"
+        " (2, 1, 10, 'PF', 2, '2025-01-01', 5, 1, 6);"
         "INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, um, um_ubl, cantitate, pret_unitar, cota_tva,"
         " valoare_linie, valoare_tva) VALUES (2, 7, 'B', NULL, NULL, 1, 1, '21', 1, 0.21),"
         " (2, 3, 'A', 'KG', 'KGM', 2, 2, 'E', 4, 0);");
@@ -123,8 +124,8 @@ TEST_F(ProformaInvoiceTest, KeepsLineNumbersAndGivesTotalsToTheCent) {
     EXPECT_EQ(lines[1]["um"], "BUC");
     EXPECT_EQ(lines[1]["um_ubl"], "H87");
     EXPECT_EQ(g["moneda"], "RON");
-    EXPECT_TRUE(g["partener_id"].is_null());
-    EXPECT_TRUE(g["partener_denumire"].is_null());
+    EXPECT_EQ(g["partener_id"], 10);
+    EXPECT_EQ(g["partener_denumire"], "Client Bun SRL");
     EXPECT_TRUE(g["data_scadenta"].is_null());
 }
 
@@ -158,8 +159,8 @@ TEST_F(ProformaInvoiceTest, AwkwardPricesAreStoredListedAndInvoicedToTheCent) {
 TEST_F(ProformaInvoiceTest, AStoredUnroundedProformaKeepsItsFiguresAndIsInvoicedToTheCent) {
     // As an earlier version stored it: every amount with all the digits of the double arithmetic.
     app.exec(
-        "INSERT INTO proforme (id, firma_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
-        " VALUES (1, 1, 'PF', 1, '2025-01-01', 474.34000000000003, 99.6114, 573.9514);"
+        "INSERT INTO proforme (id, firma_id, partener_id, seria, numar, data_emitere, total_fara_tva, total_tva, total)"
+        " VALUES (1, 1, 10, 'PF', 1, '2025-01-01', 474.34000000000003, 99.6114, 573.9514);"
         "INSERT INTO linii_proforma (proforma_id, nr_linie, denumire, cantitate, pret_unitar, cota_tva,"
         " valoare_linie, valoare_tva) VALUES (1, 1, 'A', 1, 10.116, '21', 10.116, 2.12436),"
         " (1, 2, 'B', 2.5, 185.6896, '21', 464.22400000000005, 97.48704000000001);");

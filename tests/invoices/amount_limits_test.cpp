@@ -20,7 +20,7 @@ std::string line(const std::string& q, const std::string& p, const std::string& 
     return R"({"denumire":"Servicii","cantitate":)" + q + R"(,"pret_unitar":)" + p + R"(,"cota_tva":")" + cota + "\"}";
 }
 std::string document(const std::string& linii, const std::string& numar = "1", const std::string& seria = "F") {
-    return R"({"data":{"firma_id":1,"seria":")" + seria + R"(","numar":)" + numar +
+    return R"({"data":{"firma_id":1,"partener_id":10,"seria":")" + seria + R"(","numar":)" + numar +
            R"(,"data_emitere":"2025-03-01","linii":[)" + linii + "]}}";
 }
 

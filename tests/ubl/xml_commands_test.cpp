@@ -313,9 +313,11 @@ TEST(GenerateXmlInTwoProcesses, InvoicesWhoseNamesCollideNeverShareAFile) {
                           R"({"data":{"denumire":"Alfa SRL","cui":"RO1","adresa":"Str. Mare 1",)"
                           R"("localitate":"Cluj-Napoca","judet":"Cluj","iban":"RO49AAAA1B31007593840000"}})")["ok"],
             true);
+        ASSERT_EQ(setup.request("create_partner", R"({"data":{"firma_id":1,"denumire":"Client SRL"}})")["ok"], true);
         for (int k = 1; k <= kPairs; ++k) {
             for (const char* mark : {"/", "_"}) {
                 const Json data = {{"firma_id", 1},
+                                   {"partener_id", 1},
                                    {"seria", "FA" + std::string(mark) + std::to_string(k)},
                                    {"numar", 1},
                                    {"data_emitere", "2026-03-01"},
