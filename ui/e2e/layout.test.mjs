@@ -184,8 +184,16 @@ describe('screens that fit the window', () => {
         await screen.find(By.xpath(`//main//*[contains(normalize-space(.), ${literal(LONG.slice(0, 40))})]`));
         assert.deepEqual(await screen.overflowing(), [], `${name} at ${px}px`);
       }
-      const test = await screen.visible(By.xpath("//header//button[normalize-space(.)='TEST']"));
-      assert.equal(await screen.inView(test), true, `TEST in sight at ${px}px`);
+      // The header may draw its buttons afresh while a query settles: the button is looked up again each try.
+      const testInView = async () => {
+        try {
+          return await screen.inView(await screen.visible(By.xpath("//header//button[normalize-space(.)='TEST']")));
+        } catch (error) {
+          if (error.name === 'StaleElementReferenceError') return false;
+          throw error;
+        }
+      };
+      await app.driver.wait(testInView, WAIT, `TEST in sight at ${px}px`);
       // The header does not scroll; what matters is that each of its controls is drawn inside it.
       const outside = await app.driver.executeScript(`
         const header = document.querySelector('header').getBoundingClientRect();
