@@ -16,7 +16,7 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By } from '../ui/e2e/einvoicing.mjs';
+import { By, until } from '../ui/e2e/einvoicing.mjs';
 import { Profile, startApp } from '../ui/e2e/app.mjs';
 
 const CLI = process.env.QUORVANE_CLI;
@@ -63,7 +63,7 @@ const CASES = [
     name: 'proforme',
     path: '/proforme',
     ready: rowOf.proformas,
-    search: { field: 'main input[aria-label="Caută"]', text: 'santierul naval 00020', command: 'list_proforme' },
+    search: { field: 'main input[aria-label="Caută"]', text: 'pf-10', shown: 'pf10', command: 'list_proforme' },
     last: () => 'tr[data-proforma="PF1"]',
   },
   { name: 'primite', path: '/primite', ready: rowOf.messages },
@@ -307,8 +307,18 @@ async function scrollToLast(driver, last) {
  * longest block while typing.
  */
 async function type(driver, field, text, shown, matchIn) {
-  const input = await driver.findElement(By.css(field));
-  await input.click();
+  // The field is looked up afresh for each step: a screen may draw its header again while its first page settles,
+  // which would leave a handle taken before pointing at nothing.
+  const onField = async (act) => {
+    for (let tries = 0; ; tries++) {
+      try {
+        return await act(await driver.wait(until.elementLocated(By.css(field)), 10000));
+      } catch (e) {
+        if (e.name !== 'StaleElementReferenceError' || tries === 2) throw e;
+      }
+    }
+  };
+  await onField((input) => input.click());
   await driver.executeScript(
     `window.__keyAt = 0; window.__changedAt = 0; window.__watch.reset();
      document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true });
@@ -336,10 +346,10 @@ async function type(driver, field, text, shown, matchIn) {
       matchIn,
       last,
     );
-  await input.sendKeys(text.slice(0, -1));
+  await onField((input) => input.sendKeys(text.slice(0, -1)));
   const first = await settle(false);
   if (first.error) throw new Error(`${field} "${text}": ${first.error}`);
-  await input.sendKeys(text.slice(-1));
+  await onField((input) => input.sendKeys(text.slice(-1)));
   const r = await settle(true);
   if (r.error) throw new Error(`${field} "${text}": ${r.error}`);
   return { key: r.key, block: blockOf(r.longest) };
@@ -442,7 +452,7 @@ for (const company of companies) {
         runs.push(result.out);
         if (result.error) {
           // Reported, and the run fails; the figures taken before the failure still show.
-          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.message.split('\n')[0]}`);
+          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.name}: ${result.error.message.split("\n")[0]}`);
           console.error(`FAILED ${failures.at(-1)}`);
         }
       }

@@ -198,5 +198,11 @@ describe('clients, articles and proformas of a large company', () => {
     await list.reachLast('PF1');
     const last = await heightOf('PF1');
     assert.ok(first > last * 2, `rows of ${first} and ${last} pixels`);
+    // Back to the top in one jump (the scroll bar dragged up, or Home): the screen stays, its newest rows drawn.
+    await screen.driver.executeScript(`document.querySelector(arguments[0]).scrollTop = 0;`, list.box);
+    await list.waitFor('newest first again', (rows) => rows[0] === `PF${PROFORMAS}`);
+    await screen.driver.sleep(1000);
+    assert.equal((await screen.driver.findElements(By.css('main input[aria-label="Caută"]'))).length, 1);
+    assert.equal(await heightOf(`PF${PROFORMAS}`), first);
   });
 });

@@ -90,6 +90,11 @@ export function sizedWindow(scrollTop: number, viewport: number, tops: Float64Ar
   return { start, end, before: tops[start]!, after: Math.max(0, tops[count]! - tops[end]!) };
 }
 
+/** Measuring passes run in one commit before the next waits for a frame (React allows about fifty). */
+const kSyncPasses = 8;
+/** Times one row's height is taken again after its first measure. */
+const kMeasuresPerRow = 4;
+
 /**
  * The rows to draw in a scroll box. `box` is the element that scrolls; `measureRow(index)` goes on the element (or
  * elements) of the row drawn at an index; `measure` on any one row sets the height of rows not measured yet;
@@ -104,8 +109,10 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const atEnd = useRef(false);
 
   // The heights measured so far, by index, with their sum for the average; `version` tells a change to the render.
-  const sizes = useRef({ heights: new Map<number, number>(), sum: 0 });
+  const sizes = useRef({ heights: new Map<number, number>(), times: new Map<number, number>(), sum: 0 });
   const [version, setVersion] = useState(0);
+  /** Measuring passes in a row within one commit, and the frame the next waits for once they are many. */
+  const passes = useRef({ count: 0, frame: 0 });
   const drawn = useRef(new Map<number, Set<HTMLElement>>());
   /** The index each drawn element was last handed to: an element React moves to another index leaves its old one. */
   const indexOf = useRef(new WeakMap<HTMLElement, number>());
@@ -148,7 +155,7 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const lastReset = useRef(resetKey);
   if (lastReset.current !== resetKey) {
     lastReset.current = resetKey;
-    sizes.current = { heights: new Map(), sum: 0 };
+    sizes.current = { heights: new Map(), times: new Map(), sum: 0 };
     atEnd.current = false;
   }
   const scrollToTop = useCallback(() => {
@@ -209,12 +216,39 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
       if (h <= 0) continue;
       const old = heights.get(index);
       if (old !== undefined && Math.abs(old - h) < 0.5) continue;
+      // A table sizes its columns from the rows it draws, so a row's height can swing with the window it is drawn in;
+      // a row is measured again only a few times, so that the list settles instead of drawing itself for ever.
+      const times = sizes.current.times.get(index) ?? 0;
+      if (times >= kMeasuresPerRow) continue;
+      sizes.current.times.set(index, times + 1);
       sizes.current.sum += h - (old ?? 0);
       heights.set(index, h);
       changed = true;
     }
-    if (changed) setVersion((v) => v + 1);
+    if (!changed) {
+      passes.current.count = 0;
+      return;
+    }
+    // Heights that change again as the rows they move are drawn (a jump from the end of a long list to its top) would
+    // have the list draw itself again without end inside one commit: after a few passes the next waits for a frame.
+    if (passes.current.count < kSyncPasses) {
+      passes.current.count++;
+      setVersion((v) => v + 1);
+    } else if (passes.current.frame === 0) {
+      passes.current.frame = requestAnimationFrame(() => {
+        passes.current.frame = 0;
+        passes.current.count = 0;
+        setVersion((v) => v + 1);
+      });
+    }
   });
+  useLayoutEffect(
+    () => () => {
+      if (passes.current.frame !== 0) cancelAnimationFrame(passes.current.frame);
+      passes.current.frame = 0;
+    },
+    [],
+  );
 
   // Left at the end, the box stays at the end while the rows there are measured.
   useLayoutEffect(() => {
