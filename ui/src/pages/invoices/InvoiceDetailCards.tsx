@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Chitanta, Invoice, InvoiceLine } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
@@ -7,6 +7,7 @@ import { formatNumberRo } from '../../lib/numbers';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { wrapAnywhere } from '../../lib/controls';
 import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
+import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
 import type { InvoiceFlags } from './detailRules';
 
 // The invoice detail's read-only parts: its title, its cards and the small pieces they are built of.
@@ -184,38 +185,48 @@ export function InvoiceLinesCard({
   currency: string;
   vatShown: boolean;
 }) {
+  const box = useRef<HTMLDivElement>(null);
   if (lines.length === 0) return null;
   const money = (amount: number) => formatMoney(amount, currency);
+  // An invoice of hundreds of lines draws only those in its box: drawing them all held the window for a third of a
+  // second before it showed anything.
   return (
     <Card title={`Linii factură (${lines.length})`}>
-      <table className="w-full text-sm" data-testid="invoice-lines">
-        <thead>
-          <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
-            <th className="px-2 py-1">#</th>
-            <th className="px-2 py-1">Denumire</th>
-            <th className="px-2 py-1 text-right">Cant.</th>
-            <th className="px-2 py-1">UM</th>
-            <th className="px-2 py-1 text-right">Preț unitar</th>
-            {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
-            <th className="px-2 py-1 text-right">Valoare</th>
-            {vatShown && <th className="px-2 py-1 text-right">TVA linie</th>}
-          </tr>
-        </thead>
-        <tbody>
-          {lines.map((l, i) => (
-            <tr key={l.id} className="border-b border-gray-100">
-              <td className="px-2 py-1">{i + 1}</td>
-              <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
-              <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
-              <td className="px-2 py-1">{l.um}</td>
-              <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
-              {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
-              <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
-              {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
+      <div ref={box} style={LIST_BOX_STYLE} className="overflow-auto">
+        <table className="w-full text-sm" data-testid="invoice-lines">
+          <thead className="sticky top-0 z-10 bg-white">
+            <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
+              <th className="px-2 py-1">#</th>
+              <th className="px-2 py-1">Denumire</th>
+              <th className="px-2 py-1 text-right">Cant.</th>
+              <th className="px-2 py-1">UM</th>
+              <th className="px-2 py-1 text-right">Preț unitar</th>
+              {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
+              <th className="px-2 py-1 text-right">Valoare</th>
+              {vatShown && <th className="px-2 py-1 text-right">TVA linie</th>}
             </tr>
-          ))}
-        </tbody>
-      </table>
+          </thead>
+          <tbody>
+            <VirtualBody
+              box={box}
+              items={lines}
+              estimate={29}
+              render={(l, i, measure) => (
+                <tr key={l.id} ref={measure} className="border-b border-gray-100">
+                  <td className="px-2 py-1">{i + 1}</td>
+                  <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
+                  <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
+                  <td className="px-2 py-1">{l.um}</td>
+                  <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
+                  <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
+                </tr>
+              )}
+            />
+          </tbody>
+        </table>
+      </div>
     </Card>
   );
 }

@@ -290,6 +290,33 @@ describe('invoice detail', () => {
     await waitFor(() => expect(message()).toBe('Factură stornată. Storno: FCT13'));
   });
 
+  it('a long invoice draws the lines in view, under a title that counts them all', async () => {
+    const lines = Array.from({ length: 500 }, (_, i) => ({
+      ...line,
+      id: i + 1,
+      nr_linie: i + 1,
+      denumire: `Linia ${i + 1}`,
+    }));
+    await openDetail(
+      {},
+      {
+        answers: {
+          get_invoice: () => ({ invoice: invoice({ id: 5, firma_id: 9, seria: 'FCT', numar: 12, total: 121 }), lines }),
+        },
+      },
+    );
+    const table = await screen.findByTestId('invoice-lines');
+    expect(screen.getByRole('heading', { name: 'Linii factură (500)' })).toBeTruthy();
+    const drawn = within(table)
+      .getAllByRole('row')
+      .filter((row) => within(row).queryAllByRole('cell').length > 0);
+    expect(drawn[0]?.textContent).toContain('Linia 1');
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(100);
+    // The rows left out still take their place, so the box scrolls to the last line.
+    expect(table.querySelector('tr[aria-hidden="true"]')).not.toBeNull();
+  });
+
   it('reads in Romanian: VAT categories by name, decimal commas, one date format, a Romanian label', async () => {
     const lines: InvoiceLine[] = [
       { ...line, id: 1, cantitate: 0.5, cota_tva: 'E', valoare_linie: 50, valoare_tva: 0 },
