@@ -379,7 +379,8 @@ async function typeSteps(driver, field, steps, matchIn) {
 /**
  * The steps of a search typed from an empty field: its first three letters one by one (of `first`, when the user
  * first tries another text: that is then cleared), the rest, and its last key, whose answer narrows what the page
- * shows `shown`. `clear`: the field is emptied at the end, as a user starting again does.
+ * shows `shown`. `clear`: the field is emptied at the end, as a user starting again does. Escape then closes what
+ * the field opened.
  */
 function searchSteps({ text, first = text.slice(0, 3), shown = text, clear = false }) {
   const steps = [...first].map((letter) => ({ keys: letter, as: 'first' }));
@@ -391,6 +392,8 @@ function searchSteps({ text, first = text.slice(0, 3), shown = text, clear = fal
   steps.push({ keys: text.slice(typed.length, -1) });
   steps.push({ keys: text.slice(-1), as: 'key', shown, mustChange: true });
   if (clear) steps.push({ keys: [Key.CONTROL + 'a' + Key.NULL, Key.BACK_SPACE], as: 'clear' });
+  // A list of suggestions left open would cover the next field, as it would for the user, who closes it first.
+  steps.push({ keys: Key.ESCAPE });
   return steps;
 }
 
