@@ -9,6 +9,7 @@ import { wrapAnywhere } from '../../lib/controls';
 import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
 import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
 import type { InvoiceFlags } from './detailRules';
+import { NEEDS_CLIENT_HINT } from './listRules';
 
 // The invoice detail's read-only parts: its title, its cards and the small pieces they are built of.
 
@@ -71,7 +72,8 @@ export function InvoiceDetailHeader({ invoice, cancelled }: { invoice: Invoice; 
 }
 
 /** The invoice's own facts: number, days, client, currency, remarks and, once cancelled, why and when. */
-export function InvoiceFactsCard({ invoice, cancelled }: { invoice: Invoice; cancelled: boolean }) {
+export function InvoiceFactsCard({ invoice, flags }: { invoice: Invoice; flags: InvoiceFlags }) {
+  const { cancelled } = flags;
   return (
     <Card title="Detalii factură" className="lg:col-span-2">
       <dl className="grid grid-cols-2 gap-x-4 gap-y-2 text-sm">
@@ -82,7 +84,16 @@ export function InvoiceFactsCard({ invoice, cancelled }: { invoice: Invoice; can
         <Field label="Data emiterii">{formatDateRo(invoice.data_emitere)}</Field>
         <Field label="Data scadenței">{formatDateRo(invoice.data_scadenta)}</Field>
         <Field label="Client" tone={wrapAnywhere}>
-          {invoice.partener_denumire || '-'}
+          {flags.needsClient && flags.editable ? (
+            <span data-testid="needs-client" className="text-amber-700">
+              {NEEDS_CLIENT_HINT}{' '}
+              <Link to={`/factura/${invoice.id}/editare`} className="font-medium underline">
+                Alegeți clientul
+              </Link>
+            </span>
+          ) : (
+            invoice.partener_denumire || '-'
+          )}
         </Field>
         <Field label="Monedă">{invoice.moneda}</Field>
         {invoice.observatii && (

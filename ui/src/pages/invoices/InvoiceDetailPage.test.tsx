@@ -205,9 +205,37 @@ describe('invoice detail', () => {
         'Șterge',
       ],
     ],
+    [
+      'an original with its reversal is neither edited nor paid by a receipt',
+      { stornata: 1, xml_path: '/x.xml' },
+      [
+        'Transmite la ANAF',
+        'Generare XML',
+        'Validare XML',
+        'Upload ANAF',
+        'Vizualizare PDF',
+        'Descarcă PDF',
+        'Anulare',
+        'Șterge',
+      ],
+    ],
   ])('%s', async (_what, values, expected) => {
     await openDetail(values);
     expect(actions()).toEqual(expected);
+  });
+
+  it('an invoice imported without a client says so and leads to the editor to choose one', async () => {
+    await openDetail({ partener_id: null, partener_denumire: null });
+    const hint = screen.getByTestId('needs-client');
+    expect(hint.textContent).toContain('Factura nu are client. Alegeți clientul în editor înainte de a genera XML-ul.');
+    expect(within(hint).getByRole('link', { name: 'Alegeți clientul' }).getAttribute('href')).toBe(
+      '/factura/5/editare',
+    );
+  });
+
+  it('an invoice with its client shows the client, and no hint', async () => {
+    await openDetail({});
+    expect(screen.queryByTestId('needs-client')).toBeNull();
   });
 
   it('a cancelled invoice shows its mark, reason and the calendar day of the cancellation', async () => {

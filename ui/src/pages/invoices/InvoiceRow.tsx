@@ -8,7 +8,15 @@ import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
-import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
+import {
+  menuEntries,
+  NEEDS_CLIENT_HINT,
+  NEEDS_CLIENT_LABEL,
+  receiptSeriesLabel,
+  rowFlags,
+  type MenuAction,
+  type ReceiptForm,
+} from './listRules';
 import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 
 export const LIST_COLUMNS = 8;
@@ -79,10 +87,23 @@ export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
           </Link>
         </td>
         <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
-        <td className="max-w-[16rem] truncate px-3 py-2" title={invoice.partener_denumire ?? undefined}>
-          <Link to={detail} className="hover:underline">
-            {invoice.partener_denumire || '-'}
-          </Link>
+        <td
+          className="max-w-[16rem] truncate px-3 py-2"
+          title={flags.needsClient ? NEEDS_CLIENT_HINT : (invoice.partener_denumire ?? undefined)}
+        >
+          {flags.needsClient && flags.editable ? (
+            <Link
+              to={`/factura/${invoice.id}/editare`}
+              data-testid="needs-client"
+              className="font-medium text-amber-700 hover:underline"
+            >
+              {NEEDS_CLIENT_LABEL}
+            </Link>
+          ) : (
+            <Link to={detail} className="hover:underline">
+              {invoice.partener_denumire || '-'}
+            </Link>
+          )}
         </td>
         <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
         <td className="px-3 py-2">
