@@ -1,10 +1,15 @@
 #include "commands/list_page.hpp"
 
+#include <algorithm>
+
+#include "db/search_function.hpp"
+
 namespace quorvane {
 
 namespace {
 
-// The letters the stored texts fold, in UTF-8, each with its plain letter (as in 023_cautare.sql).
+// The letters the stored texts fold, in UTF-8, each with its plain letter (as in 023_cautare.sql and
+// 024_cautare_descompusa.sql).
 struct Fold {
     std::string_view from;
     char to;
@@ -13,6 +18,10 @@ constexpr Fold kFolds[] = {
     {"ă", 'a'}, {"â", 'a'}, {"î", 'i'}, {"ș", 's'}, {"ş", 's'}, {"ț", 't'}, {"ţ", 't'},
     {"Ă", 'a'}, {"Â", 'a'}, {"Î", 'i'}, {"Ș", 's'}, {"Ş", 's'}, {"Ț", 't'}, {"Ţ", 't'},
 };
+
+// The combining marks a decomposed Latin letter brings ("S" + U+0326 for "Ș"), dropped so that the letter reads as
+// its composed form does (024_cautare_descompusa.sql drops the same).
+bool dropped_mark(char32_t cp) { return (cp >= 0x300 && cp <= 0x30C) || cp == 0x323 || (cp >= 0x326 && cp <= 0x328); }
 
 // The trigram index answers from the third character on (characters, not bytes).
 constexpr std::size_t kIndexedChars = 3;
@@ -26,13 +35,19 @@ std::size_t characters(std::string_view s) {
 
 }  // namespace
 
-std::string fold_for_search(std::string_view text) {
+std::string fold_for_search(std::string_view typed) {
+    // NULs go first, as the triggers drop them before anything else.
+    std::string kept;
+    kept.reserve(typed.size());
+    for (const char c : typed)
+        if (c != '\0') kept += c;
+    const std::string_view s = kept;
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
         bool folded = false;
         for (const auto& f : kFolds) {
-            if (text.substr(i, f.from.size()) == f.from) {
+            if (s.substr(i, f.from.size()) == f.from) {
                 out += f.to;
                 i += f.from.size();
                 folded = true;
@@ -40,16 +55,30 @@ std::string fold_for_search(std::string_view text) {
             }
         }
         if (folded) continue;
-        const char c = text[i++];
+        if (static_cast<unsigned char>(s[i]) >= 0x80) {
+            const text::Decoded d = text::decode_at(s, i);
+            if (d.valid && dropped_mark(d.cp)) {
+                i += d.len;
+                continue;
+            }
+        }
+        const char c = s[i++];
         out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return out;
 }
 
-TextSearch::TextSearch(const OptText& typed) : folded_(fold_for_search(typed.value_or(""))) {
+TextSearch::TextSearch(const OptText& typed) {
+    // The index's query language reads a NUL as the end of the text, which it then finds unterminated.
+    if (typed && typed->find('\0') != std::string::npos) throw AppError::custom(std::string(kSearchHoldsNul));
+    folded_ = fold_for_search(typed.value_or(""));
     indexed_ = characters(folded_) >= kIndexedChars;
     if (!indexed_) {
-        value_ = folded_;
+        // The stored copies keep every letter beyond A-Z in its case, which the index folds on both sides; one
+        // or two such letters are compared in the same case here.
+        cased_ =
+            std::any_of(folded_.begin(), folded_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        value_ = cased_ ? text::to_lower(folded_) : folded_;
         return;
     }
     // One phrase of the index's query language: quoted, its own quotes doubled, so any text is taken literally.
@@ -79,7 +108,10 @@ std::string TextSearch::ids(std::string_view table, std::initializer_list<std::s
     sql = "SELECT id FROM " + t + "_text WHERE ";
     for (const auto c : columns) {
         sql += sep;
-        sql += "instr(" + std::string(c) + ", " + p + ") > 0";
+        if (cased_)
+            sql += "instr(" + std::string(db::kSearchLowerFunction) + "(" + std::string(c) + "), " + p + ") > 0";
+        else
+            sql += "instr(" + std::string(c) + ", " + p + ") > 0";
         sep = " OR ";
     }
     return sql;

@@ -24,16 +24,20 @@ inline PageWindow page_window(const OptInt& offset, const OptInt& limit, std::st
     return out;
 }
 
-// The typed text as the stored search texts hold theirs (the tables and triggers of 023_cautare.sql): the
-// Romanian letters ă â î ș ş ț ţ and their capitals become a, i, s, t, then A-Z lower case, byte for byte as the
-// triggers' replace() and lower() do it, so that "stefan", "Ștefan" and "ȘTEFAN" all look for "stefan".
+// The typed text as the stored search texts hold theirs (the tables of 023_cautare.sql, the triggers of
+// 024_cautare_descompusa.sql): NULs dropped, the Romanian letters ă â î ș ş ț ţ and their capitals become a, i, s, t,
+// the combining marks of decomposed letters are dropped, then A-Z lower case, byte for byte as the triggers'
+// replace() and lower() do it, so that "stefan", "Ștefan", "ȘTEFAN" and "S" + U+0326 "tefan" all look for "stefan".
 std::string fold_for_search(std::string_view text);
+
+inline constexpr std::string_view kSearchHoldsNul = "Textul căutat conține un caracter nepermis (NUL).";
 
 // A list's search in SQL: the rows of a search index (rowid = the listed row's id) whose columns contain the
 // typed text. Three letters or more are looked up in the trigram index; one or two letters, which no trigram
 // can answer, are looked for in each folded text of the index's table (`<index>_text`).
 class TextSearch {
 public:
+    // Refuses a text holding a NUL (kSearchHoldsNul).
     explicit TextSearch(const OptText& typed);
     bool empty() const { return folded_.empty(); }
     // "SELECT rowid FROM <table> WHERE ...", reading what it looks for from parameter ?<param>.
@@ -44,6 +48,8 @@ public:
 private:
     std::string folded_;
     bool indexed_ = false;
+    // A short search holding letters beyond A-Z, compared with the stored texts lower-cased.
+    bool cased_ = false;
     std::string value_;
 };
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "db/search_function.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -196,6 +198,7 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     db::Connection conn(file.string(), kOpenFlags);
     sqlite3_extended_result_codes(conn.handle(), 1);
     sqlite3_busy_timeout(conn.handle(), db::kBusyTimeoutMs);
+    db::register_search_function(conn);
     enable_wal(conn);
     conn.execute_batch("PRAGMA foreign_keys=ON;");
     run_migrations(conn, list);

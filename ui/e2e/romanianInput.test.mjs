@@ -216,4 +216,31 @@ describe('Romanian numbers, dates and keys', () => {
       [[invoiceId, 10.5]],
     );
   });
+
+  test('a name stored decomposed ("S" + U+0326) is found by "stefan", and a search typed decomposed finds a composed one', async () => {
+    const { driver } = app;
+    const decomposed = 'S\u0326tefan Decompus SRL';
+    for (const denumire of [decomposed, 'Ștefănescu Compus SRL']) {
+      await command(driver, 'create_partner', { data: { firma_id: firma.id, denumire } });
+    }
+    await screen.go('/clienti');
+    // The field is looked up once the clients screen stands: the screen left had one of its own.
+    await screen.waitForText('Clienți', 'h1');
+    const rows = () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll('tr[data-client]')].map((r) => r.dataset.client).sort()`,
+      );
+    for (const typed of ['stefan', 'S\u0326TEFAN']) {
+      await screen.type(By.css('input[aria-label="Caută"]'), typed);
+      let last;
+      await driver
+        .wait(async () => {
+          last = await rows();
+          return last.length === 2 && last[0] === decomposed && last[1] === 'Ștefănescu Compus SRL';
+        }, WAIT)
+        .catch(() => {
+          throw new Error(`typed ${JSON.stringify(typed)}, rows ${JSON.stringify(last)}`);
+        });
+    }
+  });
 });

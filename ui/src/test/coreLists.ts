@@ -2,8 +2,8 @@ import type { AnafMessage, Chitanta, Invoice, Proforma } from '../api/types';
 import { appliedDate } from '../lib/dates';
 import type { LinkedInvoice } from '../pages/einvoicing/errorRules';
 import type { ListFilters, SortKey, SortState, StatusFilter } from '../pages/invoices/listRules';
-import { proformaLabel } from '../pages/proformas-receipts/proformaRules';
 import type { ReceiptFilters } from '../pages/proformas-receipts/receiptRules';
+import { numberForms, searchFor } from './coreSearch';
 
 // What the core does in SQL for the list commands, written over arrays for the fakes of the core: the screens only
 // ask for filters, an order and a page, and these rules give the fakes' answers to them.
@@ -25,24 +25,16 @@ export function matchesStatusFilter(status: string | null | undefined, filter: S
   }
 }
 
-function matchesSearch(inv: Invoice, search: string): boolean {
-  const needle = search.toLowerCase();
-  if (needle === '') return true;
-  const seria = inv.seria.toLowerCase();
-  return (
-    seria.includes(needle) ||
-    String(inv.numar).includes(needle) ||
-    `${seria}${inv.numar}`.includes(needle) ||
-    (inv.partener_denumire ?? '').toLowerCase().includes(needle)
-  );
-}
-
-/** Cancelled invoices pass or fail by their submission status like the others; both date ends are included. */
+/**
+ * Found in the number (./coreSearch) or the customer's name; cancelled invoices pass or fail by their submission
+ * status like the others; both date ends are included.
+ */
 export function filterInvoices(invoices: readonly Invoice[], filters: ListFilters): Invoice[] {
   const [from, to] = [appliedDate(filters.from), appliedDate(filters.to)];
+  const found = searchFor(filters.search);
   return invoices.filter(
     (inv) =>
-      matchesSearch(inv, filters.search) &&
+      found(numberForms(inv.seria, inv.numar), inv.partener_denumire) &&
       matchesStatusFilter(inv.status_depunere, filters.status) &&
       (from === '' || inv.data_emitere >= from) &&
       (to === '' || inv.data_emitere <= to),
@@ -65,27 +57,18 @@ export function sortInvoices(invoices: readonly Invoice[], sort: SortState): Inv
 
 // ---- proformas and receipts --------------------------------------------------------------------------------------
 
-/** The search of the list: series and number together, series, number or the customer's name. */
+/** The search of the list: the number (./coreSearch) or the customer's name. */
 export function filterProformas(proformas: readonly Proforma[], search: string): Proforma[] {
-  const needle = search.toLowerCase();
-  if (needle === '') return [...proformas];
-  return proformas.filter(
-    (p) =>
-      proformaLabel(p).toLowerCase().includes(needle) ||
-      p.seria.toLowerCase().includes(needle) ||
-      String(p.numar).includes(needle) ||
-      (p.partener_denumire ?? '').toLowerCase().includes(needle),
-  );
+  const found = searchFor(search);
+  return proformas.filter((p) => found(numberForms(p.seria, p.numar), p.partener_denumire));
 }
 
+/** The search of the list: the number (./coreSearch), the payer or the payer's CUI. */
 export function filterReceipts(receipts: readonly Chitanta[], f: ReceiptFilters): Chitanta[] {
-  const needle = f.search.toLowerCase();
+  const found = searchFor(f.search);
   return receipts.filter(
     (r) =>
-      (needle === '' ||
-        r.platitor.toLowerCase().includes(needle) ||
-        `${r.serie}-${r.numar}`.toLowerCase().includes(needle) ||
-        (r.cui_platitor ?? '').toLowerCase().includes(needle)) &&
+      found(numberForms(r.serie, r.numar), r.platitor, r.cui_platitor) &&
       (f.status === 'toate' || r.status === f.status) &&
       (f.mode === '' || r.mod_plata === f.mode),
   );

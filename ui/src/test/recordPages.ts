@@ -1,26 +1,19 @@
 import type { ArticleListQuery, Articol, Partner, PartnerListQuery } from '../api/types';
+import { searchFor } from './coreSearch';
 
-// What the core finds for the clients and articles lists' queries, over a fake's whole list: texts compared folded
-// the Romanian way (letter case and the marks of ș ş ț ţ ă â î do not matter), in the list's own order.
-
-/** The text as the core compares it: lower case, without diacritics. */
-export function foldRo(text: string): string {
-  return text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
-}
-
-const holds = (needle: string, ...texts: (string | null)[]) =>
-  texts.some((t) => t !== null && foldRo(t).includes(needle));
+// What the core finds for the clients and articles lists' queries, over a fake's whole list: texts compared as the
+// core compares them (./coreSearch), in the list's own order.
 
 export function filterPartnerRows(all: readonly Partner[], query: PartnerListQuery): Partner[] {
-  const needle = foldRo((query.search ?? '').trim());
-  return all.filter((p) => (query.id === undefined || p.id === query.id) && holds(needle, p.denumire, p.cui));
+  const found = searchFor(query.search ?? '');
+  return all.filter((p) => (query.id === undefined || p.id === query.id) && found(p.denumire, p.cui));
 }
 
 export function filterArticleRows(all: readonly Articol[], query: ArticleListQuery): Articol[] {
-  const needle = foldRo((query.search ?? '').trim());
+  const found = searchFor(query.search ?? '');
   return all.filter(
     (a) =>
-      holds(needle, a.denumire, a.cod) &&
+      found(a.denumire, a.cod) &&
       (query.tip === undefined || query.tip === 'toate' || a.tip === query.tip) &&
       (query.status === undefined || query.status === 'toate' || a.activ === (query.status === 'activ')),
   );
