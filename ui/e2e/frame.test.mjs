@@ -113,8 +113,8 @@ describe('the frame on the real program', () => {
       ['Despre', '/despre', 'Despre'],
     ]) {
       await driver.findElement(By.xpath(`//aside//a[normalize-space(.)=${JSON.stringify(link)}]`)).click();
-      const h1 = await driver.wait(until.elementLocated(By.css('main h1')), WAIT);
-      await driver.wait(until.elementTextIs(h1, heading), WAIT);
+      // Sought by its text: the heading found first may still be the one of the page being left.
+      await driver.wait(until.elementLocated(byText('main//h1', heading)), WAIT, `the heading "${heading}"`);
       assert.equal(await driver.getCurrentUrl(), `app://quorvane${path}`);
     }
     // The about page carries the program's own card.

@@ -81,11 +81,14 @@ describe('a fresh start', () => {
     const result = await driver.executeAsyncScript(`
       const done = arguments[0];
       let violated = false;
-      document.addEventListener('securitypolicyviolation', () => { violated = true; });
+      const answer = () => done({ ran: window.__inlineRan === true, violated });
+      // The report of the refusal is the sign the script was judged; a script let through runs at once and is
+      // never reported, which the long fallback then shows.
+      document.addEventListener('securitypolicyviolation', () => { violated = true; answer(); }, { once: true });
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true;';
       document.head.appendChild(s);
-      setTimeout(() => done({ ran: window.__inlineRan === true, violated }), 300);`);
+      setTimeout(answer, 10000);`);
     assert.deepEqual(result, { ran: false, violated: true });
   });
 
