@@ -16,6 +16,7 @@ import { WAIT } from './screen.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const EXE = process.env.QUORVANE_EXE ?? resolve(here, '../../build/ci/quorvane');
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver';
+const SCRIPT_WAIT = 180000;
 
 function freePort() {
   return new Promise((ok, fail) => {
@@ -123,6 +124,9 @@ export async function startApp(profile) {
       args: ['--automation', `--dialog-script=${profile.dialogScript}`, `--open-log=${profile.openLog}`],
     });
     const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    // A command run from the page is awaited for as long as it takes: on a loaded machine the PIN's slow hash alone
+    // has taken longer than the driver's half minute.
+    await driver.manage().setTimeouts({ script: SCRIPT_WAIT });
     await interfaceAnswers(driver);
     const stop = async () => {
       try {
