@@ -6,9 +6,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Select, until } from 'selenium-webdriver';
 import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
-import { chooseCompany, companySelector } from './screen.mjs';
+import { WAIT, chooseCompany, companySelector } from './screen.mjs';
 
-const WAIT = 15000;
 const TEST_BANNER = 'Mod TEST activ - facturi trimise către mediul de testare ANAF';
 const PIN_WRONG = 'PIN incorect. Încercați din nou.';
 

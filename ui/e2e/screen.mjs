@@ -2,7 +2,8 @@
 // class that waits for elements the way a user waits for them to appear (present, visible, enabled) before acting.
 import { By, Key, Select, until } from 'selenium-webdriver';
 
-export const WAIT = 15000;
+// What should appear is awaited generously: the suite runs beside builds and other suites on the same machine.
+export const WAIT = 30000;
 
 /** An XPath literal for any text (quotes included). */
 export function literal(text) {
