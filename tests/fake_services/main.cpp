@@ -22,6 +22,7 @@
 //   {"op":"release"}                            lets every held request answer
 //   {"op":"silent_validation"}                  the next validation is taken in and never answered
 //   {"op":"uploads"}                            {"ok":true,"uploads":[{"env","index","cif"}...]}
+//   {"op":"stalled"}                            {"ok":true,"stalled":N}: the requests held unanswered right now
 
 #include <cstdio>
 #include <iostream>
@@ -184,6 +185,8 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
                                                   : std::optional<std::size_t>(after.get<std::size_t>()));
     } else if (op == "release") {
         anaf.release_stalled();
+    } else if (op == "stalled") {
+        return {{"ok", true}, {"stalled", registry.stalled() + anaf.stalled()}};
     } else if (op == "uploads") {
         json list = json::array();
         for (const auto& u : anaf.uploads()) list.push_back({{"env", u.env}, {"index", u.index}, {"cif", u.cif}});

@@ -16,6 +16,9 @@ import { WAIT } from './screen.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const EXE = process.env.QUORVANE_EXE ?? resolve(here, '../../build/ci/quorvane');
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver';
+const SCRIPT_WAIT = 180000;
+// A fresh program with its web processes has taken longer than one ordinary wait to start beside other builds.
+const START_WAIT = 4 * WAIT;
 
 function freePort() {
   return new Promise((ok, fail) => {
@@ -75,10 +78,11 @@ export class Profile {
  * The window shows the first screen before the interface's script has taken it over; a test acts, as a user would,
  * once the interface answers (the performance mark it sets then).
  */
-export function interfaceAnswers(driver) {
+export function interfaceAnswers(driver, timeout = WAIT) {
   return driver.wait(
     () => driver.executeScript(`return performance.getEntriesByName('quorvane:interactive').length > 0`),
-    WAIT,
+    timeout,
+    'the interface never answered',
   );
 }
 
@@ -114,6 +118,7 @@ export async function startApp(profile) {
     // E2E_DEBUG=1 shows what the driver and the program write on their error stream.
     if (process.env.E2E_DEBUG) process.stderr.write(d);
   });
+  let driver;
   try {
     await waitForDriver(port, child);
     const caps = new Capabilities();
@@ -122,8 +127,12 @@ export async function startApp(profile) {
       binary: EXE,
       args: ['--automation', `--dialog-script=${profile.dialogScript}`, `--open-log=${profile.openLog}`],
     });
-    const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
-    await interfaceAnswers(driver);
+    driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    retryStaleReads(driver);
+    // A command run from the page is awaited for as long as it takes: on a loaded machine the PIN's slow hash alone
+    // has taken longer than the driver's half minute.
+    await driver.manage().setTimeouts({ script: SCRIPT_WAIT });
+    await interfaceAnswers(driver, START_WAIT);
     const stop = async () => {
       try {
         await driver.quit();
@@ -135,9 +144,35 @@ export async function startApp(profile) {
     };
     return { driver, stop };
   } catch (e) {
+    // The session ends the program it started; a program left behind would hold the test's process open through the
+    // error stream it shares with the driver.
+    await driver?.quit().catch(() => {});
     child.kill('SIGKILL');
     throw new Error(`${e.message}\n${driverLog}`);
   }
+}
+
+/**
+ * A wait's own check that meets an element replaced meanwhile (a list redrawn, a page on its way out) looks again at
+ * the next turn, as a user's eye would, instead of failing the test: the wait still ends with its message when the
+ * awaited state never comes.
+ */
+function retryStaleReads(driver) {
+  const wait = driver.wait.bind(driver);
+  driver.wait = (condition, ...rest) =>
+    wait(
+      typeof condition !== 'function'
+        ? condition
+        : async (d) => {
+            try {
+              return await condition(d);
+            } catch (e) {
+              if (e.name === 'StaleElementReferenceError') return false;
+              throw e;
+            }
+          },
+      ...rest,
+    );
 }
 
 /** Calls the shell's IPC bridge from the page; resolves with {ok, value} or {ok: false, error}. */

@@ -47,7 +47,7 @@ class SwitchScreen extends EditorScreen {
     await act();
     await this.driver.wait(() => profile.dialogsShown().length > before, WAIT, 'no question was asked');
     // The answer's effect (none, for a no) has had its turn in the page.
-    await new Promise((ok) => setTimeout(ok, 300));
+    await this.settled();
     return profile.dialogsShown()[before].args.message;
   }
   /** After a "no" to a company switch: the core, the header and the form still belong to `company`. */

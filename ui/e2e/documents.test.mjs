@@ -392,7 +392,7 @@ describe('proformas and receipts on the real program', () => {
       'the question names the receipt that pays the invoice, with its amount',
     );
     // The answer was no: the invoice and what the receipt paid on it stay.
-    await new Promise((ok) => setTimeout(ok, 300));
+    await screen.settled();
     assert.equal((await command(driver, 'get_invoice', { id: invoices[2].id })).invoice.numar, 2);
     assert.deepEqual(await remainders(driver, firma.id), { 'FCT-1': 60.5, 'FCT-3': 63, 'FCT-4': 1447.13 });
     await screen.open();

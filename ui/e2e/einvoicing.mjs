@@ -8,6 +8,8 @@ import { Screen, WAIT } from './screen.mjs';
 export { WAIT, byText, inside, literal } from './screen.mjs';
 export const COMPANY_CUI = '18547290';
 
+const staleAsEmpty = (e) => (e.name === 'StaleElementReferenceError' ? '' : Promise.reject(e));
+
 /** The base helpers, with the message banner, reloads and the core's commands the e-invoicing screens need. */
 export class EInvoicingScreen extends Screen {
   /** Waits until the screen's message banner reads exactly this text (or matches this pattern); resolves with it. */
@@ -16,7 +18,8 @@ export class EInvoicingScreen extends Screen {
     await this.driver
       .wait(async () => {
         const boxes = await this.driver.findElements(By.css('[data-screen] [role="status"] [data-message]'));
-        last = boxes.length ? await boxes[0].getText() : '';
+        // A banner replaced by the next message while it is read is read again on the next look.
+        last = boxes.length ? await boxes[0].getText().catch(staleAsEmpty) : '';
         return text instanceof RegExp ? text.test(last) : last === text;
       }, WAIT)
       .catch(() => {

@@ -6,9 +6,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Select, until } from 'selenium-webdriver';
 import { EXE, ipc, Profile, reload, startApp } from './app.mjs';
-import { chooseCompany, companySelector } from './screen.mjs';
+import { WAIT, chooseCompany, companySelector } from './screen.mjs';
 
-const WAIT = 15000;
 const TEST_BANNER = 'Mod TEST activ - facturi trimise către mediul de testare ANAF';
 const PIN_WRONG = 'PIN incorect. Încercați din nou.';
 
@@ -113,8 +112,8 @@ describe('the frame on the real program', () => {
       ['Despre', '/despre', 'Despre'],
     ]) {
       await driver.findElement(By.xpath(`//aside//a[normalize-space(.)=${JSON.stringify(link)}]`)).click();
-      const h1 = await driver.wait(until.elementLocated(By.css('main h1')), WAIT);
-      await driver.wait(until.elementTextIs(h1, heading), WAIT);
+      // Sought by its text: the heading found first may still be the one of the page being left.
+      await driver.wait(until.elementLocated(byText('main//h1', heading)), WAIT, `the heading "${heading}"`);
       assert.equal(await driver.getCurrentUrl(), `app://quorvane${path}`);
     }
     // The about page carries the program's own card.

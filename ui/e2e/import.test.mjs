@@ -58,9 +58,11 @@ describe('import screen', () => {
     );
 
     // A cancelled dialog changes nothing.
+    const asked = profile.dialogsShown().length;
     profile.scriptDialogs([{ op: 'dialog:open', answer: null }]);
     await screen.click(button('Selectează fișier CSV/Excel'));
-    await screen.driver.sleep(300);
+    await screen.driver.wait(() => profile.dialogsShown().length > asked, WAIT, 'no file was asked for');
+    await screen.settled();
     assert.equal((await screen.driver.findElements(By.css('[role="status"]'))).length, 0);
 
     profile.scriptDialogs([{ op: 'dialog:open', answer: csv }]);

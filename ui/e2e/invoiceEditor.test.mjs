@@ -219,7 +219,7 @@ describe('writing, printing and collecting an invoice', () => {
     await (await screen.type(screen.lineField('Cantitate', 1), '3')).sendKeys(Key.ENTER);
     await (await screen.visible(By.id('factura-numar'))).sendKeys(Key.ENTER);
     await (await screen.visible(By.id('factura-data-emitere'))).sendKeys(Key.ENTER);
-    await new Promise((ok) => setTimeout(ok, 500));
+    await screen.settled();
     assert.equal(new URL(await driver.getCurrentUrl()).pathname, '/factura/noua');
     assert.equal(await stored(), before, 'Enter stored no invoice');
     assert.deepEqual(await driver.findElements(By.css('main [role="alert"]')), [], 'nor tried to');

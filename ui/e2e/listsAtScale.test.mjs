@@ -208,9 +208,14 @@ describe('lists at scale and row menus', () => {
           .catch((e) => (e.name === 'StaleElementReferenceError' ? [] : Promise.reject(e)));
         return found.at(-1);
       }, WAIT);
-      await screen.driver.executeScript('arguments[0].scrollIntoView({ block: "end" })', button);
-      // The scroll's own events come first: a scroll closes an open menu.
-      await screen.driver.sleep(300);
+      // The scroll's own events come first: a scroll closes an open menu. A page fires them as it draws, before the
+      // frame's callbacks, so two frames drawn see them through.
+      await screen.driver.executeAsyncScript(
+        `const [button, done] = arguments;
+         button.scrollIntoView({ block: 'end' });
+         requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+        button,
+      );
       const entries = await openMenu(screen.driver, button);
       assert.ok(entries.length >= 2, `${entry}: ${JSON.stringify(entries)}`);
       for (const e of entries) assert.ok(e.inside && e.onTop, `${entry}: ${JSON.stringify(e)}`);

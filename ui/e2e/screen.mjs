@@ -2,7 +2,8 @@
 // class that waits for elements the way a user waits for them to appear (present, visible, enabled) before acting.
 import { By, Key, Select, until } from 'selenium-webdriver';
 
-export const WAIT = 15000;
+// What should appear is awaited generously: the suite runs beside builds and other suites on the same machine.
+export const WAIT = 30000;
 
 /** An XPath literal for any text (quotes included). */
 export function literal(text) {
@@ -30,6 +31,22 @@ export async function chooseCompany(driver, company) {
   await new Select(select).selectByValue(String(company.id));
 }
 
+/**
+ * Resolves once the page has handled every answer the program gave it before this call: the shell answers the page's
+ * calls in the order it finishes them, so a command sent now answers after a dialog already answered, and the core
+ * serves the commands waiting for its database in turn, so one the page sent in reaction goes first. Two frames then
+ * put on screen what those answers changed. A check that something did NOT happen after an action (a "no" to a
+ * question, a cancelled dialog, a key that must do nothing) waits for the action's own sign (the dialog in the
+ * profile's log, say), then for this, instead of sleeping.
+ */
+export async function settled(driver) {
+  const answer = await driver.executeAsyncScript(`
+    const done = arguments[0];
+    const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+    window.__QUORVANE_IPC__.invoke('get_active_company', {}).then(drawn, (e) => done(String(e)));`);
+  if (answer !== true) throw new Error(`the page did not settle: ${answer}`);
+}
+
 export class Screen {
   constructor(driver) {
     this.driver = driver;
@@ -40,10 +57,24 @@ export class Screen {
       ? this.driver.wait(until.elementLocated(locator), WAIT)
       : this.driver.wait(async () => (await within.findElements(locator))[0], WAIT);
   }
-  async visible(locator, within) {
-    const element = await this.find(locator, within);
-    await this.driver.wait(until.elementIsVisible(element), WAIT);
-    return element;
+  /**
+   * The first element the locator finds, once it is shown. A page on its way out still holds elements the locator
+   * matches (a heading of the same tag, a row being replaced); one that goes away meanwhile is looked up afresh.
+   */
+  visible(locator, within = this.driver) {
+    return this.driver.wait(
+      async () => {
+        try {
+          const [element] = await within.findElements(locator);
+          return element && (await element.isDisplayed()) ? element : null;
+        } catch (e) {
+          if (e.name === 'StaleElementReferenceError') return null;
+          throw e;
+        }
+      },
+      WAIT,
+      `${locator} not shown`,
+    );
   }
   async click(locator, within) {
     const element = await this.visible(locator, within);
@@ -57,6 +88,10 @@ export class Screen {
     await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
     if (text !== '') await element.sendKeys(text);
     return element;
+  }
+  /** See settled(). */
+  settled() {
+    return settled(this.driver);
   }
   value(locator) {
     return this.find(locator).then((e) => e.getAttribute('value'));

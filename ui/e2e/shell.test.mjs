@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { EXE, Profile, appEnvironment, ipc, startApp } from './app.mjs';
+import { WAIT } from './screen.mjs';
 
 const FONT_SIZE_KEY = 'quorv-font-size';
 
@@ -28,7 +29,7 @@ describe('a fresh start', () => {
     const { driver } = app;
     assert.equal(await driver.getTitle(), 'Quorvane Desktop');
     assert.equal(await driver.getCurrentUrl(), 'app://quorvane/');
-    await driver.wait(until.elementLocated(By.css('#root [data-testid="app-layout"]')), 15000);
+    await driver.wait(until.elementLocated(By.css('#root [data-testid="app-layout"]')), WAIT);
     const rect = await driver.manage().window().getRect();
     assert.equal(rect.width, 1280);
     assert.equal(rect.height, 800);
@@ -81,11 +82,14 @@ describe('a fresh start', () => {
     const result = await driver.executeAsyncScript(`
       const done = arguments[0];
       let violated = false;
-      document.addEventListener('securitypolicyviolation', () => { violated = true; });
+      const answer = () => done({ ran: window.__inlineRan === true, violated });
+      // The report of the refusal is the sign the script was judged; a script let through runs at once and is
+      // never reported, which the long fallback then shows.
+      document.addEventListener('securitypolicyviolation', () => { violated = true; answer(); }, { once: true });
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true;';
       document.head.appendChild(s);
-      setTimeout(() => done({ ran: window.__inlineRan === true, violated }), 300);`);
+      setTimeout(answer, 10000);`);
     assert.deepEqual(result, { ran: false, violated: true });
   });
 
@@ -210,7 +214,7 @@ describe('a restart', () => {
   test('keeps the text size', async () => {
     let app = await startApp(profile);
     try {
-      await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), 15000);
+      await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
       // The store's setFontSize stores the size under this key; the interface reads it back at start.
       await app.driver.executeScript(`localStorage.setItem(arguments[0], '20');`, FONT_SIZE_KEY);
     } finally {
@@ -218,7 +222,7 @@ describe('a restart', () => {
     }
     app = await startApp(profile);
     try {
-      await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), 15000);
+      await app.driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
       const state = await app.driver.executeScript(
         `return { stored: localStorage.getItem(arguments[0]), root: document.documentElement.style.fontSize };`,
         FONT_SIZE_KEY,
@@ -246,7 +250,7 @@ describe('a session left idle', () => {
 
   test('still answers after 35 s without input', async () => {
     const { driver } = app;
-    await driver.wait(until.elementLocated(By.css('#root [data-testid="app-layout"]')), 15000);
+    await driver.wait(until.elementLocated(By.css('#root [data-testid="app-layout"]')), WAIT);
     await new Promise((ok) => setTimeout(ok, 35000));
     assert.equal(await driver.getTitle(), 'Quorvane Desktop');
     assert.deepEqual(await ipc(driver, 'invoke', 'list_companies', {}), { ok: true, value: [] });

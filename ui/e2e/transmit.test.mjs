@@ -111,9 +111,15 @@ for (const testMode of [false, true]) {
       await fakes.command({ op: 'reject_uploads', message: '' });
 
       // Deleting asks first; a "no" keeps the invoice.
+      const asked = ctx.profile.dialogsShown().length;
       ctx.profile.scriptDialogs([{ op: 'dialog:ask', answer: false }]);
       await page.choose('FCT3', 'Șterge');
-      await screen.driver.sleep(300);
+      await screen.driver.wait(() => ctx.profile.dialogsShown().length > asked, WAIT, 'no question was asked');
+      await screen.settled();
+      assert.ok(
+        (await screen.invoke('list_invoices', { firmaId })).some((i) => i.numar === 3),
+        'FCT3 kept',
+      );
       await screen.visible(page.row('FCT3'));
       ctx.profile.scriptDialogs([{ op: 'dialog:ask', answer: true }]);
       await page.choose('FCT3', 'Șterge');
