@@ -53,6 +53,8 @@ std::vector<AnafMessage> query_anaf_messages(db::Connection& conn, std::string_v
 }
 
 inline constexpr std::string_view kWhereCompanyMode = "WHERE firma_id = ?1 AND mod_test = ?2";
+// A list page's order: messages of one creation time keep the order in which they were stored.
+inline constexpr std::string_view kMessageOrder = " ORDER BY data_creare DESC, id ASC";
 // The messages of one upload.
 inline constexpr std::string_view kWhereUpload = "WHERE firma_id = ?1 AND mod_test = ?2 AND id_solicitare = ?3";
 
