@@ -72,10 +72,11 @@ TEST_F(KeptCounts, FollowEveryWriteOfInvoicesAndMessages) {
     expect_current("cancelled");
     ok("stornare_factura", {{"id", b}});
     expect_current("reversed");
-    receipt(b, 20);
-    receipt(b, 5, "anulata");
+    const std::int64_t c = create(invoice_json(1, "FA", 3, Json::array({line_json("Patru", 1, 30)})))["id"];
+    receipt(c, 20);
+    receipt(c, 5, "anulata");
     expect_current("receipts");
-    ok("delete_invoice", {{"id", b}});
+    ok("delete_invoice", {{"id", c}});
     expect_current("deleted");
     app.exec("UPDATE facturi SET firma_id = 2 WHERE id = " + std::to_string(a));
     expect_current("moved to another company");
@@ -131,7 +132,7 @@ TEST(KeptCountsOfAnEarlierFile, AreCountedWhenItOpens) {
                      " (SELECT * FROM numaratori_mesaje ORDER BY mod_test, tip, cu_xml, cu_pdf)"),
               "-1ERORI FACTURA00:1 0FACTURA PRIMITA00:1 0FACTURA PRIMITA01:1 0FACTURA PRIMITA10:1");
     conn.execute_batch("INSERT INTO facturi (firma_id, seria, numar, data_emitere) VALUES (2, 'F', 2, '2025-01-01')");
-    EXPECT_EQ(scalar(conn, "SELECT n FROM numaratori_facturi WHERE firma_id = 2"), "2");
+    EXPECT_EQ(scalar(conn, "SELECT CAST(n AS TEXT) FROM numaratori_facturi WHERE firma_id = 2"), "2");
 }
 
 }  // namespace
