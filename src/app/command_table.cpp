@@ -115,7 +115,7 @@ std::vector<CommandSpec> build_table() {
         command("delete_chitanta", {"id"}, &delete_chitanta),
         command("anuleaza_chitanta", {"id", "motiv"}, &anuleaza_chitanta),
         command("reactiveaza_chitanta", {"id"}, &reactiveaza_chitanta),
-        command("get_facturi_neplatite", {"firmaId"}, &get_facturi_neplatite),
+        command("get_facturi_neplatite", {"firmaId", "query"}, &get_facturi_neplatite),
         command("get_incasari_factura", {"chitantaId"}, &get_incasari_factura),
     };
     std::set<std::string_view> seen;

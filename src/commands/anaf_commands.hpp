@@ -92,6 +92,11 @@ std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index
 DownloadResponse download_invoice(AppState& state, std::int64_t id);
 DownloadResponse download_error(AppState& state, std::int64_t id);
 bool delete_anaf_message(AppState& state, std::int64_t id);
+// The creation times of the received messages in one range of their text (?3 included, ?4 not).
+inline constexpr std::string_view kRecentReceivedSql =
+    "SELECT data_creare FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND tip='FACTURA PRIMITA' "
+    "AND data_creare >= ?3 AND data_creare < ?4";
+
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
 // The command: the DashboardStats record, or with termenDepunere true only the SubmissionDeadline record.
 JsonText dashboard_stats_command(AppState& state, std::int64_t firma_id, std::optional<bool> termen_depunere);

@@ -9,6 +9,7 @@
 
 namespace quorvane {
 
+using anaf_store::kMessageOrder;
 using anaf_store::kMessageSelect;
 using anaf_store::kMessageSelectWhole;
 using anaf_store::kWhereCompanyMode;
@@ -70,6 +71,97 @@ std::string date_of(std::optional<std::string_view> stored) {
     return {};
 }
 
+// The page's invoices: for each upload index on it, the company's invoice that carries it; of two with one index,
+// the oldest (the later in the invoice list) names it.
+void write_page_invoices(JsonWriter& w, db::Connection& conn, std::int64_t firma_id, std::vector<std::string> indexes) {
+    w.plain_key("facturi").begin_object();
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (const auto& index : indexes) {
+        auto stmt = conn.prepare(
+            "SELECT id, seria, numar FROM facturi WHERE index_incarcare = ?1 AND +firma_id = ?2 "
+            "ORDER BY data_emitere ASC, numar ASC LIMIT 1");
+        stmt.bind_all(index, firma_id);
+        if (!stmt.step()) continue;
+        w.key(index).begin_object();
+        w.plain_key("id").value(stmt.get_int64(0));
+        w.plain_key("seria").value(stmt.get_opt_text_view(1).value_or(""));
+        w.plain_key("numar").value(stmt.get_int64(2));
+        w.end_object();
+    }
+    w.end_object();
+}
+
+// A page that filters on no date needs nothing read from the message texts: its rows are read from the index in the
+// list's order (the unresolved first, when asked, as two runs of it), and its counts are those the triggers keep
+// (026_numaratori.sql), so the company's years of messages are neither read nor counted on each call.
+JsonText indexed_messages_page(db::Connection& conn, std::int64_t firma_id, int mode, const MessageListQuery& q) {
+    const PageWindow window = page_window(q.offset, q.limit);
+    const bool undownloaded_only = q.nedescarcate.value_or(false);
+    const bool split = q.nerezolvate_intai.value_or(false);
+    const std::string kind = q.tip ? " AND tip = ?3" : "";
+    std::int64_t all = 0, none = 0, with_pdf = 0, first_run = 0;
+    {
+        auto stmt = conn.prepare(
+            "SELECT rezolvata, cu_xml, cu_pdf, n FROM numaratori_mesaje WHERE firma_id = ?1 AND mod_test = ?2" + kind);
+        stmt.bind_all(firma_id, mode);
+        if (q.tip) stmt.bind(3, *q.tip);
+        while (stmt.step()) {
+            const std::int64_t n = stmt.get_int64(3);
+            const bool pdf = stmt.get_int64(2) != 0, no_files = !pdf && stmt.get_int64(1) == 0;
+            all += n;
+            none += no_files ? n : 0;
+            with_pdf += pdf ? n : 0;
+            if (stmt.get_int64(0) != 1 && (!undownloaded_only || no_files)) first_run += n;
+        }
+    }
+    const std::int64_t matching = undownloaded_only ? none : all;
+    if (!split) first_run = matching;
+
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    std::vector<std::string> indexes;
+    const std::string files =
+        undownloaded_only ? " AND COALESCE(pdf_path, '') = '' AND COALESCE(xml_path, '') = ''" : "";
+    std::int64_t offset = window.offset, left = window.limit;
+    for (const int run : {0, 1}) {
+        if (run == 1 && !split) break;
+        const std::int64_t in_run = run == 0 ? first_run : matching - first_run;
+        if (offset >= in_run) {
+            offset -= in_run;
+            continue;
+        }
+        const std::string resolved = !split ? "" : run == 0 ? " AND rezolvata != 1" : " AND rezolvata = 1";
+        auto stmt = conn.prepare(std::string(kMessageSelect) + std::string(kWhereCompanyMode) + kind + files +
+                                 resolved + std::string(kMessageOrder) + " LIMIT ?4 OFFSET ?5");
+        stmt.bind_all(firma_id, mode);
+        if (q.tip)
+            stmt.bind(3, *q.tip);
+        else
+            stmt.bind_null(3);
+        stmt.bind(4, left);
+        stmt.bind(5, offset);
+        while (stmt.step()) {
+            const AnafMessage m = map_anaf_message_row(stmt);
+            if (m.id_solicitare && !m.id_solicitare->empty()) indexes.push_back(*m.id_solicitare);
+            write_value(w, m);
+            --left;
+        }
+        offset = 0;
+        if (left <= 0) break;
+    }
+    w.end_array();
+    w.plain_key("count_all").value(all);
+    w.plain_key("count_matching").value(matching);
+    w.plain_key("count_nedescarcate").value(none);
+    w.plain_key("count_cu_pdf").value(with_pdf);
+    write_page_invoices(w, conn, firma_id, std::move(indexes));
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
+
 // One page of the stored messages of one kind. The whole list's statement is read (twice when the unresolved
 // come first), so a page never orders messages otherwise than the whole list does.
 JsonText saved_messages_page(db::Connection& conn, std::int64_t firma_id, int mode, const MessageListQuery& q) {
@@ -88,9 +180,9 @@ JsonText saved_messages_page(db::Connection& conn, std::int64_t firma_id, int mo
     std::vector<std::string> indexes;
     PageWriter page(window);
     const std::string sql =
-        q.id ? std::string(kMessageSelectWhole) + std::string(kWhereCompanyMode) +
-                   " AND id = ?3 ORDER BY data_creare DESC"
-             : std::string(kMessageSelect) + std::string(kWhereCompanyMode) + " ORDER BY data_creare DESC";
+        q.id ? std::string(kMessageSelectWhole) + std::string(kWhereCompanyMode) + " AND id = ?3" +
+                   std::string(kMessageOrder)
+             : std::string(kMessageSelect) + std::string(kWhereCompanyMode) + std::string(kMessageOrder);
     const bool split = q.nerezolvate_intai.value_or(false);
     for (const int pass : {0, 1}) {
         if (pass == 1 && !split) break;
@@ -118,24 +210,7 @@ JsonText saved_messages_page(db::Connection& conn, std::int64_t firma_id, int mo
     return page.finish([&](JsonWriter& w) {
         w.plain_key("count_nedescarcate").value(undownloaded);
         w.plain_key("count_cu_pdf").value(with_pdf);
-        // The company's invoice of each upload index on the page; of two with one index, the oldest (the later in
-        // the invoice list) names it.
-        w.plain_key("facturi").begin_object();
-        std::sort(indexes.begin(), indexes.end());
-        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-        for (const auto& index : indexes) {
-            auto stmt = conn.prepare(
-                "SELECT id, seria, numar FROM facturi WHERE index_incarcare = ?1 AND +firma_id = ?2 "
-                "ORDER BY data_emitere ASC, numar ASC LIMIT 1");
-            stmt.bind_all(index, firma_id);
-            if (!stmt.step()) continue;
-            w.key(index).begin_object();
-            w.plain_key("id").value(stmt.get_int64(0));
-            w.plain_key("seria").value(stmt.get_opt_text_view(1).value_or(""));
-            w.plain_key("numar").value(stmt.get_int64(2));
-            w.end_object();
-        }
-        w.end_object();
+        write_page_invoices(w, conn, firma_id, std::move(indexes));
     });
 }
 
@@ -153,6 +228,8 @@ JsonText saved_messages_command(AppState& state, std::int64_t firma_id, std::opt
     auto db = state.db->lock();
     const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
     complete_summaries(*db, firma_id, mode);
+    if (!query->id && query->de_la.value_or("").empty() && query->pana_la.value_or("").empty())
+        return indexed_messages_page(*db, firma_id, mode, *query);
     return saved_messages_page(*db, firma_id, mode, *query);
 }
 

@@ -28,6 +28,9 @@ void store_summary(db::Connection& conn, std::int64_t id, const UblInvoiceSummar
 inline constexpr int kReportExcerptChars = 8192;
 
 // The columns of a message row, in the order map_anaf_message_row reads them, the report cut as above.
+// The lists' order: messages of one creation time keep the order in which they were stored.
+inline constexpr std::string_view kMessageOrder = " ORDER BY data_creare DESC, id ASC";
+
 inline constexpr std::string_view kMessageSelect =
     "SELECT id, firma_id, tip, id_factura, id_solicitare, cui_emitent, cui_beneficiar, detalii, numar_factura, "
     "data_factura, emitent, beneficiar, valoare, pdf_path, xml_path, zip_path, "
@@ -45,7 +48,7 @@ AnafMessage map_anaf_message_row(const db::Statement& row);
 // Every list of stored messages goes through here; `where` is always one of the fixed clauses below.
 template <class... P>
 std::vector<AnafMessage> query_anaf_messages(db::Connection& conn, std::string_view where, const P&... params) {
-    auto stmt = conn.prepare(std::string(kMessageSelect) + std::string(where) + " ORDER BY data_creare DESC");
+    auto stmt = conn.prepare(std::string(kMessageSelect) + std::string(where) + std::string(kMessageOrder));
     stmt.bind_all(params...);
     std::vector<AnafMessage> out;
     while (stmt.step()) out.push_back(map_anaf_message_row(stmt));

@@ -1,5 +1,6 @@
 #include "commands/chitanta_commands.hpp"
 
+#include <cctype>
 #include <limits>
 
 #include "commands/amount_limits.hpp"
@@ -294,6 +295,10 @@ Chitanta reactiveaza_chitanta(AppState& state, std::int64_t id) {
 
 namespace {
 
+// Oldest first; invoices of one date by number whatever their series, and of one number by the order they were
+// written, so that a page never orders them otherwise than the whole list.
+constexpr std::string_view kUnpaidOrder = "ORDER BY f.data_emitere ASC, f.numar ASC, f.id ASC";
+
 FacturaNeplatita map_factura_neplatita_row(const db::Statement& row) {
     FacturaNeplatita f;
     f.id = row.get_int64(0);
@@ -312,23 +317,184 @@ FacturaNeplatita map_factura_neplatita_row(const db::Statement& row) {
 
 }  // namespace
 
-JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id) {
+namespace {
+
+// Invoices that can still be paid: neither cancelled nor reversed nor a reversal themselves.
+constexpr std::string_view kPayableWhere =
+    "f.firma_id = ?1\n"
+    "  AND COALESCE(f.anulata, 0) = 0\n"
+    "  AND COALESCE(f.stornata, 0) = 0\n"
+    "  AND COALESCE(f.storno_ref_id, 0) = 0\n";
+
+// What is paid on one invoice: only allocations of active receipts count.
+constexpr std::string_view kPaidOnInvoice =
+    "COALESCE((SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc JOIN chitante c ON c.id = inc.chitanta_id\n"
+    "          WHERE inc.factura_id = f.id AND c.status = 'activa'), 0)";
+
+// A CUI compared whole, as the payment form compares it: without spaces, in capitals, without the "RO" prefix.
+std::string cui_key(std::string_view cui) {
+    std::string out;
+    for (const char c : cui)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (out.rfind("RO", 0) == 0) out.erase(0, 2);
+    return out;
+}
+
+// A name compared whole: folded as the searches fold it, runs of spaces as one, without spaces at the ends.
+std::string name_key(std::string_view name) {
+    std::string out;
+    for (const char c : fold_for_search(name)) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The company's partners whose CUI, or name, equals the payer's, compared whole. The search index finds the few
+// candidates (by the CUI's digits, or by the name's longest word); each is then compared whole.
+std::vector<std::int64_t> payer_partners(db::Connection& conn, std::int64_t firma_id, const std::string& cui,
+                                         const std::string& name) {
+    const bool by_cui = !cui.empty();
+    std::string probe = cui;
+    if (!by_cui) {
+        std::string word;
+        for (std::size_t i = 0; i <= name.size(); ++i) {
+            if (i == name.size() || name[i] == ' ') {
+                if (word.size() > probe.size()) probe = word;
+                word.clear();
+            } else {
+                word += name[i];
+            }
+        }
+    }
+    const TextSearch search{OptText(probe)};
+    auto stmt = conn.prepare("SELECT id, denumire, cui FROM parteneri WHERE firma_id = ?1 AND id IN (" +
+                             search.ids("cautare_parteneri", {by_cui ? "cui" : "denumire"}, 2) + ")");
+    stmt.bind(1, firma_id);
+    stmt.bind(2, search.value());
+    std::vector<std::int64_t> out;
+    while (stmt.step()) {
+        const bool same = by_cui ? cui_key(stmt.get_opt_text_view(2).value_or("")) == cui
+                                 : name_key(stmt.get_opt_text_view(1).value_or("")) == name;
+        if (same) out.push_back(stmt.get_int64(0));
+    }
+    return out;
+}
+
+std::string id_list(const std::vector<std::int64_t>& ids) {
+    std::string out;
+    for (const std::int64_t id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
+    return out;
+}
+
+JsonText unpaid_page(db::Connection& conn, std::int64_t firma_id, const UnpaidInvoiceQuery& q) {
+    const PageWindow window = page_window(q.offset, q.limit);
+    const TextSearch search(q.search);
+    // Each filter narrows the list; the invoices already allocated stay whatever the filters say.
+    std::string filters;
+    std::vector<std::string> texts;  // bound from ?2 on, in order
+    if (q.partener_id) filters += " AND f.partener_id = " + std::to_string(*q.partener_id);
+    const std::string cui = cui_key(q.cui_partener.value_or(""));
+    const std::string name = name_key(q.denumire_partener.value_or(""));
+    if (!cui.empty() || !name.empty())
+        filters += " AND f.partener_id IN (" + id_list(payer_partners(conn, firma_id, cui, name)) + ")";
+    if (q.moneda) {
+        texts.push_back(*q.moneda);
+        filters += " AND COALESCE(f.moneda, 'RON') = ?" + std::to_string(1 + texts.size());
+    }
+    if (!search.empty()) {
+        texts.push_back(search.value());
+        const int p = static_cast<int>(1 + texts.size());
+        filters += " AND (f.id IN (" + search.ids("cautare_facturi", {"numar"}, p) + ") OR f.partener_id IN (" +
+                   search.ids("cautare_parteneri", {"denumire"}, p) + "))";
+    }
+    const std::vector<std::int64_t> kept = q.ids.value_or(std::vector<std::int64_t>{});
+    std::string where = std::string(kPayableWhere);
+    if (!filters.empty()) {
+        where += kept.empty() ? filters : "  AND ((1" + filters + ") OR f.id IN (" + id_list(kept) + "))";
+    }
+    const std::string unpaid = "  AND f.total - " + std::string(kPaidOnInvoice) + " > 0.005\n";
+    auto bind = [&](db::Statement& stmt) {
+        stmt.bind(1, firma_id);
+        for (std::size_t i = 0; i < texts.size(); ++i) stmt.bind(static_cast<int>(i + 2), texts[i]);
+    };
+    auto count = [&](const std::string& w) {
+        auto stmt = conn.prepare("SELECT COUNT(*) FROM facturi f WHERE " + w + unpaid);
+        bind(stmt);
+        return stmt.step() ? stmt.get_int64(0) : 0;
+    };
+    // The company's unpaid invoices: those with something to pay before any allocation, corrected by the few that
+    // allocations touch, so that the count reads the index rather than summing the allocations of every invoice.
+    std::int64_t count_all = 0;
+    {
+        auto stmt = conn.prepare(
+            "SELECT (SELECT COUNT(*) FROM facturi f WHERE " + std::string(kPayableWhere) +
+            "  AND +f.total > 0.005)\n"
+            "     + (SELECT COALESCE(SUM((f.total - p.s > 0.005) - (f.total > 0.005)), 0)\n"
+            "        FROM (SELECT inc.factura_id AS id,\n"
+            "                     SUM(CASE WHEN c.status = 'activa' THEN inc.suma_alocata ELSE 0 END) AS s\n"
+            "              FROM incasari_facturi inc LEFT JOIN chitante c ON c.id = inc.chitanta_id\n"
+            "              GROUP BY inc.factura_id) p\n"
+            "        JOIN facturi f ON f.id = p.id\n"
+            "        WHERE " +
+            std::string(kPayableWhere) + ")");
+        stmt.bind(1, firma_id);
+        count_all = stmt.step() ? stmt.get_int64(0) : 0;
+    }
+    const std::int64_t count_matching = filters.empty() ? count_all : count(where);
+
+    const int next = static_cast<int>(2 + texts.size());
+    auto rows = conn.prepare(
+        "SELECT f.id, f.seria, f.numar, f.data_emitere, f.partener_id, p.denumire, p.cui, f.total, f.moneda,\n"
+        "       " +
+        std::string(kPaidOnInvoice) +
+        " AS suma_incasata\n"
+        "FROM facturi f\n"
+        "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
+        "WHERE " +
+        where + "  AND f.total - suma_incasata > 0.005\n" + std::string(kUnpaidOrder) + "\nLIMIT ?" +
+        std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
+    bind(rows);
+    rows.bind(next, window.limit);
+    rows.bind(next + 1, window.offset);
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    while (rows.step()) write_value(w, map_factura_neplatita_row(rows));
+    w.end_array();
+    w.plain_key("count_all").value(count_all);
+    w.plain_key("count_matching").value(count_matching);
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
+
+}  // namespace
+
+JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id, std::optional<UnpaidInvoiceQuery> query) {
+    if (query) {
+        auto db = state.db->lock();
+        return unpaid_page(*db, firma_id, *query);
+    }
     // Only allocations of active receipts pay; a remainder of half a ban or less counts as paid. Cancelled
     // invoices, reversed ones and the reversals themselves are never offered for payment.
-    static constexpr std::string_view kSql =
+    static const std::string kSql =
         "SELECT f.id, f.seria, f.numar, f.data_emitere, f.partener_id, p.denumire, p.cui, f.total, f.moneda,\n"
         "       COALESCE(SUM(CASE WHEN c.status = 'activa' THEN inc.suma_alocata ELSE 0 END), 0) AS suma_incasata\n"
         "FROM facturi f\n"
         "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
         "LEFT JOIN incasari_facturi inc ON inc.factura_id = f.id\n"
         "LEFT JOIN chitante c ON inc.chitanta_id = c.id\n"
-        "WHERE f.firma_id = ?1\n"
-        "  AND COALESCE(f.anulata, 0) = 0\n"
-        "  AND COALESCE(f.stornata, 0) = 0\n"
-        "  AND COALESCE(f.storno_ref_id, 0) = 0\n"
+        "WHERE " +
+        std::string(kPayableWhere) +
         "GROUP BY f.id\n"
-        "HAVING f.total - suma_incasata > 0.005\n"
-        "ORDER BY f.data_emitere ASC, f.numar ASC";
+        "HAVING f.total - suma_incasata > 0.005\n" +
+        std::string(kUnpaidOrder);
     auto db = state.db->lock();
     auto stmt = db->prepare(kSql);
     stmt.bind(1, firma_id);

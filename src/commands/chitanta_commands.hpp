@@ -54,6 +54,24 @@ inline constexpr std::string_view kAllocationInOtherCurrencySql =
     "WHERE inc.chitanta_id = ?1 AND COALESCE(f.moneda, 'RON') <> ?2\n"
     "ORDER BY inc.id LIMIT 1";
 
+// The unpaid invoices a payment form shows, in the list's order (oldest first): the payer's (`partener_id`, a CUI or a
+// name each compared whole), those in one currency, those a search finds, and always the invoices in `ids` (already
+// allocated on the form) while they are unpaid. Every field may be left out.
+struct UnpaidInvoiceQuery {
+    static constexpr const char* kName = "UnpaidInvoiceQuery";
+    OptInt offset, limit;
+    OptText search;
+    OptInt partener_id;
+    OptText cui_partener, denumire_partener, moneda;
+    std::optional<std::vector<std::int64_t>> ids;
+    template <class V>
+    void fields(V&& f) {
+        f("offset", offset), f("limit", limit), f("search", search), f("partener_id", partener_id);
+        f("cui_partener", cui_partener), f("denumire_partener", denumire_partener), f("moneda", moneda);
+        f("ids", ids);
+    }
+};
+
 // Strict for every required field (a NULL or a value of another kind throws the database error); NULL
 // currency, payment mode and status read "RON", "numerar" and "activa".
 Chitanta map_chitanta_row(const db::Statement& row);
@@ -73,7 +91,9 @@ Chitanta update_chitanta(AppState& state, std::int64_t id, UpdateChitanta data);
 void delete_chitanta(AppState& state, std::int64_t id);
 Chitanta anuleaza_chitanta(AppState& state, std::int64_t id, std::string motiv);
 Chitanta reactiveaza_chitanta(AppState& state, std::int64_t id);
-JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id);
+// The company's unpaid invoices, oldest first; with a query {"rows", "count_all", "count_matching"}: one page of them
+// through the query's filters, counted among the company's unpaid invoices.
+JsonText get_facturi_neplatite(AppState& state, std::int64_t firma_id, std::optional<UnpaidInvoiceQuery> query);
 std::vector<IncasareFactura> get_incasari_factura(AppState& state, std::int64_t chitanta_id);
 
 }  // namespace quorvane

@@ -1,4 +1,7 @@
 // The dashboard's counters over the company's stored messages and invoices, in the environment it works in.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "commands/anaf_commands.hpp"
@@ -59,45 +62,82 @@ std::int64_t count_of(db::Connection& conn, const char* sql, std::int64_t firma_
     return db::query_row(stmt, [](const db::Statement& row) { return row.get_int64(0); });
 }
 
+// A kind of error report: its text holds "ERORI" in any letter case, as the database's LIKE matches it.
+bool is_error_kind(std::string_view tip) {
+    for (std::size_t i = 0; i + 5 <= tip.size(); ++i) {
+        std::size_t k = 0;
+        while (k < 5 && std::toupper(static_cast<unsigned char>(tip[i + k])) == "ERORI"[k]) ++k;
+        if (k == 5) return true;
+    }
+    return false;
+}
+
+// The "YYYY-MM-DD" date `days` days before `t`, in local time.
+std::string iso_date_before(std::time_t t, int days) {
+    t -= static_cast<std::time_t>(days) * 24 * 60 * 60;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char out[40];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return out;
+}
+
+// The received messages created since `since`. Only the creation texts that can name a time that recent are read,
+// from the index, in text order: "YYYYMMDD..." texts from a day before it up, "YYYY-MM-DD..." texts of that year from
+// a day before it up (those of later years sort among the former), and the day-first forms ("DD.MM.YYYY",
+// "DD-MM-YYYY", "DD/MM/YYYY"), whose text order says nothing of their time. Each is then read as a time, as before.
+std::int64_t count_recent(db::Connection& conn, std::int64_t firma_id, int mode, std::time_t since) {
+    const std::string dashed = iso_date_before(since, 1);
+    const std::string digits = dashed.substr(0, 4) + dashed.substr(5, 2) + dashed.substr(8, 2);
+    std::vector<std::pair<std::string, std::string>> ranges;
+    const auto below_digits = [&](std::string lo, std::string hi) {
+        if (lo >= digits) return;
+        ranges.emplace_back(std::move(lo), std::min(hi, digits));
+    };
+    below_digits("", "2");
+    for (char d = '0'; d <= '9'; ++d) below_digits(std::string("2") + d + "-", std::string("2") + d + "0");
+    ranges.emplace_back(dashed, dashed.substr(0, 4) + ".");
+    ranges.emplace_back(digits, "\xff");
+    std::int64_t n = 0;
+    for (const auto& [lo, hi] : ranges) {
+        auto stmt = conn.prepare(kRecentReceivedSql);
+        stmt.bind_all(firma_id, mode, lo, hi);
+        while (stmt.step()) {
+            if (sqlite3_column_type(stmt.handle(), 0) != SQLITE_TEXT) continue;
+            auto t = read_creation_time(stmt.get_text(0));
+            if (t && *t >= since) ++n;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id) {
     auto db = state.db->lock();
     const int mode = query_company_test_mode(*db, firma_id) ? 1 : 0;
     DashboardStats s;
-    s.total_primite = count_of(*db,
-                               "SELECT COUNT(*) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "
-                               "tip='FACTURA PRIMITA'",
-                               firma_id, mode);
-    s.nedescarcate = count_of(*db,
-                              "SELECT COUNT(*) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "
-                              "tip='FACTURA PRIMITA' AND (xml_path IS NULL OR xml_path='')",
-                              firma_id, mode);
-    s.cu_pdf = count_of(*db,
-                        "SELECT COUNT(*) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "
-                        "tip='FACTURA PRIMITA' AND pdf_path IS NOT NULL AND pdf_path!=''",
-                        firma_id, mode);
-    s.total_depuse = count_of(*db,
-                              "SELECT COUNT(*) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "
-                              "tip='FACTURA TRIMISA'",
-                              firma_id, mode);
-    s.total_erori = count_of(*db,
-                             "SELECT COUNT(*) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "
-                             "tip LIKE '%ERORI%' AND rezolvata = 0",
-                             firma_id, mode);
-    s.facturi_emise = count_of(*db, "SELECT COUNT(*) FROM facturi WHERE firma_id=?1", firma_id, mode);
+    // The message counts as the triggers keep them (026_numaratori.sql), one row per combination of flags.
     {
-        const std::time_t since = std::time(nullptr) - 7 * 24 * 60 * 60;
         auto stmt = db->prepare(
-            "SELECT data_creare FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND tip='FACTURA PRIMITA' "
-            "AND data_creare IS NOT NULL");
+            "SELECT tip, rezolvata, cu_xml, cu_pdf, n FROM numaratori_mesaje WHERE firma_id=?1 AND mod_test=?2");
         stmt.bind_all(firma_id, mode);
         while (stmt.step()) {
-            if (sqlite3_column_type(stmt.handle(), 0) != SQLITE_TEXT) continue;
-            auto t = read_creation_time(stmt.get_text(0));
-            if (t && *t >= since) ++s.recente;
+            const std::string_view tip = stmt.get_text_view(0);
+            const std::int64_t n = stmt.get_int64(4);
+            if (tip == "FACTURA PRIMITA") {
+                s.total_primite += n;
+                if (stmt.get_int64(2) == 0) s.nedescarcate += n;
+                if (stmt.get_int64(3) != 0) s.cu_pdf += n;
+            } else if (tip == "FACTURA TRIMISA") {
+                s.total_depuse += n;
+            }
+            if (stmt.get_int64(1) == 0 && is_error_kind(tip)) s.total_erori += n;
         }
     }
+    s.facturi_emise =
+        count_of(*db, "SELECT COALESCE(SUM(n), 0) FROM numaratori_facturi WHERE firma_id=?1", firma_id, mode);
+    s.recente = count_recent(*db, firma_id, mode, std::time(nullptr) - 7 * 24 * 60 * 60);
     {
         auto stmt = db->prepare(
             "SELECT COALESCE(SUM(valoare), 0) FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND "

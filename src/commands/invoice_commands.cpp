@@ -289,6 +289,16 @@ constexpr SortOrder kSortOrders[] = {
      "f.total DESC, f.data_emitere DESC, f.numar DESC, f.seria"},
 };
 
+}  // namespace
+
+std::string_view invoice_list_order(std::string_view key, std::string_view direction) {
+    for (const auto& o : kSortOrders)
+        if (o.key == key) return direction == "asc" ? o.asc : o.desc;
+    return {};
+}
+
+namespace {
+
 // The submission states the list filters on; "de_transmis" is what the transmission screen lists: neither
 // cancelled nor accepted by the tax authority. "$" stands for the invoice's submission state as the list
 // shows it (a test-environment submission reads as none while the company works in production).
@@ -337,11 +347,8 @@ PageSql page_sql(const InvoiceListQuery& q, bool test_mode) {
     const std::string_view direction = q.direction ? std::string_view(*q.direction) : "desc";
     if (direction != "asc" && direction != "desc")
         throw AppError::custom(std::string(kInvoiceListBadDirection) + std::string(direction));
-    const SortOrder* order = nullptr;
-    for (const auto& o : kSortOrders)
-        if (o.key == key) order = &o;
-    if (order == nullptr) throw AppError::custom(std::string(kInvoiceListBadSort) + std::string(key));
-    out.order = direction == "asc" ? order->asc : order->desc;
+    out.order = invoice_list_order(key, direction);
+    if (out.order.empty()) throw AppError::custom(std::string(kInvoiceListBadSort) + std::string(key));
 
     const std::string_view status = q.status ? std::string_view(*q.status) : "toate";
     const StatusFilter* filter = nullptr;
@@ -380,7 +387,8 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
     const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
     const TextSearch search(q.search);
 
-    auto all = conn.prepare("SELECT COUNT(*) FROM facturi WHERE firma_id = ?1");
+    // The company's invoices as the triggers count them (026_numaratori.sql).
+    auto all = conn.prepare("SELECT COALESCE(SUM(n), 0) FROM numaratori_facturi WHERE firma_id = ?1");
     all.bind(1, firma_id);
     const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
     std::int64_t count_matching = 0;

@@ -53,6 +53,10 @@ inline constexpr std::string_view kUnlinkInvoiceReceiptsSql =
 inline constexpr std::string_view kDeleteInvoiceLinesSql = "DELETE FROM linii_factura WHERE factura_id = ?1";
 
 // An invoice is reversed at most once, and a reversal is final: reversing it again would undo it.
+// The invoice list's ORDER BY terms for a sort key ("data_emitere", "numar", "data_scadenta", "total") and direction
+// ("asc", "desc"); empty for any other.
+std::string_view invoice_list_order(std::string_view key, std::string_view direction);
+
 inline constexpr std::string_view kAlreadyReversedMessage = "Factura a fost deja stornată.";
 inline constexpr std::string_view kReversalOfReversalMessage = "O factură de stornare nu poate fi stornată.";
 

@@ -130,7 +130,11 @@ void read_value(const Json& v, T& out) {
         if (!v.is_array()) wrong_type(v, "a sequence");
         out.clear();
         out.reserve(std::min<std::size_t>(v.size(), 4096));
-        for (const auto& element : v) out.push_back(read_record<typename T::value_type>(element));
+        for (const auto& element : v) {
+            typename T::value_type item{};
+            read_value(element, item);
+            out.push_back(std::move(item));
+        }
     } else {
         static_assert(InputRecord<T>, "unsupported argument kind");
         out = read_record<T>(v);

@@ -91,11 +91,33 @@ constexpr const char* kIndexes =
     "data_emitere);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_numar ON facturi(firma_id, numar);\n"
     "CREATE INDEX IF NOT EXISTS idx_facturi_firma_scadenta ON facturi(firma_id, data_scadenta);\n"
-    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total ON facturi(firma_id, total);\n"
+    // By total, both ways, with the rest of the order that tells invoices of one total apart: a page far down the
+    // list is then counted off the index instead of sorting the company's invoices of each total. They replace
+    // the total alone.
+    "DROP INDEX IF EXISTS idx_facturi_firma_total;\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total_asc ON facturi(firma_id, total, data_emitere DESC, "
+    "numar DESC, seria);\n"
+    "CREATE INDEX IF NOT EXISTS idx_facturi_firma_total_desc ON facturi(firma_id, total DESC, data_emitere DESC, "
+    "numar DESC, seria);\n"
     // The partner and article lists' own order, so that a page is read from its place; partners (articles) of
     // one name come in row order, as the sort of the company's rows gave them before.
     "CREATE INDEX IF NOT EXISTS idx_parteneri_firma_denumire ON parteneri(firma_id, denumire);\n"
-    "CREATE INDEX IF NOT EXISTS idx_articole_firma_denumire ON articole(firma_id, denumire);\n";
+    "CREATE INDEX IF NOT EXISTS idx_articole_firma_denumire ON articole(firma_id, denumire);\n"
+    // The messages of one kind in their list's order, so that a page of the received, submitted or errors screen
+    // is read from its place, and the dashboard reads only the recent creation times; the resolved flag rides
+    // along, so that the errors screen's unresolved-first runs are told apart in the index.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_lista ON facturi_anaf(firma_id, mod_test, tip, data_creare, "
+    "rezolvata);\n"
+    // The amounts received, by currency, summed from the index alone.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_valoare ON facturi_anaf(firma_id, mod_test, tip, moneda, valoare);\n"
+    // The few messages whose downloaded file was never read for its parties and value, found on every listing
+    // without reading the company's other messages.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_anaf_de_completat ON facturi_anaf(firma_id, mod_test) WHERE xml_path IS "
+    "NOT NULL AND xml_path != '' AND (emitent IS NULL OR beneficiar IS NULL OR valoare IS NULL);\n"
+    // Invoices that can still be paid, in the unpaid list's order with what its filters and count read.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_de_incasat ON facturi(firma_id, data_emitere, numar, total, partener_id, "
+    "moneda, anulata, stornata, storno_ref_id) WHERE COALESCE(anulata, 0) = 0 AND COALESCE(stornata, 0) = 0 AND "
+    "COALESCE(storno_ref_id, 0) = 0;\n";
 
 // Switching to WAL needs the file to itself, and the engine answers a busy file at once instead of calling the busy
 // handler: several first starts on one new folder then failed with "database is locked". The switch is retried

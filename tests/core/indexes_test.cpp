@@ -17,19 +17,36 @@ namespace quorvane {
 namespace {
 
 const char* kIndexNames[] = {
-    "idx_linii_factura_factura",    "idx_linii_proforma_proforma",
-    "idx_incasari_facturi_factura", "idx_incasari_facturi_chitanta",
-    "idx_chitante_factura",         "idx_chitante_firma",
-    "idx_facturi_partener",         "idx_facturi_storno_ref",
-    "idx_proforme_factura",         "idx_proforme_partener",
-    "idx_facturi_anaf_firma",       "idx_parteneri_firma",
-    "idx_articole_firma",           "idx_firme_denumire",
-    "idx_chitante_serie_numar",     "idx_facturi_index_incarcare",
-    "idx_facturi_anaf_solicitare",  "idx_facturi_firma_data_partener",
-    "idx_facturi_firma_stare",      "idx_facturi_firma_numar",
-    "idx_facturi_firma_scadenta",   "idx_facturi_firma_total",
-    "idx_facturi_anaf_factura",     "idx_parteneri_firma_denumire",
+    "idx_linii_factura_factura",
+    "idx_linii_proforma_proforma",
+    "idx_incasari_facturi_factura",
+    "idx_incasari_facturi_chitanta",
+    "idx_chitante_factura",
+    "idx_chitante_firma",
+    "idx_facturi_partener",
+    "idx_facturi_storno_ref",
+    "idx_proforme_factura",
+    "idx_proforme_partener",
+    "idx_facturi_anaf_firma",
+    "idx_parteneri_firma",
+    "idx_articole_firma",
+    "idx_firme_denumire",
+    "idx_chitante_serie_numar",
+    "idx_facturi_index_incarcare",
+    "idx_facturi_anaf_solicitare",
+    "idx_facturi_firma_data_partener",
+    "idx_facturi_firma_stare",
+    "idx_facturi_firma_numar",
+    "idx_facturi_firma_scadenta",
+    "idx_facturi_firma_total_asc",
+    "idx_facturi_firma_total_desc",
+    "idx_facturi_anaf_factura",
+    "idx_parteneri_firma_denumire",
     "idx_articole_firma_denumire",
+    "idx_facturi_anaf_lista",
+    "idx_facturi_anaf_valoare",
+    "idx_facturi_anaf_de_completat",
+    "idx_facturi_de_incasat",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
@@ -67,12 +84,15 @@ const std::pair<const char*, const char*> kReads[] = {
     {"get_invoice", R"({"id":2})"},
     {"list_chitante", R"({"firmaId":1})"},
     {"get_facturi_neplatite", R"({"firmaId":1})"},
+    {"get_facturi_neplatite", R"({"firmaId":1,"query":{"partener_id":1}})"},
+    {"get_dashboard_stats", R"({"firmaId":1})"},
     {"get_incasari_factura", R"({"chitantaId":2})"},
     {"list_partners", R"({"firmaId":1})"},
     {"list_companies", "{}"},
     {"list_serii_chitante", R"({"firmaId":1})"},
     {"get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})"},
     {"get_saved_messages", R"({"firmaId":1})"},
+    {"get_saved_messages", R"({"firmaId":1,"query":{"nerezolvate_intai":true}})"},
 };
 
 std::vector<std::string> answers(db::Connection conn) {
@@ -122,7 +142,7 @@ TEST(Indexes, FolderFromBeforeGetsThemAtNextStartWithRecordsAndAnswersUnchanged)
     }
 
     // The messages of one upload, tied on their date: the order among them is part of what must not change.
-    const auto& messages = answers_before[std::size(kReads) - 2];
+    const auto& messages = answers_before[std::size(kReads) - 3];
     ASSERT_NE(messages.find("\"doi\""), std::string::npos) << messages;
     ASSERT_NE(messages.find("\"unu\""), std::string::npos) << messages;
 
@@ -192,6 +212,46 @@ TEST(Indexes, PerInvoiceLookupsSearchInsteadOfScanning) {
         EXPECT_NE(details.find(c.index), std::string::npos) << c.sql << "\n" << details;
         if (c.sorted_by_index) {
             EXPECT_EQ(details.find("USE TEMP B-TREE"), std::string::npos) << c.sql << "\n" << details;
+        }
+    }
+}
+
+// The long lists' pages and the dashboard's reads, planned from the statements the commands build: each reads its
+// index from the page's place (a sort, where any, only among rows equal on the index's keys), never every row.
+TEST(Indexes, PagesAndCountersOfALargeCompanyReadTheirIndexes) {
+    test::TestDb tdb;
+    auto db = tdb.state.db->lock();
+    const std::string messages = std::string(anaf_store::kMessageSelect) + std::string(anaf_store::kWhereCompanyMode);
+    struct Case {
+        std::string sql;
+        const char* index;
+        bool sorted_by_index;
+    };
+    const Case cases[] = {
+        // The invoice list by total, both ways, far down the list.
+        {"SELECT f.id FROM facturi f WHERE f.firma_id = ?1 ORDER BY " +
+             std::string(invoice_list_order("total", "desc")) + " LIMIT ?2 OFFSET ?3",
+         "idx_facturi_firma_total_desc", true},
+        {"SELECT f.id FROM facturi f WHERE f.firma_id = ?1 ORDER BY " +
+             std::string(invoice_list_order("total", "asc")) + " LIMIT ?2 OFFSET ?3",
+         "idx_facturi_firma_total_asc", true},
+        // A page of messages of one kind, the unresolved first, and the dashboard's recent received messages.
+        {messages + " AND tip = ?3 AND rezolvata != 1" + std::string(anaf_store::kMessageOrder) + " LIMIT ?4 OFFSET ?5",
+         "idx_facturi_anaf_lista", false},
+        {std::string(kRecentReceivedSql), "idx_facturi_anaf_lista", true},
+        {"SELECT tip, rezolvata, cu_xml, cu_pdf, n FROM numaratori_mesaje WHERE firma_id=?1 AND mod_test=?2",
+         "PRIMARY KEY", true},
+    };
+    for (const auto& c : cases) {
+        auto plan = db->prepare("EXPLAIN QUERY PLAN " + c.sql);
+        std::string details;
+        while (plan.step()) details += plan.get_text(3) + "\n";
+        EXPECT_NE(details.find(c.index), std::string::npos) << c.sql << "\n" << details;
+        if (c.sorted_by_index) {
+            EXPECT_EQ(details.find("USE TEMP B-TREE"), std::string::npos) << c.sql << "\n" << details;
+        } else {
+            // Only the order's last key, among rows of one creation time.
+            EXPECT_EQ(details.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << c.sql << "\n" << details;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -40,6 +41,7 @@ const char* kExpectedNames[] = {
     "022_pin_incercari",
     "023_cautare",
     "024_cautare_descompusa",
+    "026_numaratori",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";

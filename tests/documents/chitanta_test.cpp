@@ -541,6 +541,17 @@ TEST_P(UnpaidList, ListsWhatActiveReceiptsLeaveUnpaid) {
     app.exec(kReceipts);
     app.exec(GetParam().setup);
     EXPECT_EQ(unpaid(), GetParam().listed);
+
+    // Read a row at a time through the query, the list is the same, in the same order, counted whole.
+    const Json whole = ok("get_facturi_neplatite", {{"firmaId", 1}});
+    Json paged = Json::array();
+    for (std::size_t offset = 0; offset <= whole.size(); ++offset) {
+        const Json page = ok("get_facturi_neplatite", {{"firmaId", 1}, {"query", {{"offset", offset}, {"limit", 1}}}});
+        EXPECT_EQ(page["count_all"], whole.size());
+        EXPECT_EQ(page["count_matching"], whole.size());
+        for (const auto& row : page["rows"]) paged.push_back(row);
+    }
+    EXPECT_EQ(paged, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnpaidList, ::testing::ValuesIn(kUnpaidCases),
@@ -561,6 +572,82 @@ TEST_F(ChitantaTest, UnpaidRowCarriesPartnerAndDefaults) {
               R"("partener_denumire":null,"cui_partener":null,"total":20.0,"moneda":"EUR",)"
               R"("suma_incasata":0.0,"rest_de_plata":20.0}])");
     EXPECT_EQ(raw("get_facturi_neplatite", {{"firmaId", 77}}), "[]");
+}
+
+// ---- the payment form's query of the unpaid list ----
+
+// Three payers, one of them twice by name in other letters and spaces; invoices in two currencies, one paid, one of
+// another company, so that a filter that lets too much or too little through shows.
+class UnpaidQuery : public ChitantaTest {
+protected:
+    void SetUp() override {
+        ChitantaTest::SetUp();
+        app.exec(
+            "INSERT INTO parteneri (id, firma_id, denumire, cui) VALUES (12, 1, 'ȘTEFĂNESCU  SRL', 'RO 777'),"
+            " (13, 1, 'Stefanescu SRL Grup', '7770'), (14, 1, 'ștefănescu srl', NULL), (20, 2, 'Stefanescu SRL', "
+            "'777');"
+            "INSERT INTO facturi (id, firma_id, partener_id, seria, numar, data_emitere, total, moneda) VALUES"
+            " (1, 1, 10, 'FA', 1, '2025-01-01', 100, 'RON'), (2, 1, 12, 'FA', 2, '2025-01-02', 100, NULL),"
+            " (3, 1, 12, 'FA', 3, '2025-01-03', 100, 'EUR'), (4, 1, 13, 'FA', 4, '2025-01-04', 100, 'RON'),"
+            " (5, 1, 14, 'GV', 5, '2025-01-05', 100, 'RON'), (6, 1, 12, 'FA', 6, '2025-01-06', 100, 'RON'),"
+            " (7, 1, 11, 'FA', 7, '2025-01-07', 100, 'RON'), (8, 2, 20, 'FA', 8, '2025-01-08', 100, 'RON');"
+            "INSERT INTO chitante (id, firma_id, serie, numar, data_emitere, platitor, suma, status) VALUES"
+            " (1, 1, 'BANCA', 1, '2025-03-05', 'X', 100, 'activa');"
+            "INSERT INTO incasari_facturi (chitanta_id, factura_id, suma_alocata) VALUES (1, 6, 100);");
+    }
+
+    // The ids of the page's rows, and the counts, as "1 2 3 | all matching".
+    std::string asked(const Json& query, std::int64_t firma_id = 1) {
+        const Json page = ok("get_facturi_neplatite", {{"firmaId", firma_id}, {"query", query}});
+        std::string out;
+        for (const auto& row : page["rows"]) out += std::to_string(row["id"].get<std::int64_t>()) + " ";
+        return out + "| " + page["count_all"].dump() + " " + page["count_matching"].dump();
+    }
+};
+
+TEST_F(UnpaidQuery, FiltersNarrowToThePayerAndKeepTheAllocatedInvoices) {
+    const std::pair<Json, const char*> cases[] = {
+        {Json::object(), "1 2 3 4 5 7 | 6 6"},
+        // A partner picked from the list.
+        {{{"partener_id", 12}}, "2 3 | 6 2"},
+        // A CUI compared whole, without spaces, letter case and the "RO" prefix: "7770" is another.
+        {{{"cui_partener", "ro777"}}, "2 3 | 6 2"},
+        {{{"cui_partener", " 7 7 7 0 "}}, "4 | 6 1"},
+        // A name compared whole, without letter case, Romanian diacritics and repeated spaces.
+        {{{"denumire_partener", "  stefanescu srl "}}, "2 3 5 | 6 3"},
+        {{{"denumire_partener", "Stefanescu"}}, "| 6 0"},
+        // A CUI typed decides over the name.
+        {{{"cui_partener", "7770"}, {"denumire_partener", "Stefanescu SRL"}}, "4 | 6 1"},
+        // A stored invoice without a currency is in RON.
+        {{{"denumire_partener", "stefanescu srl"}, {"moneda", "RON"}}, "2 5 | 6 2"},
+        {{{"moneda", "EUR"}}, "3 | 6 1"},
+        {{{"search", "gv-5"}}, "5 | 6 1"},
+        {{{"search", "grup"}}, "4 | 6 1"},
+        // The invoices allocated on the form stay, while unpaid and of the company, whatever the filters.
+        {{{"partener_id", 12}, {"moneda", "EUR"}, {"ids", {1, 6, 8, 99}}}, "1 3 | 6 2"},
+        {{{"ids", {7}}}, "1 2 3 4 5 7 | 6 6"},
+        // A page of what the filters let through.
+        {{{"partener_id", 12}, {"offset", 1}, {"limit", 1}}, "3 | 6 2"},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(asked(query), expected) << query.dump();
+    EXPECT_EQ(asked({{"denumire_partener", "stefanescu srl"}}, 2), "8 | 1 1");
+}
+
+TEST_F(UnpaidQuery, RowsAreTheWholeListsRows) {
+    const Json whole = ok("get_facturi_neplatite", {{"firmaId", 1}});
+    const Json page = ok("get_facturi_neplatite", {{"firmaId", 1}, {"query", {{"partener_id", 12}}}});
+    ASSERT_EQ(page["rows"].size(), 2u);
+    EXPECT_EQ(page["rows"][0], whole[1]);
+    EXPECT_EQ(page["rows"][1], whole[2]);
+}
+
+TEST_F(UnpaidQuery, BadPageIsRefused) {
+    for (const Json& query : {Json{{"limit", 0}}, Json{{"limit", 1001}}, Json{{"offset", -1}}})
+        EXPECT_EQ(err("get_facturi_neplatite", {{"firmaId", 1}, {"query", query}}),
+                  "List page: offset must be 0 or more, limit 1 to 1000")
+            << query.dump();
+    EXPECT_NE(err("get_facturi_neplatite", {{"firmaId", 1}, {"query", {{"ids", {"1"}}}}}).find("i64"),
+              std::string::npos);
 }
 
 struct PaidCase {

@@ -1,6 +1,6 @@
 // A receipt end to end: it pays only invoices in its own currency. The core refuses an allocation to an invoice of
 // another currency, and the receipt's edit panel refuses a currency its paid invoices are not in, in Romanian, with
-// nothing stored.
+// nothing stored. A new payment's form shows the payer's unpaid invoices, as the core reads them, and pays them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { Select } from 'selenium-webdriver';
@@ -67,5 +67,90 @@ describe('a receipt and the currency of the invoices it pays', () => {
     });
     const [invoiceNow] = await screen.invoke('list_invoices', { firmaId });
     assert.equal(invoiceNow.suma_incasata, 12.5);
+  });
+});
+
+describe('a new payment over the payer’s unpaid invoices', () => {
+  let ctx;
+  before(async () => {
+    ctx = await startWithCompany();
+  });
+  after(() => ctx?.stop());
+
+  test('the form shows the picked payer’s unpaid invoices alone and spreads the amount over them, oldest first', async () => {
+    const { screen, firmaId, partnerId } = ctx;
+    const other = await screen.invoke('create_partner', {
+      data: { firma_id: firmaId, denumire: 'GAMA TRANS SRL', cui: '40112233', tara: 'Romania' },
+    });
+    const invoice = (numar, partener_id, data_emitere, pret_unitar) =>
+      screen.invoke('create_invoice', {
+        data: {
+          firma_id: firmaId,
+          partener_id,
+          seria: 'FCT',
+          numar,
+          data_emitere,
+          moneda: 'RON',
+          linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar, cota_tva: '21' }],
+        },
+      });
+    const paid = await invoice(10, partnerId, '2026-10-01', 100);
+    const oldest = await invoice(11, partnerId, '2026-10-02', 100);
+    await invoice(12, other.id, '2026-10-03', 100);
+    const newest = await invoice(13, partnerId, '2026-10-04', 200);
+    await screen.invoke('create_chitanta', {
+      data: {
+        firma_id: firmaId,
+        data_emitere: '2026-10-05',
+        platitor: 'BETA CONSULT SRL',
+        suma: 121,
+        mod_plata: 'OP',
+        alocari: [{ factura_id: paid.id, suma_alocata: 121 }],
+      },
+    });
+    const serie = await screen.invoke('create_serie_chitanta', { firmaId, serie: 'CH', numarStart: 1 });
+    await screen.invoke('set_serie_implicita', { firmaId, serieId: serie.id });
+
+    await screen.navigate('Facturare', 'Încasări');
+    await screen.click(byText('button', '+ Înregistrare încasare'));
+    await screen.type(By.css('#incasare-platitor'), 'beta');
+    await screen.click(By.xpath('//li[@role="option"][span[normalize-space(.)="BETA CONSULT SRL"]]'));
+    const table = await screen.visible(By.css('[data-testid="allocation-table"]'));
+    await screen.driver.wait(
+      async () => (await table.findElements(By.css('tbody tr[data-invoice]'))).length === 2,
+      15000,
+    );
+    const shown = await Promise.all(
+      (await table.findElements(By.css('tbody tr[data-invoice]'))).map((r) => r.getAttribute('data-invoice')),
+    );
+    // Neither the paid invoice nor another customer's.
+    assert.deepEqual(shown, ['FCT-11', 'FCT-13']);
+
+    await screen.type(By.css('#incasare-suma'), '150');
+    await screen.driver.wait(
+      async () => (await screen.value(By.css('[aria-label="Sumă alocată FCT-13"]'))) === '29,00',
+      15000,
+    );
+    assert.equal(await screen.value(By.css('[aria-label="Sumă alocată FCT-11"]')), '121,00');
+    await screen.click(byText('button', 'Emite'));
+    await screen.waitForText('Încasare înregistrată cu succes.', 'span');
+
+    const [receipt] = (await screen.invoke('list_chitante', { firmaId })).filter((r) => r.serie === 'CH');
+    assert.equal(receipt.platitor, 'BETA CONSULT SRL');
+    assert.deepEqual(
+      (await screen.invoke('get_incasari_factura', { chitantaId: receipt.id })).map((a) => [
+        a.factura_id,
+        a.suma_alocata,
+      ]),
+      [
+        [oldest.id, 121],
+        [newest.id, 29],
+      ],
+    );
+    const left = await screen.invoke('get_facturi_neplatite', { firmaId, query: { partener_id: partnerId } });
+    assert.deepEqual(
+      left.rows.map((f) => [f.numar, f.rest_de_plata]),
+      [[13, 213]],
+    );
   });
 });

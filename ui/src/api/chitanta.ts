@@ -7,6 +7,7 @@ import type {
   ListPage,
   ReceiptListQuery,
   Serie,
+  UnpaidInvoiceQuery,
   UpdateChitanta,
 } from './types';
 
@@ -18,6 +19,13 @@ function list(firmaId: number, facturaId?: number): Promise<Chitanta[]>;
 function list(firmaId: number, facturaId: undefined, query: ReceiptListQuery): Promise<ListPage<Chitanta>>;
 function list(firmaId: number, facturaId?: number, query?: ReceiptListQuery) {
   return invokeCommand<Chitanta[] | ListPage<Chitanta>>('list_chitante', { firmaId, facturaId, query });
+}
+
+/** Every unpaid invoice of the company, oldest first; with a query, the page of them it asks for. */
+function getFacturiNeplatite(firmaId: number): Promise<FacturaNeplatita[]>;
+function getFacturiNeplatite(firmaId: number, query: UnpaidInvoiceQuery): Promise<ListPage<FacturaNeplatita>>;
+function getFacturiNeplatite(firmaId: number, query?: UnpaidInvoiceQuery) {
+  return invokeCommand<FacturaNeplatita[] | ListPage<FacturaNeplatita>>('get_facturi_neplatite', { firmaId, query });
 }
 
 export const chitantaApi = {
@@ -34,6 +42,6 @@ export const chitantaApi = {
   deleteSerie: (id: number) => invokeCommand<null>('delete_serie_chitanta', { id }),
   setSerieImplicita: (firmaId: number, serieId: number) =>
     invokeCommand<Serie>('set_serie_implicita', { firmaId, serieId }),
-  getFacturiNeplatite: (firmaId: number) => invokeCommand<FacturaNeplatita[]>('get_facturi_neplatite', { firmaId }),
+  getFacturiNeplatite,
   getIncasariFactura: (chitantaId: number) => invokeCommand<IncasareFactura[]>('get_incasari_factura', { chitantaId }),
 } as const;

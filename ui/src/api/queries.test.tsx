@@ -44,7 +44,7 @@ function useEveryRead(firmaId: number | undefined, docId: number | undefined, in
   q.useInvoiceMessages(index, firmaId);
   q.useInvoiceReceipts(firmaId, docId);
   q.useChitanta(docId);
-  q.useFacturiNeplatite(firmaId);
+  q.useFacturiNeplatite(firmaId, { partener_id: 3, moneda: 'RON', limit: 1000 });
   q.useIncasariFactura(docId);
   q.useReceiptSeries(firmaId);
   q.usePartnerSuggestions(firmaId, '');
@@ -79,7 +79,10 @@ describe('cached reads', () => {
     const invoke = installFakeIpc((name) =>
       name === 'get_active_company'
         ? company({ id: 4 })
-        : name === 'list_partners' || name === 'list_articole' || name === 'list_chitante'
+        : name === 'list_partners' ||
+            name === 'list_articole' ||
+            name === 'list_chitante' ||
+            name === 'get_facturi_neplatite'
           ? noRows
           : [],
     );
@@ -100,7 +103,7 @@ describe('cached reads', () => {
         ['invoice_messages', '5012345', 4],
         ['chitante', 4, 'factura', 12],
         ['chitanta', 12],
-        ['facturi_neplatite', 4],
+        ['facturi_neplatite', 4, '{"partener_id":3,"moneda":"RON","limit":1000}'],
         ['incasari_factura', 12],
         ['serii_chitante', 4],
         // A suggestion list asks for the first matches of what is typed, never for the whole list.
@@ -117,6 +120,11 @@ describe('cached reads', () => {
     );
     expect(invoke).toHaveBeenCalledWith('get_invoice_messages', { indexIncarcare: '5012345', firmaId: 4 });
     expect(invoke).toHaveBeenCalledWith('get_incasari_factura', { chitantaId: 12 });
+    // The payment form's unpaid invoices: the payer's, never the company's whole list.
+    expect(invoke).toHaveBeenCalledWith('get_facturi_neplatite', {
+      firmaId: 4,
+      query: { partener_id: 3, moneda: 'RON', limit: 1000 },
+    });
     expect(invoke).toHaveBeenCalledWith('list_chitante', {
       firmaId: 4,
       facturaId: undefined,

@@ -27,6 +27,7 @@ import type {
   Proforma,
   ProformaListQuery,
   ReceiptListQuery,
+  UnpaidInvoiceQuery,
 } from './types';
 
 // The cached reads. Each key is served by one command; a per-company or per-document read waits until its key
@@ -406,14 +407,18 @@ export function useChitanta(id: Id) {
   });
 }
 
-/** The company's unpaid invoices, read when a payment form opens (queryClient.fetchQuery), not kept on screen. */
-export const facturiNeplatiteQuery = (firmaId: number) => ({
-  queryKey: queryKeys.facturiNeplatite(firmaId),
-  queryFn: () => chitantaApi.getFacturiNeplatite(firmaId),
+/** The unpaid invoices a payment form shows: the page the query asks for, read by the core. */
+export const facturiNeplatiteQuery = (firmaId: number, query: UnpaidInvoiceQuery) => ({
+  queryKey: queryKeys.facturiNeplatite(firmaId, JSON.stringify(query)),
+  queryFn: () => chitantaApi.getFacturiNeplatite(firmaId, query),
 });
 
-export function useFacturiNeplatite(firmaId: Id, enabled = true) {
-  return useQuery({ ...facturiNeplatiteQuery(firmaId as number), enabled: isSet(firmaId) && enabled });
+export function useFacturiNeplatite(firmaId: Id, query: UnpaidInvoiceQuery, enabled = true) {
+  return useQuery({
+    ...facturiNeplatiteQuery(firmaId as number, query),
+    enabled: isSet(firmaId) && enabled,
+    placeholderData: keepPreviousData,
+  });
 }
 
 export function useIncasariFactura(chitantaId: Id) {

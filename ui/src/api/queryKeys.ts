@@ -26,7 +26,8 @@ export const queryKeys = {
   /** One page of a company's receipts list; under the company's receipts key, so every change that marks it marks these. */
   chitantePage: (firmaId: KeyPart, query: object, page: number) => ['chitante', firmaId, 'page', query, page] as const,
   chitanta: (...args: [id?: KeyPart]) => ['chitanta', ...args] as const,
-  facturiNeplatite: (...args: [firmaId?: KeyPart]) => ['facturi_neplatite', ...args] as const,
+  /** A company's unpaid invoices; a form's query of them under the company's key, so every change that marks it marks these. */
+  facturiNeplatite: (...args: [firmaId?: KeyPart, query?: KeyPart]) => ['facturi_neplatite', ...args] as const,
   incasariFactura: (...args: [chitantaId?: KeyPart]) => ['incasari_factura', ...args] as const,
   seriiChitante: (...args: [firmaId?: KeyPart]) => ['serii_chitante', ...args] as const,
   /** One invoice's receipts; under the company's receipts key, so every change of a receipt marks it. */

@@ -387,6 +387,25 @@ export interface ReceiptListQuery {
   factura_id?: number;
 }
 
+/**
+ * The unpaid invoices a payment form shows, oldest first; every field may be left out. The payer's filters compare
+ * whole: `cui_partener` without spaces, letter case and the "RO" prefix, `denumire_partener` without letter case,
+ * Romanian diacritics and repeated spaces. `ids` stay listed, while unpaid, whatever the filters.
+ */
+export interface UnpaidInvoiceQuery {
+  offset?: number;
+  /** 1 to 1000. */
+  limit?: number;
+  /** Found in "SERIE-NUMĂR" (also with a space, or bare) and the client's name. */
+  search?: string;
+  partener_id?: number;
+  cui_partener?: string;
+  denumire_partener?: string;
+  /** The invoice's currency ("RON" for one stored without). */
+  moneda?: string;
+  ids?: number[];
+}
+
 /** One page of the proformas list (newest first); every field may be left out. */
 export interface ProformaListQuery {
   offset?: number;

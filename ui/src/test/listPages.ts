@@ -2,6 +2,7 @@ import type {
   AnafMessage,
   Articol,
   Chitanta,
+  FacturaNeplatita,
   Invoice,
   ListPage,
   MessageListQuery,
@@ -10,10 +11,11 @@ import type {
   Proforma,
   ProformaListQuery,
   ReceiptListQuery,
+  UnpaidInvoiceQuery,
 } from '../api/types';
 import { isUndownloaded } from '../pages/einvoicing/messageRules';
 import { filterByDate, filterProformas, filterReceipts, invoicesByIndex } from './coreLists';
-import { filterArticleRows, filterPartnerRows } from './recordPages';
+import { filterArticleRows, filterPartnerRows, foldRo } from './recordPages';
 
 // What the core answers to a list command with a query, for a fake's whole list (given in the core's own order):
 // the page the query asks for, its filters applied over the whole list by the core's rules (./coreLists).
@@ -33,7 +35,31 @@ export const PAGED_COMMANDS = [
   'get_saved_messages',
   'list_partners',
   'list_articole',
+  'get_facturi_neplatite',
 ] as const;
+
+const cuiKey = (cui: string) => cui.replace(/\s+/g, '').toUpperCase().replace(/^RO/, '');
+const nameKey = (name: string) => foldRo(name).trim().replace(/\s+/g, ' ');
+
+/** The unpaid invoices the core gives a payment form: its filters narrow, the invoices in `ids` stay. */
+export function filterUnpaid(all: readonly FacturaNeplatita[], q: UnpaidInvoiceQuery): FacturaNeplatita[] {
+  const needle = foldRo((q.search ?? '').trim());
+  const number = needle.replace(/[\s-]+/g, '');
+  const cui = cuiKey(q.cui_partener ?? '');
+  const name = nameKey(q.denumire_partener ?? '');
+  const kept = new Set(q.ids ?? []);
+  return all.filter(
+    (f) =>
+      kept.has(f.id) ||
+      ((q.partener_id === undefined || f.partener_id === q.partener_id) &&
+        (cui === '' || cuiKey(f.cui_partener ?? '') === cui) &&
+        (cui !== '' || name === '' || nameKey(f.partener_denumire ?? '') === name) &&
+        (q.moneda === undefined || f.moneda === q.moneda) &&
+        (needle === '' ||
+          foldRo(`${f.seria}${f.numar}`).includes(number) ||
+          foldRo(f.partener_denumire ?? '').includes(needle))),
+  );
+}
 
 /**
  * The page of `name`'s whole answer `all` for `query`; `invoices` (the company's, newest first) name the messages'
@@ -54,6 +80,8 @@ export function answerListPage(
     });
     return page(all, kept, q);
   }
+  if (name === 'get_facturi_neplatite')
+    return page(all, filterUnpaid(all as FacturaNeplatita[], query as UnpaidInvoiceQuery), query);
   if (name === 'list_partners') return page(all, filterPartnerRows(all as Partner[], query), query);
   if (name === 'list_articole') return page(all, filterArticleRows(all as Articol[], query), query);
   if (name === 'list_proforme') {

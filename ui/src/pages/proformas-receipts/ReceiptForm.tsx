@@ -33,6 +33,7 @@ export function ReceiptForm({
   saving,
   onSave,
   onExit,
+  onSpread,
 }: {
   form: Form;
   setForm: Dispatch<SetStateAction<Form>>;
@@ -45,6 +46,8 @@ export function ReceiptForm({
   saving: boolean;
   onSave: () => void;
   onExit: () => void;
+  /** Told whether the allocation now shown is the form's own spread of the amount (true) or the user's (false). */
+  onSpread?: (byForm: boolean) => void;
 }) {
   const unsaved = useUnsavedChanges();
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
@@ -59,6 +62,7 @@ export function ReceiptForm({
     const nextScope = { moneda: next.moneda, partnerId: next.partenerId };
     const spread = spreadAmount(rows, next.suma, next.platitor, next.cuiPlatitor, nextScope);
     setRows(spread.rows);
+    onSpread?.(true);
     const narrowed = { ...nextScope, partnerId: spread.partnerId };
     setForm((f) => ({
       ...f,
@@ -108,12 +112,14 @@ export function ReceiptForm({
     // A blank payer would be filled in by the spread: the rows of the partner picked before are only cleared.
     const cleared = rows.map((r) => (r.checked ? { ...r, suma: '', checked: false } : r));
     setRows(cleared);
+    onSpread?.(false);
     setForm((f) => ({ ...f, ...change, reprezentand: f.reprezentandTyped ? f.reprezentand : '' }));
   };
 
   /** A change by hand in the table sets the amount to what is allocated and names the invoices paid. */
   const manual = (next: AllocationRow[]) => {
     setRows(next);
+    onSpread?.(false);
     const after = afterManualChange(next, form.platitor, form.cuiPlatitor, form.suma, scope);
     setForm((f) => ({
       ...f,

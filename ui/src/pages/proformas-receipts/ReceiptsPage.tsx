@@ -1,4 +1,3 @@
-import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../api/invoke';
 import {
@@ -8,8 +7,8 @@ import {
   useReactiveazaChitanta,
   useUpdateChitanta,
 } from '../../api/mutations';
-import { facturiNeplatiteQuery, useFacturiNeplatite, useReceiptPages, useReceiptSeries } from '../../api/queries';
-import type { Chitanta, FacturaNeplatita } from '../../api/types';
+import { useFacturiNeplatite, useReceiptPages, useReceiptSeries } from '../../api/queries';
+import type { Chitanta } from '../../api/types';
 import { PdfPreviewModal, usePdfPreview } from '../../pdf/PdfPreview';
 import { issuerOf } from '../../pdf/issuer';
 import { buildReceiptPdf, saveReceiptPdf } from '../../pdf/receiptPdf';
@@ -17,7 +16,15 @@ import { confirmAction } from '../../lib/confirm';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
-import { allocationRefusal, allocationRows, allocationsToSend, type AllocationRow } from './allocation';
+import {
+  allocationRefusal,
+  allocationRows,
+  allocationsToSend,
+  reprezentandOf,
+  spreadAmount,
+  unpaidQuery,
+  type AllocationRow,
+} from './allocation';
 import { Notice, primaryButton } from './parts';
 import { ReceiptForm } from './ReceiptForm';
 import { ReceiptsTable } from './ReceiptsTable';
@@ -40,9 +47,6 @@ export function ReceiptsPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
   const series = useReceiptSeries(firmaId);
-  const queryClient = useQueryClient();
-  /** The new-payment form waiting for the unpaid invoices; a reset, another form or company makes it stale. */
-  const newForm = useRef(0);
   const createReceipt = useCreateChitanta();
   const updateReceipt = useUpdateChitanta();
   const cancelReceipt = useAnuleazaChitanta();
@@ -63,19 +67,40 @@ export function ReceiptsPage() {
   useEffect(() => {
     setFormOpen(false);
     setEditingId(null);
-    newForm.current++;
     setRows([]);
     // What was said of the company left is not said of this one.
     setError('');
     setSuccess('');
   }, [firmaId]);
 
-  // The unpaid list is read again after every change of a receipt or an invoice, also one made while a new payment's
-  // form is open (a receipt cancelled in the table below it): the form's rows follow, keeping what was allocated.
-  // It is followed only while that form is open: the list's visits do not read the company's unpaid invoices.
-  const unpaid = useFacturiNeplatite(firmaId, formOpen && editingId === null);
+  // The form asks the core for the unpaid invoices it can show: the payer's in the payment's currency (or, while no
+  // payer is named, the oldest, whose first customer an amount typed picks), never the company's whole list. They are
+  // read again after every change of a receipt or an invoice, also one made while the form is open (a receipt
+  // cancelled in the table below it): the form's rows follow, keeping what was allocated. An amount the form spread
+  // by itself is spread again over the rows that come, which may be the payer's first ones.
+  const unpaidAsked = unpaidQuery(form.platitor, form.cuiPlatitor, { moneda: form.moneda, partnerId: form.partenerId });
+  const unpaid = useFacturiNeplatite(firmaId, unpaidAsked, formOpen && editingId === null);
+  const formNow = useRef(form);
+  formNow.current = form;
+  const rowsNow = useRef(rows);
+  rowsNow.current = rows;
+  const spreadByForm = useRef(false);
   useEffect(() => {
-    if (formOpen && editingId === null) setRows((open) => allocationRows(unpaid.data ?? [], open));
+    if (!(formOpen && editingId === null && unpaid.data)) return;
+    const merged = allocationRows(unpaid.data.rows, rowsNow.current);
+    const f = formNow.current;
+    if (!spreadByForm.current || f.platitor.trim() === '') {
+      setRows(merged);
+      return;
+    }
+    const scope = { moneda: f.moneda, partnerId: f.partenerId };
+    const spread = spreadAmount(merged, f.suma, f.platitor, f.cuiPlatitor, scope);
+    setRows(spread.rows);
+    setForm((cur) =>
+      cur.reprezentandTyped
+        ? cur
+        : { ...cur, reprezentand: reprezentandOf(spread.rows, f.platitor, f.cuiPlatitor, scope) },
+    );
   }, [unpaid.data, formOpen, editingId]);
 
   // The core filters and searches the years of receipts; the screen asks only for the rows in its box.
@@ -103,30 +128,19 @@ export function ReceiptsPage() {
   const isNew = editingId === null;
 
   const reset = () => {
-    newForm.current++;
+    spreadByForm.current = false;
     setForm(emptyReceiptForm(series.data ?? []));
     setRows([]);
     setEditingId(null);
   };
 
-  const onNew = async () => {
+  const onNew = () => {
     if (formOpen && isNew) {
       reset();
       setFormOpen(false);
       return;
     }
-    // The unpaid invoices are read when a payment is to be spread over them, not with every visit of the list. The
-    // form opens with them, unless another form or company came meanwhile.
-    const opening = ++newForm.current;
-    let read: FacturaNeplatita[] = [];
-    try {
-      read = (await queryClient.fetchQuery(facturiNeplatiteQuery(company.id))) ?? [];
-    } catch {
-      // The form still opens; the payment then goes to no invoice, as with a company that has none unpaid.
-    }
-    if (newForm.current !== opening) return;
     reset();
-    setRows(allocationRows(read));
     setFormOpen(true);
   };
 
@@ -137,7 +151,6 @@ export function ReceiptsPage() {
 
   const onEdit = (r: Chitanta) => {
     setForm(formFromReceipt(r));
-    newForm.current++;
     setRows([]);
     setEditingId(r.id);
     setFormOpen(true);
@@ -232,7 +245,7 @@ export function ReceiptsPage() {
           <h1 className="text-2xl font-bold">Încasări</h1>
           <p className="text-sm text-gray-600">{`${company.denumire} — ${listCount(receipts.countAll ?? 0, matching, anyReceiptFilter(filters), 'chitanță', 'chitanțe')}`}</p>
         </div>
-        <button type="button" onClick={() => void onNew()} className={primaryButton}>
+        <button type="button" onClick={onNew} className={primaryButton}>
           + Înregistrare încasare
         </button>
       </div>
@@ -254,6 +267,7 @@ export function ReceiptsPage() {
           saving={createReceipt.isPending || updateReceipt.isPending}
           onSave={onSave}
           onExit={onExit}
+          onSpread={(byForm) => (spreadByForm.current = byForm)}
         />
       )}
 

@@ -10,6 +10,7 @@ import {
   shownRows,
   spreadAmount,
   typeRowAmount,
+  unpaidQuery,
   type PayerScope,
 } from './allocation';
 
@@ -184,5 +185,38 @@ describe('changing the allocation by hand', () => {
   it('unticking clears the amount', () => {
     const list = checkRow(checkRow(allocationRows([unpaid(1, X, 50)]), 1, true), 1, false);
     expect(list[0]).toMatchObject({ suma: '', checked: false });
+  });
+});
+
+describe('what the form asks the core for', () => {
+  // The payer's rows as rowShown takes them: the partner picked, else the whole CUI, else the whole name; in the
+  // payment's currency; the oldest while no payer is named.
+  it.each([
+    ['no payer yet', '', '', { moneda: 'RON' }, { moneda: 'RON', limit: 100 }],
+    ['no payer, a CUI typed alone', ' ', 'RO111', { moneda: 'RON' }, { moneda: 'RON', limit: 100 }],
+    [
+      'a partner picked',
+      'Client Unu SRL',
+      'RO111',
+      { moneda: 'EUR', partnerId: 4 },
+      { partener_id: 4, moneda: 'EUR', limit: 1000 },
+    ],
+    [
+      'a CUI typed',
+      'Client',
+      'ro 111',
+      { moneda: 'RON', partnerId: null },
+      { cui_partener: 'ro 111', moneda: 'RON', limit: 1000 },
+    ],
+    [
+      'a CUI of spaces and "RO" alone',
+      'Ion Popescu',
+      ' RO ',
+      { moneda: 'RON' },
+      { denumire_partener: 'Ion Popescu', moneda: 'RON', limit: 1000 },
+    ],
+    ['a name typed', 'Ion Popescu', '', {}, { denumire_partener: 'Ion Popescu', limit: 1000 }],
+  ] as const)('%s', (_case, payer, cui, scope, expected) => {
+    expect(unpaidQuery(payer, cui, scope as PayerScope)).toEqual(expected);
   });
 });

@@ -1,9 +1,9 @@
-import type { AlocareFactura, FacturaNeplatita, Partner } from '../../api/types';
+import type { AlocareFactura, FacturaNeplatita, Partner, UnpaidInvoiceQuery } from '../../api/types';
 import { formatNumberInput, parseRomanianNumber, readNumberField } from '../../lib/numbers';
 
-// How a new payment is spread over the company's unpaid invoices. The list holds every unpaid invoice, oldest first;
-// the table shows only the rows of the payer typed in the form, and only those rows ever receive or send an
-// amount: a payment of one customer must never settle another customer's invoice that the user cannot see.
+// How a new payment is spread over the company's unpaid invoices. The rows are those the core gives for the payer,
+// oldest first; the table shows only the rows of the payer typed in the form, and only those rows ever receive or
+// send an amount: a payment of one customer must never settle another customer's invoice that the user cannot see.
 
 export interface AllocationRow {
   facturaId: number;
@@ -91,6 +91,24 @@ export function payerAfterTyping(
   if (picked && picked.id === partnerId && nameKey(picked.denumire) === nameKey(name))
     return { payer: name, payerCui, partnerId, dropped: false };
   return { payer: name, payerCui: '', partnerId: null, dropped: true };
+}
+
+/** The most unpaid invoices of one payer the form holds. */
+export const PAYER_ROWS = 1000;
+/** The oldest unpaid invoices read while no payer is named: an amount typed goes to the first customer among them. */
+export const FIRST_ROWS = 100;
+
+/**
+ * What the form asks the core for: the unpaid invoices `rowShown` can show for the payer (by the partner picked, else
+ * the whole CUI typed, else the whole name) in the payment's currency, or the oldest while the payer is blank.
+ */
+export function unpaidQuery(payer: string, payerCui: string, scope: PayerScope = {}): UnpaidInvoiceQuery {
+  const moneda = scope.moneda !== undefined ? { moneda: scope.moneda } : {};
+  if (payer.trim() === '') return { ...moneda, limit: FIRST_ROWS };
+  if (scope.partnerId !== undefined && scope.partnerId !== null)
+    return { partener_id: scope.partnerId, ...moneda, limit: PAYER_ROWS };
+  if (cuiKey(payerCui) !== '') return { cui_partener: payerCui, ...moneda, limit: PAYER_ROWS };
+  return { denumire_partener: payer, ...moneda, limit: PAYER_ROWS };
 }
 
 export const shownRows = (rows: readonly AllocationRow[], payer: string, payerCui: string, scope: PayerScope = {}) =>

@@ -98,6 +98,18 @@ describe('the payer of a new payment', () => {
     expect(sent.data.cui_platitor).toBeUndefined();
   });
 
+  it('asks the core for the payer’s unpaid invoices, never for the company’s whole list', async () => {
+    const { invoke } = await pickClientUnu();
+    type('Plătitor *', 'Ion Popescu');
+    await waitFor(() => expect(shownInvoices()).toEqual(['FCT-2']));
+    const asked = callsOf(invoke, 'get_facturi_neplatite').map((args) => args.query);
+    expect(asked).toEqual([
+      { moneda: 'RON', limit: 100 },
+      { partener_id: 1, moneda: 'RON', limit: 1000 },
+      { denumire_partener: 'Ion Popescu', moneda: 'RON', limit: 1000 },
+    ]);
+  });
+
   it('written again in other letter case keeps the pick and its CUI', async () => {
     await pickClientUnu();
     type('Plătitor *', 'client unu srl');

@@ -239,6 +239,8 @@ describe('the receipts screen', () => {
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
     await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
+    // The payer's unpaid invoices come from the core.
+    await screen.findByLabelText('Sumă alocată FCT-2');
     type('Sumă *', '30');
     expect(field('Sumă alocată FCT-2').value).toBe('30,00');
 
@@ -291,6 +293,7 @@ describe('the receipts screen', () => {
     await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
     type('Monedă', 'EUR');
+    await screen.findByLabelText('Sumă alocată FCT-3');
     type('Sumă *', '250');
     const table = await screen.findByTestId('allocation-table');
     expect(
@@ -351,6 +354,7 @@ describe('amounts and dates typed the Romanian way', () => {
     fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
     await screen.findByTestId('receipt-form');
     type('Plătitor *', 'Xenon SRL');
+    await screen.findByLabelText('Sumă alocată FCT-2');
     return core;
   }
 
