@@ -2,22 +2,29 @@
 // each kind. The large company: 100,000 invoices of 1 to 5 lines, 20,000 receipts, 10,000 proformas, 20,000 clients,
 // 5,000 articles and 50,000 messages, spread over five years and over the clients as payers; both companies also
 // hold an invoice of 5 lines and one of 500. Per case and company, medians of RUNS (3) runs, each in a fresh window:
-// - first rows: from asking for the screen to its first rows (or, for the editor, its client field);
+// - first rows: from asking for the screen to its first rows (for the editor, its client field; for the receipt
+//   form, from the click on its button to its payer field);
 // - block: the longest main-thread block (the largest gap between animation frames, less one frame) while the
-//   screen opens and settles;
-// - key: for a screen with a search, from the last key of a typed search (without diacritics) to the last change
-//   it makes in the page, once the page shows a match; for the editor, the same for the client and the article
-//   suggestions;
+//   screen opens and settles, and while each measured key is answered;
+// - first letters, last key, clear: for a field with a search or suggestions, from a key to the last change it
+//   makes in the page, once the page has settled: each of the first three letters typed in the empty field (the
+//   slowest of them), the last key of the search (without diacritics), once the page shows a match, and emptying
+//   the field with select-all and backspace;
 // - core: the time the core takes to answer the search's command, asked from the page through the bridge;
 // - last row: for the long lists, from the first scroll to the list's last row shown in the window;
 // - memory: the web process's resident memory after the case (and its peak).
 // A case that cannot be measured (no rows, no match, last row never reached) fails the run.
-// Run through bench/screens_at_scale.sh.
+// The two companies are seeded first; every case then runs in turn for each, the order swapped from run to run, so
+// that the machine's load falls alike on both figures. Run through bench/screens_at_scale.sh.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createRequire } from 'node:module';
 import { By, until } from '../ui/e2e/einvoicing.mjs';
 import { Profile, startApp } from '../ui/e2e/app.mjs';
+
+// Resolved where the end-to-end client installs it.
+const { Key } = createRequire(new URL('../ui/e2e/package.json', import.meta.url))('selenium-webdriver');
 
 const CLI = process.env.QUORVANE_CLI;
 const RUNS = Number(process.env.RUNS ?? 3);
@@ -42,7 +49,7 @@ const CASES = [
     name: 'facturi',
     path: '/facturi',
     ready: rowOf.invoices,
-    search: { field: '#facturi-cautare', text: 'dunarea 00013', command: 'list_invoices' },
+    search: { field: '#facturi-cautare', text: 'stefanescu 00012', command: 'list_invoices' },
     last: (m) => `[data-testid="invoice-row-${m.oldestInvoice}"]`,
   },
   {
@@ -56,7 +63,7 @@ const CASES = [
     name: 'incasari',
     path: '/incasari',
     ready: rowOf.receipts,
-    search: { field: 'main input[aria-label="Caută"]', text: 'ch-12', command: 'list_chitante' },
+    search: { field: 'main input[aria-label="Caută"]', text: 'ch-12', first: 'ste', command: 'list_chitante' },
     last: () => 'tr[data-receipt="CH-1"]',
   },
   {
@@ -83,15 +90,23 @@ const CASES = [
     search: { field: 'main input[placeholder^="Caută"]', text: 'surub m00004', command: 'list_articole' },
     last: (m) => ({ text: m.lastArticle }),
   },
-  // The first screen of every start: measured from the page's own start, reloaded.
+  // The receipt form: first rows is its opening, from the click to its payer field.
+  {
+    name: 'incasare noua',
+    path: '/incasari',
+    ready: rowOf.receipts,
+    button: { label: '+ Înregistrare încasare', ready: '#incasare-platitor' },
+    suggest: [{ field: '#incasare-platitor', text: 'stefanescu 00012' }],
+  },
+  // The first screen of every start, its cards' counts: measured from the page's own start, reloaded.
   { name: 'acasa', path: '/', reload: true, ready: { text: 'în aplicație' } },
   {
     name: 'editor',
     path: '/factura/noua',
     ready: '#factura-client',
     suggest: [
-      { field: '#factura-client', text: 'stefanescu 00012' },
-      { field: 'input[aria-label="Denumire linia 1"]', text: 'surub m00004' },
+      { field: '#factura-client', text: 'stefanescu 00012', clear: true },
+      { field: 'input[aria-label="Denumire linia 1"]', text: 'surub m00004', clear: true },
     ],
   },
   { name: 'detaliu 5', path: (m) => `/factura/${m.fiveLines}`, ready: '[data-testid="invoice-lines"] tbody tr' },
@@ -301,12 +316,14 @@ async function scrollToLast(driver, last) {
 }
 
 /**
- * Types `text` in the field: all but its last letter, then, once the page has settled, the last letter, whose answer
- * narrows what the page shows. Waits until the page shows a match (`shown`, folded, in an element of `matchIn`) and
- * stops changing for two seconds; resolves with the time from the last key to the last change it made, and the
- * longest block while typing.
+ * Types in the field as a user does and times what each measured key makes the page do. `steps` in order: `{ keys,
+ * as }` sends `keys` (a string, or an array for chords such as select-all); with `as` the step is measured under that
+ * name: the time from its last key to the last change it made in the page, once the page has stopped changing, and
+ * the longest block meanwhile. `shown` (folded) must be in an element of `matchIn` before the step counts as settled;
+ * a step with `mustChange` fails when its key changed nothing in the page. Resolves with the figures by name (the
+ * largest, where a name repeats) and the longest block of the measured steps.
  */
-async function type(driver, field, text, shown, matchIn) {
+async function typeSteps(driver, field, steps, matchIn) {
   // The field is looked up afresh for each step: a screen may draw its header again while its first page settles,
   // which would leave a handle taken before pointing at nothing.
   const onField = async (act) => {
@@ -320,39 +337,92 @@ async function type(driver, field, text, shown, matchIn) {
   };
   await onField((input) => input.click());
   await driver.executeScript(
-    `window.__keyAt = 0; window.__changedAt = 0; window.__watch.reset();
+    `window.__keyAt = 0; window.__changedAt = 0;
      document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true });
      new MutationObserver(() => { window.__changedAt = performance.now(); })
        .observe(document.body, { childList: true, subtree: true, characterData: true });`,
   );
-  const settle = (last) =>
-    driver.executeAsyncScript(
+  const out = { block: 0 };
+  for (const step of steps) {
+    if (step.keys.length === 0) continue;
+    await driver.executeScript('window.__keyAt = 0; window.__changedAt = 0; window.__watch.reset();');
+    await onField((input) => input.sendKeys(...(Array.isArray(step.keys) ? step.keys : [step.keys])));
+    const r = await driver.executeAsyncScript(
       `${PAGE_HELPERS}
-       const [shown, matchIn, last, done] = arguments;
+       const [shown, matchIn, quietMs, done] = arguments;
        const start = performance.now();
        const poll = () => {
-         const found = !last || [...document.querySelectorAll(matchIn)].some((e) => fold(e.textContent).includes(shown));
-         const quiet = performance.now() - Math.max(window.__changedAt, window.__keyAt) > (last ? 2000 : 1000);
+         const found = !shown || [...document.querySelectorAll(matchIn)].some((e) => fold(e.textContent).includes(shown));
+         const quiet = window.__keyAt > 0 && performance.now() - Math.max(window.__changedAt, window.__keyAt) > quietMs;
          if (found && quiet) {
-           if (!last) return done({});
-           if (window.__changedAt < window.__keyAt) return done({ error: 'the last key changed nothing' });
-           return done({ key: window.__changedAt - window.__keyAt, longest: window.__watch.longest() });
+           const changed = window.__changedAt > window.__keyAt;
+           return done({ key: changed ? window.__changedAt - window.__keyAt : undefined, longest: window.__watch.longest() });
          }
          if (performance.now() - start > 60000) return done({ error: (found ? 'the page kept changing' : 'no match of "' + shown + '" shown') + ' after 60 s' });
          setTimeout(poll, 50);
        };
        poll();`,
-      shown,
+      step.shown,
       matchIn,
-      last,
+      step.as === 'key' ? 2000 : 1000,
     );
-  await onField((input) => input.sendKeys(text.slice(0, -1)));
-  const first = await settle(false);
-  if (first.error) throw new Error(`${field} "${text}": ${first.error}`);
-  await onField((input) => input.sendKeys(text.slice(-1)));
-  const r = await settle(true);
-  if (r.error) throw new Error(`${field} "${text}": ${r.error}`);
-  return { key: r.key, block: blockOf(r.longest) };
+    const what = `${field} ${JSON.stringify(step.keys)}`;
+    if (r.error) throw new Error(`${what}: ${r.error}`);
+    if (!step.as) continue;
+    if (step.mustChange && r.key === undefined) throw new Error(`${what}: the key changed nothing`);
+    if (r.key !== undefined) out[step.as] = Math.max(out[step.as] ?? 0, r.key);
+    out.block = Math.max(out.block, blockOf(r.longest));
+  }
+  return out;
+}
+
+/**
+ * The steps of a search typed from an empty field: its first three letters one by one (of `first`, when the user
+ * first tries another text: that is then cleared), the rest, and its last key, whose answer narrows what the page
+ * shows `shown`. `clear`: the field is emptied at the end, as a user starting again does. Escape then closes what
+ * the field opened.
+ */
+function searchSteps({ text, first = text.slice(0, 3), shown = text, clear = false }) {
+  const steps = [...first].map((letter) => ({ keys: letter, as: 'first' }));
+  let typed = first;
+  if (!text.startsWith(first)) {
+    steps.push({ keys: [Key.CONTROL + 'a' + Key.NULL, Key.BACK_SPACE], as: 'clear' });
+    typed = '';
+  }
+  steps.push({ keys: text.slice(typed.length, -1) });
+  steps.push({ keys: text.slice(-1), as: 'key', shown, mustChange: true });
+  if (clear) steps.push({ keys: [Key.CONTROL + 'a' + Key.NULL, Key.BACK_SPACE], as: 'clear' });
+  // A list of suggestions left open would cover the next field, as it would for the user, who closes it first.
+  steps.push({ keys: Key.ESCAPE });
+  return steps;
+}
+
+/**
+ * Clicks the button named `label` and resolves once `ready` shows: the time from the click, and the longest block
+ * until a second after.
+ */
+async function openByButton(driver, label, ready) {
+  const r = await driver.executeAsyncScript(
+    `${PAGE_HELPERS}
+     const [label, ready, done] = arguments;
+     const button = [...document.querySelectorAll('main button')].find((b) => b.textContent.trim() === label);
+     if (!button) return done({ error: 'no button "' + label + '"' });
+     window.__watch.reset();
+     const start = performance.now();
+     button.click();
+     const poll = () => {
+       if (find(ready)) {
+         const ms = performance.now() - start;
+         setTimeout(() => done({ ms, longest: window.__watch.longest() }), 1000);
+       } else if (performance.now() - start > 120000) done({ error: ready + ' not shown after 120 s' });
+       else requestAnimationFrame(poll);
+     };
+     poll();`,
+    label,
+    ready,
+  );
+  if (r.error) throw new Error(r.error);
+  return { ms: r.ms, block: blockOf(r.longest) };
 }
 
 /** The core's answer to the search, asked from the page as the screen asks it: the median of five. */
@@ -397,17 +467,21 @@ async function measure(profile, marks, c) {
         `for (const e of document.querySelectorAll('main, main *')) e.scrollTop = 0; document.scrollingElement.scrollTop = 0;`,
       );
     }
+    if (c.button) {
+      const opened = await openByButton(driver, c.button.label, c.button.ready);
+      out.firstRows = opened.ms;
+      out.block = Math.max(out.block, opened.block);
+    }
+    const keyed = (typed) => {
+      for (const key of ['first', 'key', 'clear'])
+        if (typed[key] !== undefined) out[key] = Math.max(out[key] ?? 0, typed[key]);
+      out.block = Math.max(out.block, typed.block);
+    };
     if (c.search) {
       out.core = await coreSearch(driver, c.search.command, c.search.text);
-      const typed = await type(driver, c.search.field, c.search.text, c.search.shown ?? c.search.text, 'main');
-      out.key = typed.key;
-      out.block = Math.max(out.block, typed.block);
+      keyed(await typeSteps(driver, c.search.field, searchSteps(c.search), 'main'));
     }
-    for (const s of c.suggest ?? []) {
-      const typed = await type(driver, s.field, s.text, s.text, '[role="option"]');
-      out.key = Math.max(out.key ?? 0, typed.key);
-      out.block = Math.max(out.block, typed.block);
-    }
+    for (const s of c.suggest ?? []) keyed(await typeSteps(driver, s.field, searchSteps(s), '[role="option"]'));
     await driver.executeScript('window.__frames = false');
     Object.assign(out, webProcessMemory(profile));
     return { out };
@@ -428,43 +502,47 @@ const median = (values) => {
   return v.length === 0 ? undefined : v[Math.floor(v.length / 2)];
 };
 
+const METRICS = ['firstRows', 'block', 'first', 'key', 'clear', 'core', 'lastRow', 'rss', 'peak'];
 const companies = [
   { name: '100', counts: SMALL },
   { name: 'mare', counts: LARGE },
 ];
 const results = {}; // case -> company -> metric -> median
 const failures = [];
-for (const company of companies) {
-  const profile = new Profile();
-  try {
+try {
+  for (const company of companies) {
+    company.profile = new Profile();
     const seededAt = Date.now();
-    const marks = seed(profile, company.counts);
+    company.marks = seed(company.profile, company.counts);
     console.error(`company ${company.name}: seeded in ${((Date.now() - seededAt) / 1000).toFixed(0)} s`);
-    for (const c of CASES) {
-      const runs = [];
-      for (let run = 0; run < RUNS; run++) {
+  }
+  for (const c of CASES) {
+    const runs = Object.fromEntries(companies.map((company) => [company.name, []]));
+    for (let run = 0; run < RUNS; run++) {
+      for (const company of run % 2 === 0 ? companies : [...companies].reverse()) {
         let result;
         try {
-          result = await measure(profile, marks, c);
+          result = await measure(company.profile, company.marks, c);
         } catch (e) {
           result = { out: {}, error: e };
         }
-        runs.push(result.out);
+        runs[company.name].push(result.out);
         if (result.error) {
           // Reported, and the run fails; the figures taken before the failure still show.
-          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.name}: ${result.error.message.split("\n")[0]}`);
+          failures.push(`${c.name} (${company.name}), run ${run + 1}: ${result.error.name}: ${result.error.message.split('\n')[0]}`);
           console.error(`FAILED ${failures.at(-1)}`);
         }
       }
+    }
+    for (const company of companies) {
       const metrics = {};
-      for (const key of ['firstRows', 'block', 'key', 'core', 'lastRow', 'rss', 'peak'])
-        metrics[key] = median(runs.map((r) => r[key]));
+      for (const key of METRICS) metrics[key] = median(runs[company.name].map((r) => r[key]));
       (results[c.name] ??= {})[company.name] = metrics;
       console.error(`${c.name} (${company.name}): ${JSON.stringify(metrics)}`);
     }
-  } finally {
-    profile.remove();
   }
+} finally {
+  for (const company of companies) company.profile?.remove();
 }
 
 // The table: per case the large company's figures, each beside the same screen with 100 records.
@@ -472,8 +550,8 @@ const ms = (v) => (v === undefined ? '' : `${v.toFixed(0)} ms`);
 const mb = (v) => (v === undefined ? '' : `${v.toFixed(0)} MB`);
 const ratio = (a, b) => (a === undefined || b === undefined || b <= 0 ? '' : ` (${(a / b).toFixed(2)}x)`);
 const rows = [
-  '| screen | first rows | longest block | search key | core search | last row | memory (peak) |',
-  '|---|---|---|---|---|---|---|',
+  '| screen | first rows | longest block | first letters | last key | clear | core search | last row | memory (peak) |',
+  '|---|---|---|---|---|---|---|---|---|',
 ];
 const misses = [];
 for (const c of CASES) {
@@ -484,13 +562,15 @@ for (const c of CASES) {
       ? ''
       : `${fmt(small[key])} → ${fmt(large[key])}${ratio(large[key], small[key])}`;
   rows.push(
-    `| ${c.name} | ${pair('firstRows', ms)} | ${pair('block', ms)} | ${pair('key', ms)} | ${pair('core', ms)} | ` +
+    `| ${c.name} | ${pair('firstRows', ms)} | ${pair('block', ms)} | ${pair('first', ms)} | ${pair('key', ms)} | ` +
+      `${pair('clear', ms)} | ${pair('core', ms)} | ` +
       `${pair('lastRow', ms)} | ${pair('rss', mb)} (${mb(large.peak)}) |`,
   );
   if (large.firstRows !== undefined && small.firstRows > 0 && large.firstRows / small.firstRows > 1.5)
     misses.push(`${c.name}: first rows ${(large.firstRows / small.firstRows).toFixed(2)}x (goal 1.5x)`);
   if (large.block > 100) misses.push(`${c.name}: a block of ${large.block.toFixed(0)} ms (goal 100 ms)`);
-  if (large.key > 100) misses.push(`${c.name}: a key answered in ${large.key.toFixed(0)} ms (goal 100 ms)`);
+  for (const [key, what] of [['first', 'one of the first letters'], ['key', 'the last key'], ['clear', 'clearing the field']])
+    if (large[key] > 100) misses.push(`${c.name}: ${what} answered in ${large[key].toFixed(0)} ms (goal 100 ms)`);
   if (large.core > 100) misses.push(`${c.name}: the core's search ${large.core.toFixed(0)} ms (goal 100 ms)`);
   if (large.rss !== undefined && small.rss > 0 && large.rss / small.rss > 1.3)
     misses.push(`${c.name}: memory ${(large.rss / small.rss).toFixed(2)}x (goal 1.3x)`);

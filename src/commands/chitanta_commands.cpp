@@ -58,6 +58,8 @@ ReceiptNumber number_from_series(db::Connection& conn, std::int64_t serie_id, st
     } else {
         out.numar = serie.numar_start >= 2 ? serie.numar_start : 1;
     }
+    // A series already at its last number gives it again: refused, never a second receipt with that number.
+    check_document_number(out.numar);
     conn.prepare("UPDATE serii_chitante SET numar_curent = ?1 WHERE id = ?2").bind_all(out.numar, serie.id).execute();
     out.serie = std::move(serie.serie);
     return out;
@@ -220,6 +222,7 @@ Chitanta create_chitanta(AppState& state, CreateChitanta data) {
         } else {
             number.serie = std::string(kSerieBanca);
             number.numar = plus_one(query_row_max_numar_banca(*db, data.firma_id));
+            check_document_number(number.numar);
         }
         db->prepare(
               "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, cui_platitor,\n"

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "commands/amount_limits.hpp"
+#include "commands/chitanta_commands.hpp"
 #include "commands/list_page.hpp"
 #include "commands/serie_commands.hpp"
 #include "services/text/unicode_text.hpp"
@@ -57,6 +58,26 @@ std::string today_local_date() {
 
 // Negation that never yields -0, so a reversed zero amount reads 0 rather than -0.
 double negated(double x) { return x == 0.0 ? 0.0 : -x; }
+
+struct PayingReceipt {
+    std::string label;
+    std::string moneda;
+};
+
+// The oldest active receipt paying the invoice (by an allocation or as the invoice it was issued for) whose
+// currency is not `moneda`. Caller holds the lock.
+std::optional<PayingReceipt> receipt_paying_in_other_currency(db::Connection& conn, const Invoice& invoice,
+                                                              const std::string& moneda) {
+    std::string sql(CHITANTA_SELECT);
+    sql += kReceiptsPayingInvoiceWhere;
+    auto stmt = conn.prepare(sql);
+    stmt.bind_all(invoice.firma_id, invoice.id);
+    while (stmt.step()) {
+        const Chitanta c = map_chitanta_row(stmt);
+        if (c.moneda != moneda) return PayingReceipt{c.serie + "-" + std::to_string(c.numar), c.moneda};
+    }
+    return std::nullopt;
+}
 
 constexpr std::string_view kInsertInvoice =
     "INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, data_scadenta, moneda,\n"
@@ -149,6 +170,12 @@ const std::string& invoice_lines_sql() {
 }
 
 }  // namespace
+
+std::string invoice_currency_change_message(std::string_view new_currency, std::string_view receipt_label,
+                                            std::string_view receipt_currency) {
+    return "Moneda facturii nu poate fi schimbată în " + std::string(new_currency) + ": chitanța " +
+           std::string(receipt_label) + " o plătește în " + std::string(receipt_currency) + ".";
+}
 
 Invoice map_invoice_row(const db::Statement& row) { return map_invoice<std::string>(row); }
 InvoiceView map_invoice_row_view(const db::Statement& row) { return map_invoice<std::string_view>(row); }
@@ -489,7 +516,13 @@ Invoice update_invoice(AppState& state, std::int64_t id, UpdateInvoice data) {
     auto db = state.db->lock();
     const Invoice cur = get_invoice_by_id(*db, id);
     // An invoice stored without its customer (an import, an older version) can be saved again once one is chosen.
+    if (cur.stornata != 0) throw AppError::custom(std::string(kReversedInvoiceEditMessage));
     if (!data.partener_id && !cur.partener_id) throw AppError::custom(std::string(kMissingClientMessage));
+    // A receipt stored before this rule in another currency leaves the invoice editable while its currency stays.
+    if (data.moneda && *data.moneda != cur.moneda) {
+        if (const auto other = receipt_paying_in_other_currency(*db, cur, *data.moneda))
+            throw AppError::custom(invoice_currency_change_message(*data.moneda, other->label, other->moneda));
+    }
 
     std::optional<std::vector<InvoiceLine>> lines;
     InvoiceTotals totals{cur.total_fara_tva, cur.total_tva, cur.total};

@@ -63,6 +63,16 @@ inline constexpr std::string_view kNegativeLineMessage =
 inline constexpr std::string_view kMissingClientMessage =
     "O factură nu poate fi emisă fără client. Alegeți clientul facturii.";
 
+// An invoice that has its reversal is final: the reversal mirrors its amounts, so an edit would leave the two
+// disagreeing.
+inline constexpr std::string_view kReversedInvoiceEditMessage =
+    "Factura a fost stornată și nu mai poate fi modificată.";
+
+// An invoice paid by active receipts keeps their currency: a receipt's amount counted in another currency is a
+// wrong balance. "Moneda facturii nu poate fi schimbată în EUR: chitanța CH-1 o plătește în RON."
+std::string invoice_currency_change_message(std::string_view new_currency, std::string_view receipt_label,
+                                            std::string_view receipt_currency);
+
 // Defaults of a stored line whose optional texts were not sent.
 inline constexpr std::string_view kDefaultUm = "BUC";
 inline constexpr std::string_view kDefaultUmUbl = "H87";

@@ -302,6 +302,11 @@ Invoice create_factura_din_proforma(AppState& state, std::int64_t proforma_id, s
         if (proforma.anulata != 0) throw AppError::custom(std::string(kProformaAnulataMessage));
         if (!proforma.partener_id) throw AppError::custom(std::string(kProformaFaraClientMessage));
         const std::vector<ProformaLine> lines = get_linii_proforma(*db, proforma_id);
+        // A proforma may offer a discount as a negative line; an invoice may not hold one, and an invoice made with
+        // it could never be saved again from its editor.
+        for (const auto& l : lines) {
+            if (l.cantitate < 0 || l.pret_unitar < 0) throw AppError::custom(std::string(kNegativeLineMessage));
+        }
 
         std::string note = std::string(kNotaDinProforma) + proforma.seria + "-" + std::to_string(proforma.numar);
         if (proforma.observatii) note += " | " + *proforma.observatii;

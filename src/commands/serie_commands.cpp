@@ -1,5 +1,6 @@
 #include "commands/serie_commands.hpp"
 
+#include "commands/amount_limits.hpp"
 #include "services/text/unicode_text.hpp"
 
 namespace quorvane {
@@ -82,6 +83,8 @@ std::vector<Serie> list_serii(AppState& state, const SerieKind& kind, std::int64
 Serie create_serie(AppState& state, const SerieKind& kind, std::int64_t firma_id, const std::string& serie,
                    OptInt numar_start) {
     check_series_length(serie);
+    // A series that starts at the last number could issue one document and then none.
+    if (numar_start) check_document_number(*numar_start);
     const std::string sql =
         concat({"INSERT INTO ", kind.series_table, " (firma_id, serie, numar_start) VALUES (?1, ?2, ?3)"});
     auto db = state.db->lock();

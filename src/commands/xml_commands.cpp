@@ -78,6 +78,9 @@ std::string generate_xml(AppState& state, std::int64_t id) {
     return db::with_transaction(*db, [&] {
         db->prepare("UPDATE facturi SET xml_path = xml_path WHERE id = ?1").bind(1, id).execute();
         Invoice invoice = get_invoice_by_id(*db, id);
+        // An imported invoice is stored without its customer until one is chosen; an e-invoice with an empty buyer
+        // is one the tax authority refuses.
+        if (!invoice.partener_id) throw AppError::custom(std::string(kMissingClientMessage));
         std::vector<InvoiceLine> lines = get_invoice_lines(*db, id);
         Company company = get_company_by_id(*db, invoice.firma_id);
         std::optional<Partner> partner;

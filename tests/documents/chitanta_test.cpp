@@ -60,6 +60,8 @@ constexpr const char* kSeries =
 constexpr const char* kSeriesCounters = "0,0,0,0,0,5,NULL,0";
 constexpr const char* kNoSeries = "Selectează o serie de chitanțe sau alege plata prin bancă.";
 constexpr const char* kNoSuchSeries = "Not found: Seria selectată nu există";
+constexpr const char* kLastNumber =
+    "Numărul 9223372036854775807 nu poate fi folosit: niciun număr nu l-ar mai putea urma în serie.";
 
 const NumberingCase kNumberingCases[] = {
     {"NewSeriesStartsAtOne", kSeries, 1, std::nullopt, "CH", 1, nullptr, "1,0,0,0,0,5,NULL,0"},
@@ -84,6 +86,18 @@ const NumberingCase kNumberingCases[] = {
      " (1, 'BANCA', 1, '2025-01-01', 'X', 1), (1, 'BANCA', 2, '2025-01-01', 'X', 1);"
      "DELETE FROM chitante WHERE numar = 2;",
      std::nullopt, "transfer", "BANCA", 2, nullptr, ""},
+    // No number follows the last one: a series or the bank numbering that reached the one before it refuses the next
+    // receipt rather than give that number twice.
+    {"SeriesAtTheNumberBeforeTheLast",
+     "INSERT INTO serii_chitante (id, firma_id, serie, numar_curent) VALUES (1, 1, 'CH', 9223372036854775806);", 1,
+     std::nullopt, nullptr, 0, kLastNumber, "9223372036854775806"},
+    {"SeriesStartingAtTheLast",
+     "INSERT INTO serii_chitante (id, firma_id, serie, numar_start) VALUES (1, 1, 'CH', 9223372036854775807);", 1,
+     std::nullopt, nullptr, 0, kLastNumber, "0"},
+    {"BankAtTheNumberBeforeTheLast",
+     "INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma) VALUES"
+     " (1, 'BANCA', 9223372036854775806, '2025-01-01', 'X', 1);",
+     std::nullopt, "OP", nullptr, 0, kLastNumber, ""},
     {"NoSeriesCash", kSeries, std::nullopt, "numerar", nullptr, 0, kNoSeries, kSeriesCounters},
     {"NoSeriesNoMode", kSeries, std::nullopt, std::nullopt, nullptr, 0, kNoSeries, kSeriesCounters},
     {"NoSeriesCard", kSeries, std::nullopt, "card", nullptr, 0, kNoSeries, kSeriesCounters},

@@ -227,6 +227,35 @@ TEST_F(ProformaInvoiceTest, AProformaWithoutClientIsNotInvoiced) {
     EXPECT_EQ(all_tables(), before);
 }
 
+// The invoice's own rule on lines holds at the conversion: a proforma may carry a negative line (a discount), the
+// invoice made from it may not, since its editor could never save it again.
+TEST_F(ProformaInvoiceTest, ALineAnInvoiceRefusesStopsTheConversion) {
+    const std::string refused = "Cantitatea și prețul unitar nu pot fi negative pe o factură normală.";
+    app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'FA', 4)");
+    struct Case {
+        const char* name;
+        Json lines;
+        std::string error;  // empty: converted
+    };
+    const Case cases[] = {
+        {"negative quantity", Json::array({proforma_line("A", 2, 10), proforma_line("Retur", -1, 10)}), refused},
+        {"negative price", Json::array({proforma_line("Reducere", 1, -5)}), refused},
+        {"zero quantity and price", Json::array({proforma_line("Gratuit", 0, 0), proforma_line("A", 1, 10)}), ""},
+    };
+    std::int64_t numar = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t pid = proforma(proforma_json(1, "PF", numar++, c.lines));
+        const std::string before = all_tables();
+        if (c.error.empty()) {
+            EXPECT_EQ(convert(pid, "FA", 5)["total"].get<double>(), 12.1);
+        } else {
+            EXPECT_EQ(convert_err(pid, "FA", 5), c.error);
+            EXPECT_EQ(all_tables(), before);
+        }
+    }
+}
+
 TEST_F(ProformaInvoiceTest, FailureAtALineLeavesNoInvoice) {
     const std::int64_t pid =
         proforma(proforma_json(1, "PF", 1, Json::array({proforma_line("A", 1, 10), proforma_line("B", 1, 20)})));

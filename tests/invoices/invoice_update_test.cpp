@@ -1,6 +1,8 @@
 // update_invoice: the merge of given keys over stored values, line replacement with recomputed totals,
 // refusals and the all-or-nothing write.
 
+#include <functional>
+
 #include "invoice_fixture.hpp"
 
 namespace quorvane::test {
@@ -157,16 +159,80 @@ TEST_F(UpdateTest, FailingLineInsertRestoresTheOldLines) {
 
 TEST_F(UpdateTest, StateMarksSubmissionAndSeriesAreLeftAlone) {
     app.exec("INSERT INTO serii_facturi (firma_id, serie, numar_curent) VALUES (1, 'A', 1), (1, 'Z', 0)");
-    app.exec(
-        "UPDATE facturi SET anulata = 1, stornata = 1, status_depunere = 'depusa', xml_path = 'x.xml' WHERE id = " +
-        std::to_string(id));
+    app.exec("UPDATE facturi SET anulata = 1, status_depunere = 'depusa', xml_path = 'x.xml' WHERE id = " +
+             std::to_string(id));
     auto answer = update({{"seria", "NOUA"}, {"linii", Json::array({line_json("x", 1, 1)})}});
     EXPECT_EQ(answer["seria"], "NOUA");
     EXPECT_EQ(answer["anulata"], 1);
-    EXPECT_EQ(answer["stornata"], 1);
     EXPECT_EQ(answer["status_depunere"], "depusa");
     EXPECT_EQ(answer["xml_path"], "x.xml");
     EXPECT_EQ(app.scalar("SELECT group_concat(numar_curent) FROM serii_facturi"), "1,0");
+}
+
+// A paid invoice keeps the currency its receipts paid in; the receipts that pay it are the active ones, by an
+// allocation or as the invoice they were issued for.
+TEST_F(InvoiceTest, ACurrencyChangeIsRefusedWhileAnActiveReceiptPaysInAnother) {
+    const std::string refused = "Moneda facturii nu poate fi schimbată în EUR: chitanța CH-1 o plătește în RON.";
+    struct Case {
+        const char* name;
+        std::function<void(std::int64_t)> pay;
+        Json data;
+        std::string error;  // empty: the change is stored
+    };
+    const Case cases[] = {
+        {"allocation, to EUR", [&](std::int64_t f) { receipt(f, 121); }, {{"moneda", "EUR"}}, refused},
+        {"allocation, to EUR with new lines",
+         [&](std::int64_t f) { receipt(f, 121); },
+         {{"moneda", "EUR"}, {"linii", Json::array({line_json("Servicii", 1, 50)})}},
+         refused},
+        {"issued for it without an allocation",
+         [&](std::int64_t f) {
+             app.exec(
+                 "INSERT INTO chitante (firma_id, factura_id, serie, numar, data_emitere, platitor, suma) "
+                 "VALUES (1, " +
+                 std::to_string(f) + ", 'CH', 1, '2025-03-02', 'Client', 121)");
+         },
+         {{"moneda", "EUR"}},
+         refused},
+        {"cancelled receipt", [&](std::int64_t f) { receipt(f, 121, "anulata"); }, {{"moneda", "EUR"}}, ""},
+        {"same currency sent again", [&](std::int64_t f) { receipt(f, 121); }, {{"moneda", "RON"}}, ""},
+        {"other fields of a paid invoice",
+         [&](std::int64_t f) { receipt(f, 121); },
+         {{"observatii", "Plătită"}, {"linii", Json::array({line_json("Servicii", 1, 100)})}},
+         ""},
+        {"no receipt", [](std::int64_t) {}, {{"moneda", "EUR"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.exec("DELETE FROM incasari_facturi; DELETE FROM chitante; DELETE FROM linii_factura; DELETE FROM facturi");
+        const auto f = create(invoice_json(1, "F", 1, Json::array({line_json("Servicii", 1, 100)})))["id"];
+        c.pay(f.get<std::int64_t>());
+        const Json before = ok("get_invoice", {{"id", f}});
+        if (c.error.empty()) {
+            auto answer = ok("update_invoice", {{"id", f}, {"data", c.data}});
+            if (c.data.contains("moneda")) {
+                EXPECT_EQ(answer["moneda"], c.data["moneda"]);
+            }
+        } else {
+            EXPECT_EQ(err("update_invoice", {{"id", f}, {"data", c.data}}), c.error);
+            EXPECT_EQ(ok("get_invoice", {{"id", f}}), before);
+        }
+    }
+}
+
+// An original whose reversal exists is final: the reversal mirrors its amounts. Its reversal is not reversed again.
+TEST_F(InvoiceTest, AReversedInvoiceIsNotEdited) {
+    const auto f = create(invoice_json(1, "F", 1, Json::array({line_json("Servicii", 1, 100)})))["id"];
+    const auto storno = ok("stornare_factura", {{"id", f}});
+    const Json before = ok("get_invoice", {{"id", f}});
+    for (const Json& data :
+         {Json{{"observatii", "x"}}, Json{{"linii", Json::array({line_json("Alta", 2, 100)})}}, Json::object()}) {
+        EXPECT_EQ(err("update_invoice", {{"id", f}, {"data", data}}),
+                  "Factura a fost stornată și nu mai poate fi modificată.")
+            << data.dump();
+    }
+    EXPECT_EQ(ok("get_invoice", {{"id", f}}), before);
+    EXPECT_EQ(ok("get_invoice", {{"id", storno["id"]}})["invoice"]["total"].get<double>(), -121.0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The twelve series commands: one suite run for each document kind.
 
+#include <limits>
+
 #include "commands/serie_commands.hpp"
 #include "invoice_fixture.hpp"
 
@@ -13,6 +15,7 @@ struct Kind {
     const char* remove;
     const char* set_default;
     const char* table;
+    const char* document_table;
     // Inserts a document of the kind: company, series text, number.
     std::string (*document)(int firma, const std::string& text, int numar);
 };
@@ -32,11 +35,11 @@ std::string receipt_doc(int f, const std::string& s, int n) {
 
 const Kind kKinds[] = {
     {"invoices", "list_serii_facturi", "create_serie_factura", "delete_serie_factura", "set_serie_factura_implicita",
-     "serii_facturi", invoice_doc},
+     "serii_facturi", "facturi", invoice_doc},
     {"proformas", "list_serii_proforme", "create_serie_proforma", "delete_serie_proforma",
-     "set_serie_proforma_implicita", "serii_proforme", proforma_doc},
+     "set_serie_proforma_implicita", "serii_proforme", "proforme", proforma_doc},
     {"receipts", "list_serii_chitante", "create_serie_chitanta", "delete_serie_chitanta", "set_serie_implicita",
-     "serii_chitante", receipt_doc},
+     "serii_chitante", "chitante", receipt_doc},
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
@@ -189,6 +192,52 @@ TEST_P(SerieTest, DeletingASeriesKeepsItsDocumentsAndTheirNumbersCount) {
     auto again = make("D");
     EXPECT_EQ(again["numar_curent"], 0);
     EXPECT_EQ(list()[0]["numar_curent"], 3);
+}
+
+// Each kind issues a document through its series the way its screen does: invoices and proformas ask for the
+// number the series proposes (its start before the first document), receipts name the series.
+Json issue(TestApp& app, const Kind& kind, const Json& serie, std::int64_t numar) {
+    const std::string name = kind.name;
+    Json request;
+    if (name == "receipts") {
+        request = {{"data",
+                    {{"firma_id", 1},
+                     {"serie_id", serie["id"]},
+                     {"data_emitere", "2025-03-02"},
+                     {"platitor", "Client"},
+                     {"suma", 10}}}};
+    } else {
+        request = {{"data", invoice_json(1, serie["serie"], numar, Json::array({line_json("L", 1, 10)}))}};
+    }
+    const char* command = name == "receipts"   ? "create_chitanta"
+                          : name == "invoices" ? "create_invoice"
+                                               : "create_proforma";
+    // An answer or, for a refusal, its text.
+    return Json::parse(app.call(command, request.dump()).second);
+}
+
+// A series may neither start at nor reach a number no next one can follow: the start is refused when the series is
+// made, and the document that would take the last number is refused, never given a number already used.
+TEST_P(SerieTest, NoSeriesStartsAtOrIssuesTheLastNumber) {
+    const std::string last =
+        "Numărul 9223372036854775807 nu poate fi folosit: niciun număr nu l-ar mai putea urma în serie.";
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(err(k().create, {{"firmaId", 1}, {"serie", "Z"}, {"numarStart", max}}), last);
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + k().table), 0);
+
+    const Json serie = make("Z", max - 1);
+    const std::string documents =
+        std::string("SELECT COUNT(*) || ':' || COALESCE(MAX(numar), 0) FROM ") + k().document_table;
+    EXPECT_EQ(issue(app, k(), serie, max - 1)["numar"], max - 1);
+    const std::string after_first = app.scalar(documents);
+    EXPECT_EQ(after_first, "1:" + std::to_string(max - 1));
+    const std::string counter = app.scalar(std::string("SELECT numar_curent FROM ") + k().table);
+    // The screen proposes the next number after the first document; the core refuses whatever is asked for.
+    for (std::int64_t asked : {max - 1, std::int64_t{1}}) {
+        EXPECT_EQ(issue(app, k(), serie, asked), Json(last)) << asked;
+        EXPECT_EQ(app.scalar(documents), after_first);
+        EXPECT_EQ(app.scalar(std::string("SELECT numar_curent FROM ") + k().table), counter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SerieTest, ::testing::ValuesIn(kKinds),

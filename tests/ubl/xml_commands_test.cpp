@@ -265,7 +265,7 @@ TEST_F(GenerateXml, RefusalsWriteNothingAndKeepTheStoredPath) {
         "PRAGMA foreign_keys = OFF; UPDATE facturi SET partener_id = 4242; PRAGMA foreign_keys = ON;");
     EXPECT_EQ(generate_err(inv), "Database error: Query returned no rows");
     app.exec(
-        "PRAGMA foreign_keys = OFF; UPDATE facturi SET partener_id = NULL, firma_id = 4242;"
+        "PRAGMA foreign_keys = OFF; UPDATE facturi SET firma_id = 4242;"
         "PRAGMA foreign_keys = ON;");
     EXPECT_EQ(generate_err(inv), "Database error: Query returned no rows");
 
@@ -402,8 +402,14 @@ TEST_F(GenerateXml, ImportedInvoicesAddUpAsTypedOnesAndPassTheJudge) {
         ASSERT_EQ(stored.size(), 1u) << name;
         ids.push_back(stored[0]["id"].get<std::int64_t>());
     }
-    // Imports carry no customer; the e-invoice needs one.
-    app.exec("UPDATE facturi SET partener_id = " + std::to_string(client));
+    // Imports carry no customer, and no e-invoice is written until the editor gives them one.
+    const std::vector<std::int64_t> imported(ids.begin() + 1, ids.end());
+    for (auto id : imported) {
+        EXPECT_EQ(generate_err(id), "O factură nu poate fi emisă fără client. Alegeți clientul facturii.");
+        EXPECT_EQ(stored_path(id), "NULL");
+    }
+    EXPECT_FALSE(fs::exists(xml_dir(firma)));
+    for (auto id : imported) app.ok("update_invoice", Json{{"id", id}, {"data", {{"partener_id", client}}}}.dump());
 
     const Json expected = app.ok("get_invoice", Json{{"id", typed}}.dump());
     for (auto id : ids) {

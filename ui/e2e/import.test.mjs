@@ -3,14 +3,19 @@
 // with Romanian settings write it is read as meant, and a file with a row that cannot be imported as written
 // stores nothing and says which row.
 import assert from 'node:assert/strict';
-import { existsSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, COMPANY_CUI, literal, startWithCompany, ublInvoice, WAIT } from './einvoicing.mjs';
+import { By, COMPANY_CUI, ipc, literal, startWithCompany, ublInvoice, WAIT } from './einvoicing.mjs';
 
 // SheetJS, installed with the fixture tools, writes the test workbooks.
 const SHEETJS = join(import.meta.dirname, '..', '..', 'tools', 'fixtures', 'node_modules', 'xlsx');
+
+// The offline e-invoice checks beside the repository (../shared), unless given elsewhere.
+const VALIDATE_UBL =
+  process.env.VALIDATE_UBL ?? resolve(import.meta.dirname, '..', '..', '..', 'shared', 'judges', 'validate-ubl');
 
 const button = (label) => By.xpath(`//button[normalize-space(.)=${literal(label)}]`);
 
@@ -144,6 +149,97 @@ describe('import screen', () => {
     await screen.waitForMessage('Eroare import: Rândul 3, coloana cantitate: „doi” nu este un număr.');
     assert.equal(await (await screen.find(By.css('[role="status"]'))).getAttribute('data-tone'), 'red');
     assert.equal(await storedCount(), before + 2);
+  });
+
+  // A sheet names no customer: the invoice is stored without one, shown as needing it, and gives no e-invoice until
+  // the editor gives it one; then its e-invoice passes the offline check.
+  test('an imported invoice needs its client before its e-invoice, then passes the offline check', async (t) => {
+    const { screen, profile, firmaId } = ctx;
+    await screen.go('/import');
+    await screen.waitForText('Import facturi', 'h1');
+    const csv = join(profile.dir, 'fara-client.csv');
+    writeFileSync(
+      csv,
+      'seria,numar,data_emitere,data_scadenta,denumire_produs,um,cantitate,pret_unitar,cota_tva\n' +
+        'NC,1,2026-10-08,2026-11-07,Servicii,BUC,1,100,21\n',
+    );
+    profile.scriptDialogs([{ op: 'dialog:open', answer: csv }]);
+    await screen.click(button('Selectează fișier CSV/Excel'));
+    await screen.waitForMessage('Importate 1 factură cu succes.');
+    const stored = await screen.invoke('list_invoices', { firmaId });
+    const { id } = stored.find((i) => i.seria === 'NC' && i.numar === 1);
+    const refusal = 'O factură nu poate fi emisă fără client. Alegeți clientul facturii.';
+
+    // Screens draw their rows again as their data arrives: texts are read, and clicks made, on the element found afresh.
+    const textOf = (css) =>
+      screen.driver.executeScript(`return document.querySelector(arguments[0])?.textContent ?? null;`, css);
+    const clickAfresh = (locator) =>
+      screen.driver.wait(
+        () =>
+          screen.click(locator).then(
+            () => true,
+            (e) => (e.name === 'StaleElementReferenceError' ? false : Promise.reject(e)),
+          ),
+        WAIT,
+      );
+
+    // The list names what it lacks and leads to the editor.
+    await screen.navigate('Facturare', 'Facturi');
+    const needs = `[data-testid="invoice-row-${id}"] [data-testid="needs-client"]`;
+    await screen.driver.wait(async () => (await textOf(needs)) === 'Fără client — alegeți-l', WAIT, 'the list');
+    assert.equal(
+      await screen.driver.executeScript(`return document.querySelector(arguments[0]).getAttribute('href');`, needs),
+      `/factura/${id}/editare`,
+    );
+
+    // The detail's "Generare XML" is refused with the editor's own words, and writes nothing.
+    await screen.go(`/factura/${id}`);
+    await screen.driver.wait(async () => (await textOf('main h1')) === 'Factură NC1', WAIT, 'the detail');
+    await screen.driver.wait(
+      async () =>
+        (await textOf('[data-testid="needs-client"]'))?.startsWith(
+          'Factura nu are client. Alegeți clientul în editor înainte de a genera XML-ul.',
+        ),
+      WAIT,
+      'the hint on the detail',
+    );
+    await clickAfresh(button('Generare XML'));
+    await screen.driver.wait(
+      async () => (await textOf('[data-testid="detail-message"] span')) === `Eroare generare XML: ${refusal}`,
+      WAIT,
+      'the refusal on the detail',
+    );
+    const ipcRefusal = await ipc(screen.driver, 'invoke', 'generate_xml', { id });
+    assert.deepEqual(ipcRefusal, { ok: false, error: refusal });
+    assert.equal((await screen.invoke('get_invoice', { id })).invoice.xml_path, null);
+
+    // The hint's link opens the editor, where the client is chosen; the save writes and checks the e-invoice.
+    await clickAfresh(By.xpath(`//*[@data-testid="needs-client"]//a[normalize-space(.)='Alegeți clientul']`));
+    await screen.driver.wait(async () => (await textOf('main h1')) === 'Editare factura', WAIT, 'the editor');
+    await screen.driver.wait(
+      async () => (await screen.value(By.id('factura-numar'))) === '1',
+      WAIT,
+      'the stored invoice',
+    );
+    await screen.type(By.id('factura-client'), 'beta');
+    await clickAfresh(By.xpath(`//ul[@role='listbox']/li[starts-with(normalize-space(.), 'BETA CONSULT SRL')]`));
+    await clickAfresh(button('Salvează modificările'));
+    await screen.driver.wait(
+      async () => new URL(await screen.driver.getCurrentUrl()).pathname === `/factura/${id}`,
+      WAIT,
+      'the detail after the save',
+    );
+    const { invoice } = await screen.invoke('get_invoice', { id });
+    assert.equal(invoice.partener_denumire, 'BETA CONSULT SRL');
+    assert.ok(invoice.xml_path, 'the e-invoice is written once the client is chosen');
+    assert.deepEqual(await screen.driver.findElements(By.css('[data-testid="needs-client"]')), []);
+    if (!existsSync(VALIDATE_UBL)) {
+      t.skip(`the offline UBL checker is absent (${VALIDATE_UBL})`);
+      return;
+    }
+    const checked = mkdtempSync(join(profile.dir, 'ubl-'));
+    copyFileSync(invoice.xml_path, join(checked, 'factura.xml'));
+    execFileSync(VALIDATE_UBL, [checked], { encoding: 'utf8' });
   });
 
   // A workbook of two kilobytes whose one cell lies on the sheet's last row: one row, named, not a million lines;

@@ -260,6 +260,72 @@ describe('writing, printing and collecting an invoice', () => {
   });
 });
 
+describe('an invoice that receipts pay', () => {
+  const profile = new Profile();
+  let fakes;
+  let app;
+  let screen;
+  let firma;
+  let partner;
+
+  before(async () => {
+    ({ fakes, app, firma, partner } = await startWithInvoicingCompany(profile, 'Gama Plăți SRL'));
+    screen = new EditorScreen(app.driver);
+  });
+
+  after(async () => {
+    await app?.stop();
+    await fakes?.stop();
+    profile.remove();
+  });
+
+  test('keeps the currency its receipt paid in: the editor says which receipt, and nothing changes', async () => {
+    const { driver } = app;
+    const invoice = await command(driver, 'create_invoice', {
+      data: {
+        firma_id: firma.id,
+        partener_id: partner.id,
+        seria: 'FCT',
+        numar: 1,
+        data_emitere: '2026-12-01',
+        linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: 100, cota_tva: '21' }],
+      },
+    });
+    const serie = await command(driver, 'create_serie_chitanta', { firmaId: firma.id, serie: 'CH', numarStart: 1 });
+    const paid = await command(driver, 'create_chitanta', {
+      data: {
+        firma_id: firma.id,
+        factura_id: invoice.id,
+        serie_id: serie.id,
+        data_emitere: '2026-12-02',
+        platitor: 'Beta Trade SRL',
+        suma: 121,
+        moneda: 'RON',
+        alocari: [{ factura_id: invoice.id, suma_alocata: 121 }],
+      },
+    });
+    const refusal = `Moneda facturii nu poate fi schimbată în EUR: chitanța ${paid.serie}-${paid.numar} o plătește în RON.`;
+
+    await reload(driver);
+    await driver.wait(until.elementLocated(By.css('[data-testid="app-layout"]')), WAIT);
+    await screen.go(`/factura/${invoice.id}/editare`);
+    await screen.heading('Editare factura');
+    await driver.wait(async () => (await screen.value(By.id('factura-numar'))) === '1', WAIT, 'the stored invoice');
+    await new Select(await screen.visible(By.id('factura-moneda'))).selectByValue('EUR');
+    await screen.click(byText('button', 'Salvează modificările'));
+    const alert = await screen.visible(By.css('main [role="alert"]'));
+    await driver.wait(async () => (await alert.getText()) === refusal, WAIT, 'the refusal in the editor');
+    assert.match(new URL(await driver.getCurrentUrl()).pathname, /\/editare$/);
+
+    // Any other caller hears the same; the invoice stays in its currency and paid.
+    const direct = await ipc(driver, 'invoke', 'update_invoice', { id: invoice.id, data: { moneda: 'EUR' } });
+    assert.deepEqual(direct, { ok: false, error: refusal });
+    const { invoice: kept } = await command(driver, 'get_invoice', { id: invoice.id });
+    assert.equal(kept.moneda, 'RON');
+    assert.equal(kept.suma_incasata, 121);
+  });
+});
+
 describe('a company that is not a VAT payer', () => {
   const profile = new Profile();
   let fakes;

@@ -60,6 +60,8 @@ describe('what a row offers', () => {
       true,
       ['generate', 'status', 'edit', 'delete'],
     ],
+    ['reversed original', { stornata: 1 }, true, ['generate', 'delete']],
+    ['reversal', { storno_ref_id: 3, total: -121 }, true, ['generate', 'delete']],
   ];
   it.each(cases)('%s', (_name, fields, transmit, entries) => {
     const inv = invoice(fields);

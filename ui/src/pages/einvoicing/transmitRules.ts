@@ -42,6 +42,10 @@ export function transmitMenuEntries(invoice: Invoice): TransmitMenuEntry[] {
   if (!locked && invoice.xml_path) entries.push('validate');
   if (offersUpload(invoice)) entries.push('upload');
   if (invoice.index_incarcare) entries.push('status');
-  if (!locked) entries.push('edit', 'delete');
+  if (!locked) {
+    // As in the invoice list: a reversal, or an original its reversal mirrors, is not edited.
+    if (rowFlags(invoice).editable) entries.push('edit');
+    entries.push('delete');
+  }
   return entries;
 }

@@ -187,13 +187,12 @@ export function InvoiceActionBar({
           {checkStatus.isPending ? 'Se verifică...' : 'Verificare stare'}
         </button>
       )}
-      {/* A reversal invoice holds negative lines that no save accepts, and no receipt pays a negative total. */}
-      {!flags.locked && !flags.stornoDocument && (
+      {flags.editable && (
         <Link to={`/factura/${invoice.id}/editare`} className={secondaryButton}>
           Editare
         </Link>
       )}
-      {!flags.fullyPaid && !flags.stornoDocument && (
+      {flags.receiptPossible && (
         <button type="button" className={secondaryButton} onClick={onIssueReceipt}>
           Emite chitanță
         </button>

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Chitanta, Invoice, InvoiceLine } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
@@ -7,7 +7,9 @@ import { formatNumberRo } from '../../lib/numbers';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { wrapAnywhere } from '../../lib/controls';
 import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
+import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
 import type { InvoiceFlags } from './detailRules';
+import { NEEDS_CLIENT_HINT } from './listRules';
 
 // The invoice detail's read-only parts: its title, its cards and the small pieces they are built of.
 
@@ -70,7 +72,8 @@ export function InvoiceDetailHeader({ invoice, cancelled }: { invoice: Invoice; 
 }
 
 /** The invoice's own facts: number, days, client, currency, remarks and, once cancelled, why and when. */
-export function InvoiceFactsCard({ invoice, cancelled }: { invoice: Invoice; cancelled: boolean }) {
+export function InvoiceFactsCard({ invoice, flags }: { invoice: Invoice; flags: InvoiceFlags }) {
+  const { cancelled } = flags;
   return (
     <Card title="Detalii factură" className="lg:col-span-2">
       <dl className="grid grid-cols-2 gap-x-4 gap-y-2 text-sm">
@@ -81,7 +84,16 @@ export function InvoiceFactsCard({ invoice, cancelled }: { invoice: Invoice; can
         <Field label="Data emiterii">{formatDateRo(invoice.data_emitere)}</Field>
         <Field label="Data scadenței">{formatDateRo(invoice.data_scadenta)}</Field>
         <Field label="Client" tone={wrapAnywhere}>
-          {invoice.partener_denumire || '-'}
+          {flags.needsClient && flags.editable ? (
+            <span data-testid="needs-client" className="text-amber-700">
+              {NEEDS_CLIENT_HINT}{' '}
+              <Link to={`/factura/${invoice.id}/editare`} className="font-medium underline">
+                Alegeți clientul
+              </Link>
+            </span>
+          ) : (
+            invoice.partener_denumire || '-'
+          )}
         </Field>
         <Field label="Monedă">{invoice.moneda}</Field>
         {invoice.observatii && (
@@ -184,38 +196,48 @@ export function InvoiceLinesCard({
   currency: string;
   vatShown: boolean;
 }) {
+  const box = useRef<HTMLDivElement>(null);
   if (lines.length === 0) return null;
   const money = (amount: number) => formatMoney(amount, currency);
+  // An invoice of hundreds of lines draws only those in its box: drawing them all held the window for a third of a
+  // second before it showed anything.
   return (
     <Card title={`Linii factură (${lines.length})`}>
-      <table className="w-full text-sm" data-testid="invoice-lines">
-        <thead>
-          <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
-            <th className="px-2 py-1">#</th>
-            <th className="px-2 py-1">Denumire</th>
-            <th className="px-2 py-1 text-right">Cant.</th>
-            <th className="px-2 py-1">UM</th>
-            <th className="px-2 py-1 text-right">Preț unitar</th>
-            {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
-            <th className="px-2 py-1 text-right">Valoare</th>
-            {vatShown && <th className="px-2 py-1 text-right">TVA linie</th>}
-          </tr>
-        </thead>
-        <tbody>
-          {lines.map((l, i) => (
-            <tr key={l.id} className="border-b border-gray-100">
-              <td className="px-2 py-1">{i + 1}</td>
-              <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
-              <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
-              <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.um}</td>
-              <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
-              {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
-              <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
-              {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
+      <div ref={box} style={LIST_BOX_STYLE} className="overflow-auto">
+        <table className="w-full text-sm" data-testid="invoice-lines">
+          <thead className="sticky top-0 z-10 bg-white">
+            <tr className="border-b border-gray-200 text-left text-xs text-gray-600">
+              <th className="px-2 py-1">#</th>
+              <th className="px-2 py-1">Denumire</th>
+              <th className="px-2 py-1 text-right">Cant.</th>
+              <th className="px-2 py-1">UM</th>
+              <th className="px-2 py-1 text-right">Preț unitar</th>
+              {vatShown && <th className="px-2 py-1 text-right">TVA</th>}
+              <th className="px-2 py-1 text-right">Valoare</th>
+              {vatShown && <th className="px-2 py-1 text-right">TVA linie</th>}
             </tr>
-          ))}
-        </tbody>
-      </table>
+          </thead>
+          <tbody>
+            <VirtualBody
+              box={box}
+              items={lines}
+              estimate={29}
+              render={(l, i, measure) => (
+                <tr key={l.id} ref={measure} className="border-b border-gray-100">
+                  <td className="px-2 py-1">{i + 1}</td>
+                  <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
+                  <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
+                  <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.um}</td>
+                  <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
+                  <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
+                  {vatShown && <td className="px-2 py-1 text-right">{money(l.valoare_tva)}</td>}
+                </tr>
+              )}
+            />
+          </tbody>
+        </table>
+      </div>
     </Card>
   );
 }

@@ -205,9 +205,37 @@ describe('invoice detail', () => {
         'Șterge',
       ],
     ],
+    [
+      'an original with its reversal is neither edited nor paid by a receipt',
+      { stornata: 1, xml_path: '/x.xml' },
+      [
+        'Transmite la ANAF',
+        'Generare XML',
+        'Validare XML',
+        'Upload ANAF',
+        'Vizualizare PDF',
+        'Descarcă PDF',
+        'Anulare',
+        'Șterge',
+      ],
+    ],
   ])('%s', async (_what, values, expected) => {
     await openDetail(values);
     expect(actions()).toEqual(expected);
+  });
+
+  it('an invoice imported without a client says so and leads to the editor to choose one', async () => {
+    await openDetail({ partener_id: null, partener_denumire: null });
+    const hint = screen.getByTestId('needs-client');
+    expect(hint.textContent).toContain('Factura nu are client. Alegeți clientul în editor înainte de a genera XML-ul.');
+    expect(within(hint).getByRole('link', { name: 'Alegeți clientul' }).getAttribute('href')).toBe(
+      '/factura/5/editare',
+    );
+  });
+
+  it('an invoice with its client shows the client, and no hint', async () => {
+    await openDetail({});
+    expect(screen.queryByTestId('needs-client')).toBeNull();
   });
 
   it('a cancelled invoice shows its mark, reason and the calendar day of the cancellation', async () => {
@@ -313,6 +341,33 @@ describe('invoice detail', () => {
       fireEvent.click(screen.getByRole('button', { name: 'Stornare' }));
     });
     await waitFor(() => expect(message()).toBe('Factură stornată. Storno: FCT13'));
+  });
+
+  it('a long invoice draws the lines in view, under a title that counts them all', async () => {
+    const lines = Array.from({ length: 500 }, (_, i) => ({
+      ...line,
+      id: i + 1,
+      nr_linie: i + 1,
+      denumire: `Linia ${i + 1}`,
+    }));
+    await openDetail(
+      {},
+      {
+        answers: {
+          get_invoice: () => ({ invoice: invoice({ id: 5, firma_id: 9, seria: 'FCT', numar: 12, total: 121 }), lines }),
+        },
+      },
+    );
+    const table = await screen.findByTestId('invoice-lines');
+    expect(screen.getByRole('heading', { name: 'Linii factură (500)' })).toBeTruthy();
+    const drawn = within(table)
+      .getAllByRole('row')
+      .filter((row) => within(row).queryAllByRole('cell').length > 0);
+    expect(drawn[0]?.textContent).toContain('Linia 1');
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(100);
+    // The rows left out still take their place, so the box scrolls to the last line.
+    expect(table.querySelector('tr[aria-hidden="true"]')).not.toBeNull();
   });
 
   it('reads in Romanian: VAT categories by name, decimal commas, one date format, a Romanian label', async () => {

@@ -203,7 +203,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
       />
 
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-3">
-        <InvoiceFactsCard invoice={invoice} cancelled={flags.cancelled} />
+        <InvoiceFactsCard invoice={invoice} flags={flags} />
         <InvoiceTotalsCard invoice={invoice} lines={lines} flags={flags} vatShown={vatShown} />
       </div>
 

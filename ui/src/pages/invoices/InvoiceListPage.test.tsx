@@ -185,6 +185,20 @@ describe('invoice list', () => {
     await waitFor(() => expect(cells(99)[6]).toBe('Storno'));
     expect(cells(1)[6]).toBe('Storno');
     expect(screen.getByText('Alfa Construct SRL — 2 facturi')).toBeTruthy();
+    // The original, now mirrored by its reversal, is offered neither an edit nor a receipt.
+    const entries = within(openMenu(1))
+      .getAllByRole('menuitem')
+      .map((e) => e.textContent);
+    expect(entries).not.toContain('Editare');
+    expect(entries).not.toContain('Emite chitanță');
+  });
+
+  it('shows an invoice imported without a client as needing one, leading to its editor', async () => {
+    await openList([issued, invoice({ id: 3, numar: 14, partener_id: null, partener_denumire: null })]);
+    const needs = await within(row(3)).findByTestId('needs-client');
+    expect(needs.textContent).toBe('Fără client — alegeți-l');
+    expect(needs.getAttribute('href')).toBe('/factura/3/editare');
+    expect(within(row(1)).queryByTestId('needs-client')).toBeNull();
   });
 
   it('proposes the unpaid remainder as the receipt and shows the invoice paid afterwards', async () => {

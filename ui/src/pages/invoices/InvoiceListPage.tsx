@@ -13,7 +13,7 @@ import {
   useValidateXml,
 } from '../../api/mutations';
 import { useInvoicePages, useReceiptSeries } from '../../api/queries';
-import type { Invoice } from '../../api/types';
+import type { Invoice, Serie } from '../../api/types';
 import { confirmAction } from '../../lib/confirm';
 import { confirmInvoiceDeletion } from './confirmDeletion';
 import { useReasonDialog } from '../../lib/ReasonDialog';
@@ -51,6 +51,9 @@ interface Message {
   kind: 'info' | 'error';
   text: string;
 }
+
+const CLOSED_FORM = emptyReceiptForm();
+const NO_SERIES: readonly Serie[] = [];
 
 const COLUMNS: { label: string; sort?: SortKey; className?: string }[] = [
   { label: 'Serie/Nr', sort: 'numar' },
@@ -111,6 +114,19 @@ export function InvoiceListPage() {
   const pages = useInvoicePages(company?.id, query, rows.start, rows.end);
   const matching = pages.countMatching ?? 0;
   useEffect(() => setCount(matching), [matching]);
+  // The rows' callbacks stay the same from one drawing to the next, so a row whose invoice did not change is not drawn
+  // again; they call the page's latest handlers.
+  const handlers = useRef<{
+    act: (action: MenuAction, inv: Invoice, index: number) => Promise<void>;
+    save: (inv: Invoice) => Promise<void>;
+    close: () => void;
+  } | null>(null);
+  const onRowAction = useCallback(
+    (action: MenuAction, inv: Invoice, index: number) => void handlers.current?.act(action, inv, index),
+    [],
+  );
+  const onRowSave = useCallback((inv: Invoice) => void handlers.current?.save(inv), []);
+  const onRowClose = useCallback(() => handlers.current?.close(), []);
 
   if (!company) {
     return (
@@ -235,6 +251,8 @@ export function InvoiceListPage() {
       fail('Eroare emitere chitanță: ', e);
     }
   };
+
+  handlers.current = { act, save: saveReceipt, close: () => void unsaved.leave(closeForm) };
 
   const setFilter = <K extends keyof ListFilters>(key: K, value: ListFilters[K]) =>
     setFilters((f) => ({ ...f, [key]: value }));
@@ -396,17 +414,19 @@ export function InvoiceListPage() {
                 <InvoiceRow
                   key={inv.id}
                   invoice={inv}
+                  index={index}
                   rowRef={rows.measureRow(index)}
                   formRowRef={formRowRef}
                   receiptFormOpen={receiptFor === inv.id}
-                  form={form}
-                  receiptSeries={receiptSeries.data ?? []}
-                  receiptSaving={createReceipt.isPending}
-                  onAction={(action, row) => void act(action, row, index)}
+                  // Only the open form's row follows what is typed in it.
+                  form={receiptFor === inv.id ? form : CLOSED_FORM}
+                  receiptSeries={receiptSeries.data ?? NO_SERIES}
+                  receiptSaving={receiptFor === inv.id && createReceipt.isPending}
+                  onAction={onRowAction}
                   onFormChange={setForm}
                   onFormInput={unsaved.onInput}
-                  onFormClose={() => void unsaved.leave(closeForm)}
-                  onFormSave={() => void saveReceipt(inv)}
+                  onFormClose={onRowClose}
+                  onFormSave={onRowSave}
                 />
               );
             })}

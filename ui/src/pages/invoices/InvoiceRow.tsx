@@ -1,6 +1,6 @@
 import { DateField } from '../../lib/DateField';
 import { NumberField } from '../../lib/NumberField';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { memo, useEffect, useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Invoice, Serie } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
@@ -8,23 +8,33 @@ import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
-import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
+import {
+  menuEntries,
+  NEEDS_CLIENT_HINT,
+  NEEDS_CLIENT_LABEL,
+  receiptSeriesLabel,
+  rowFlags,
+  type MenuAction,
+  type ReceiptForm,
+} from './listRules';
 import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 
 export const LIST_COLUMNS = 8;
 
 export interface InvoiceRowProps {
   invoice: Invoice;
+  /** The row's place in the list, handed back with its actions. */
+  index: number;
   receiptFormOpen: boolean;
   form: ReceiptForm;
   receiptSeries: readonly Serie[];
   receiptSaving: boolean;
-  onAction: (action: MenuAction, invoice: Invoice) => void;
+  onAction: (action: MenuAction, invoice: Invoice, index: number) => void;
   onFormChange: (form: ReceiptForm) => void;
   /** Any typing or choosing in the receipt form (it counts as a change the user would lose). */
   onFormInput?: () => void;
   onFormClose: () => void;
-  onFormSave: () => void;
+  onFormSave: (invoice: Invoice) => void;
   /** Given the row's element (a virtualised list measures its height there). */
   rowRef?: (row: HTMLTableRowElement | null) => void;
   /** Given the receipt form's row while it is open. */
@@ -54,8 +64,13 @@ function PaidLabel({ invoice }: { invoice: Invoice }) {
   return <Label tone="gray">Neîncasată</Label>;
 }
 
-export function InvoiceRow(props: InvoiceRowProps) {
-  const { invoice } = props;
+/**
+ * One invoice of the list, with its receipt form under it while open. Drawn again only when its own props change: the
+ * list draws itself again on every key of a search and every measure of its rows, and drawing each of its rows every
+ * time held the window on each key.
+ */
+export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
+  const { invoice, index, onAction } = props;
   const detail = `/factura/${invoice.id}`;
   const flags = rowFlags(invoice);
   return (
@@ -74,10 +89,23 @@ export function InvoiceRow(props: InvoiceRowProps) {
           </Link>
         </td>
         <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
-        <td className="max-w-[16rem] truncate px-3 py-2" title={invoice.partener_denumire ?? undefined}>
-          <Link to={detail} className="hover:underline">
-            {invoice.partener_denumire || '-'}
-          </Link>
+        <td
+          className="max-w-[16rem] truncate px-3 py-2"
+          title={flags.needsClient ? NEEDS_CLIENT_HINT : (invoice.partener_denumire ?? undefined)}
+        >
+          {flags.needsClient && flags.editable ? (
+            <Link
+              to={`/factura/${invoice.id}/editare`}
+              data-testid="needs-client"
+              className="font-medium text-amber-700 hover:underline"
+            >
+              {NEEDS_CLIENT_LABEL}
+            </Link>
+          ) : (
+            <Link to={detail} className="hover:underline">
+              {invoice.partener_denumire || '-'}
+            </Link>
+          )}
         </td>
         <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
         <td className="px-3 py-2">
@@ -87,7 +115,11 @@ export function InvoiceRow(props: InvoiceRowProps) {
           <PaidLabel invoice={invoice} />
         </td>
         <td className="px-3 py-2 text-right">
-          <InvoiceMenu invoice={invoice} receiptFormOpen={props.receiptFormOpen} onAction={props.onAction} />
+          <InvoiceMenu
+            invoice={invoice}
+            receiptFormOpen={props.receiptFormOpen}
+            onAction={(action, row) => onAction(action, row, index)}
+          />
         </td>
       </tr>
       {props.receiptFormOpen && (
@@ -99,7 +131,7 @@ export function InvoiceRow(props: InvoiceRowProps) {
       )}
     </>
   );
-}
+});
 
 function InvoiceMenu({
   invoice,
@@ -279,7 +311,7 @@ function ReceiptFormPanel({
         </div>
       </div>
       <div className="flex gap-2">
-        <button type="button" onClick={onFormSave} disabled={receiptSaving} className={primaryButton}>
+        <button type="button" onClick={() => onFormSave(invoice)} disabled={receiptSaving} className={primaryButton}>
           {receiptSaving ? 'Se salvează...' : 'Emite chitanță'}
         </button>
         <button type="button" onClick={onFormClose} className={secondaryButton}>

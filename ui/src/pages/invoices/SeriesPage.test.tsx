@@ -7,6 +7,8 @@ import { callsOf, installScreensCore, installShellFacilities } from '../../test/
 import { renderAt } from '../../test/renderApp';
 import { nextSeriesNumber, seriesStartFrom } from './series';
 
+const TOO_LARGE = '„Nr. început” este prea mare: scrieți cel mult 9.007.199.254.740.991.';
+
 const serie = (overrides: Partial<Serie>): Serie => ({
   id: 1,
   firma_id: 7,
@@ -45,6 +47,9 @@ describe('series numbers', () => {
     ['2,5', { ok: false, message: '„Nr. început” trebuie să fie un număr întreg.' }],
     ['2.5', { ok: false, message: '„Nr. început” trebuie să fie un număr întreg.' }],
     ['abc', { ok: false, message: '„Nr. început”: „abc” nu este un număr. Scrieți de exemplu 1.250,50.' }],
+    ['9007199254740991', { ok: true, value: 9007199254740991 }],
+    ['9007199254740992', { ok: false, message: TOO_LARGE }],
+    ['9223372036854775807', { ok: false, message: TOO_LARGE }],
   ])('a start typed as %j reads %j', (text, reading) => {
     expect(seriesStartFrom(text)).toEqual(reading);
   });
@@ -158,6 +163,21 @@ describe('series screen', () => {
     expect(invoke.mock.calls.filter(([n]) => n.startsWith('create_serie'))).toEqual([]);
     expect((within(invoices).getByLabelText('Nr. început') as HTMLInputElement).value).toBe('2,5');
   });
+
+  it.each(['Serii facturi', 'Serii proforme', 'Serii chitanțe'])(
+    '%s: a start too large to send as typed is refused in Romanian, sending nothing',
+    async (title) => {
+      const { invoke } = await openSeries();
+      const kind = card(title);
+      fireEvent.change(within(kind).getByLabelText('Serie nouă'), { target: { value: 'big' } });
+      fireEvent.change(within(kind).getByLabelText('Nr. început'), { target: { value: '9223372036854775807' } });
+      fireEvent.click(within(kind).getByRole('button', { name: 'Adaugă serie' }));
+      expect(screen.getByRole('alert').textContent).toContain(TOO_LARGE);
+      expect(screen.getByRole('alert').textContent).not.toContain('invalid args');
+      expect(invoke.mock.calls.filter(([n]) => n.startsWith('create_serie'))).toEqual([]);
+      expect((within(kind).getByLabelText('Nr. început') as HTMLInputElement).value).toBe('9223372036854775807');
+    },
+  );
 
   it('shows a refusal as received and keeps the fields; an older success stays beside it', async () => {
     await openSeries({ create_serie_factura: 'Database error: database is locked' });

@@ -120,7 +120,8 @@ describe('row menu', () => {
     ],
     ['paid off', { total: 100, suma_incasata: 100 }, false, [...all, '| Anulare', 'Stornare', 'Șterge']],
     ['cancelled', { anulata: 1 }, false, [...all, '| Emite chitanță', 'Stornare', 'Șterge']],
-    ['already reversed', { stornata: 1 }, false, [...all, '| Emite chitanță', '| Anulare', 'Șterge']],
+    // Its reversal mirrors its amounts: neither edited nor paid any more.
+    ['already reversed', { stornata: 1 }, false, ['Vizualizare', 'Generare XML', '| Anulare', 'Șterge']],
     [
       'a reversal invoice',
       { storno_ref_id: 3, total: -121 },

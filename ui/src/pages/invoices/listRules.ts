@@ -22,9 +22,22 @@ export interface RowFlags {
   /** Reversed at most once, and a reversal invoice is never reversed itself. */
   reversible: boolean;
   locked: boolean;
+  /**
+   * Opened in the editor. A reversal holds negative lines that no save accepts; an original that has its reversal is
+   * final, since the reversal mirrors its amounts.
+   */
+  editable: boolean;
+  /** Offered a receipt: something is left to pay, and it is neither a reversal nor reversed. */
+  receiptPossible: boolean;
+  /** Stored without a customer (imported from a sheet): no e-invoice until the editor gives it one. */
+  needsClient: boolean;
   /** What is left to pay, never below 0. */
   remaining: number;
 }
+
+/** How the list and the detail show an invoice stored without a customer. */
+export const NEEDS_CLIENT_LABEL = 'Fără client — alegeți-l';
+export const NEEDS_CLIENT_HINT = 'Factura nu are client. Alegeți clientul în editor înainte de a genera XML-ul.';
 
 export function rowFlags(inv: Invoice): RowFlags {
   const paid = inv.suma_incasata ?? 0;
@@ -32,6 +45,7 @@ export function rowFlags(inv: Invoice): RowFlags {
   const fullyPaid = inv.total > 0 && inv.total - paid < 0.005;
   const reversed = inv.stornata === 1;
   const stornoDocument = inv.storno_ref_id !== null && inv.storno_ref_id !== undefined && inv.storno_ref_id > 0;
+  const locked = LOCKING_STATUSES.includes(inv.status_depunere ?? '');
   return {
     paid,
     fullyPaid,
@@ -40,7 +54,10 @@ export function rowFlags(inv: Invoice): RowFlags {
     reversed,
     stornoDocument,
     reversible: !reversed && !stornoDocument,
-    locked: LOCKING_STATUSES.includes(inv.status_depunere ?? ''),
+    locked,
+    editable: !locked && !stornoDocument && !reversed,
+    receiptPossible: !fullyPaid && !stornoDocument && !reversed,
+    needsClient: inv.partener_id === null || inv.partener_id === undefined,
     remaining: Math.max(0, round2(inv.total - paid)),
   };
 }
@@ -112,8 +129,7 @@ export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[]
   const flags = rowFlags(inv);
   const entries: MenuEntry[] = [{ action: 'view', label: 'Vizualizare' }];
   if (flags.locked) return entries;
-  // A reversal invoice holds negative lines that no save accepts, and no receipt pays a negative total.
-  if (!flags.stornoDocument) entries.push({ action: 'edit', label: 'Editare' });
+  if (flags.editable) entries.push({ action: 'edit', label: 'Editare' });
   entries.push({ action: 'generate', label: 'Generare XML' });
   if (inv.xml_path) {
     entries.push({ action: 'validate', label: 'Validare XML' });
@@ -122,7 +138,7 @@ export function menuEntries(inv: Invoice, receiptFormOpen: boolean): MenuEntry[]
     }
   }
   if (inv.index_incarcare) entries.push({ action: 'status', label: 'Verificare stare' });
-  if (!flags.fullyPaid && !flags.stornoDocument) {
+  if (flags.receiptPossible) {
     entries.push({
       action: 'receipt',
       label: receiptFormOpen ? 'Anulează chitanță' : 'Emite chitanță',

@@ -1,4 +1,4 @@
-import type { RefObject } from 'react';
+import { memo, useMemo, useRef, type RefObject } from 'react';
 import { Link } from 'react-router-dom';
 import type { Chitanta } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
@@ -66,6 +66,78 @@ function ReceiptMenu({ receipt, actions }: { receipt: Chitanta; actions: Receipt
   );
 }
 
+/**
+ * One receipt's row. Drawn again only when its receipt changes: the list draws itself again on every key of a search
+ * and every measure of its rows, and drawing each row every time held the window on each key.
+ */
+const ReceiptRow = memo(function ReceiptRow({
+  r,
+  measure,
+  actions,
+}: {
+  r: Chitanta;
+  measure: ((row: HTMLElement | null) => void) | undefined;
+  actions: ReceiptActions;
+}) {
+  const bank = r.serie === BANK_SERIES;
+  const to = `/incasari/${r.id}`;
+  const cancelled = r.status === 'anulata';
+  return (
+    <tr
+      ref={measure}
+      data-receipt={bank ? `BANCA #${r.numar}` : `${r.serie}-${r.numar}`}
+      className={`border-b border-gray-100 ${cancelled ? 'bg-red-50' : ''}`}
+    >
+      <td className="px-3 py-2 font-medium">
+        <Link to={to} className="text-blue-700 hover:underline">
+          {bank ? `BANCA #${r.numar}` : `${r.serie}-${r.numar}`}
+        </Link>
+        {r.factura_serie !== null && (
+          <span className="ml-1 text-xs text-gray-400" title={`Factura ${r.factura_serie}-${r.factura_numar}`}>
+            (F)
+          </span>
+        )}
+      </td>
+      <td className="px-3 py-2">
+        <Link to={to}>{formatDateRo(r.data_emitere)}</Link>
+      </td>
+      <td className="px-3 py-2">
+        <Link to={to}>{r.platitor}</Link>
+        {r.cui_platitor && <div className="text-xs text-gray-500">{r.cui_platitor}</div>}
+      </td>
+      <td className="px-3 py-2 text-right tabular-nums">{formatMoney(r.suma, r.moneda)}</td>
+      <td className="px-3 py-2">
+        {modeLabel(r.mod_plata)}
+        {bank && <span className="ml-1 rounded-full bg-indigo-100 px-2 py-0.5 text-xs text-indigo-800">Bancă</span>}
+      </td>
+      <td className="px-3 py-2">
+        {r.numar_document}
+        {r.data_document && <div className="text-xs text-gray-500">{formatDateRo(r.data_document)}</div>}
+      </td>
+      <td className="px-3 py-2">
+        {cancelled ? (
+          <span
+            title={r.motiv_anulare ?? ''}
+            className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800"
+          >
+            Anulată
+          </span>
+        ) : (
+          <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">Activă</span>
+        )}
+      </td>
+      <td className="px-3 py-2">
+        <div className="flex gap-1">
+          <button type="button" title="Vizualizează PDF" onClick={() => actions.onPreview(r)} className={smallButton}>
+            PDF
+          </button>
+          <ReceiptMenu receipt={r} actions={actions} />
+        </div>
+      </td>
+    </tr>
+  );
+});
+
 /** The rows of the receipts in the box `box`: `view` is its window, `rowAt` the receipt at an index of the list. */
 export function ReceiptsTable({
   box,
@@ -85,6 +157,20 @@ export function ReceiptsTable({
   filtered: boolean;
   actions: ReceiptActions;
 }) {
+  // The rows get actions that stay the same from one drawing to the next and call the page's latest ones.
+  const latest = useRef(actions);
+  latest.current = actions;
+  const stable = useMemo<ReceiptActions>(
+    () => ({
+      onPreview: (r) => latest.current.onPreview(r),
+      onDownload: (r) => latest.current.onDownload(r),
+      onEdit: (r) => latest.current.onEdit(r),
+      onCancel: (r) => latest.current.onCancel(r),
+      onReactivate: (r) => latest.current.onReactivate(r),
+      onDelete: (r) => latest.current.onDelete(r),
+    }),
+    [],
+  );
   return (
     <div
       ref={box}
@@ -124,80 +210,7 @@ export function ReceiptsTable({
               view={view}
               columns={8}
               rowAt={rowAt}
-              render={(r, _index, measure) => {
-                const bank = r.serie === BANK_SERIES;
-                const to = `/incasari/${r.id}`;
-                const cancelled = r.status === 'anulata';
-                return (
-                  <tr
-                    key={r.id}
-                    ref={measure}
-                    data-receipt={bank ? `BANCA #${r.numar}` : `${r.serie}-${r.numar}`}
-                    className={`border-b border-gray-100 ${cancelled ? 'bg-red-50' : ''}`}
-                  >
-                    <td className="px-3 py-2 font-medium">
-                      <Link to={to} className="text-blue-700 hover:underline">
-                        {bank ? `BANCA #${r.numar}` : `${r.serie}-${r.numar}`}
-                      </Link>
-                      {r.factura_serie !== null && (
-                        <span
-                          className="ml-1 text-xs text-gray-400"
-                          title={`Factura ${r.factura_serie}-${r.factura_numar}`}
-                        >
-                          (F)
-                        </span>
-                      )}
-                    </td>
-                    <td className="px-3 py-2">
-                      <Link to={to}>{formatDateRo(r.data_emitere)}</Link>
-                    </td>
-                    <td className="px-3 py-2">
-                      <Link to={to}>{r.platitor}</Link>
-                      {r.cui_platitor && <div className="text-xs text-gray-500">{r.cui_platitor}</div>}
-                    </td>
-                    <td className="px-3 py-2 text-right tabular-nums">{formatMoney(r.suma, r.moneda)}</td>
-                    <td className="px-3 py-2">
-                      {modeLabel(r.mod_plata)}
-                      {bank && (
-                        <span className="ml-1 rounded-full bg-indigo-100 px-2 py-0.5 text-xs text-indigo-800">
-                          Bancă
-                        </span>
-                      )}
-                    </td>
-                    <td className="px-3 py-2">
-                      {r.numar_document}
-                      {r.data_document && <div className="text-xs text-gray-500">{formatDateRo(r.data_document)}</div>}
-                    </td>
-                    <td className="px-3 py-2">
-                      {cancelled ? (
-                        <span
-                          title={r.motiv_anulare ?? ''}
-                          className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800"
-                        >
-                          Anulată
-                        </span>
-                      ) : (
-                        <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800">
-                          Activă
-                        </span>
-                      )}
-                    </td>
-                    <td className="px-3 py-2">
-                      <div className="flex gap-1">
-                        <button
-                          type="button"
-                          title="Vizualizează PDF"
-                          onClick={() => actions.onPreview(r)}
-                          className={smallButton}
-                        >
-                          PDF
-                        </button>
-                        <ReceiptMenu receipt={r} actions={actions} />
-                      </div>
-                    </td>
-                  </tr>
-                );
-              }}
+              render={(r, _index, measure) => <ReceiptRow key={r.id} r={r} measure={measure} actions={stable} />}
             />
           )}
         </tbody>
