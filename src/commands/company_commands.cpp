@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "core/count_text.hpp"
 #include "core/crypto.hpp"
 
 namespace quorvane {
@@ -106,6 +107,42 @@ Company update_company(AppState& state, std::int64_t id, UpdateCompany data) {
 
 void delete_company(AppState& state, std::int64_t id) {
     auto db = state.db->lock();
+    // Every table below refers to the company and the foreign keys would refuse the delete in the engine's English;
+    // the caller is told instead which of the company's records keep it, its documents by count.
+    const auto rows = [&](std::string_view table) {
+        const std::string sql = "SELECT COUNT(*) FROM " + std::string(table) + " WHERE firma_id = ?1";
+        return db::query_row(db->prepare(sql).bind(1, id), [](const db::Statement& row) { return row.get_int64(0); });
+    };
+    struct Documents {
+        std::string_view table, one, many;
+    };
+    static constexpr Documents kDocuments[] = {
+        {"facturi", "factură", "facturi"},
+        {"proforme", "proformă", "proforme"},
+        {"chitante", "chitanță", "chitanțe"},
+    };
+    std::vector<std::string> held;
+    for (const auto& d : kDocuments) {
+        if (const std::int64_t n = rows(d.table); n > 0) held.push_back(count_text(n, d.one, d.many));
+    }
+    if (!held.empty()) throw AppError::custom(std::string(kCompanyHasDocuments) + join_and(held) + ".");
+    struct Records {
+        std::string_view table, words;
+    };
+    static constexpr Records kRecords[] = {
+        {"parteneri", "clienți"},
+        {"articole", "articole"},
+        {"cote_tva", "cote TVA"},
+        {"serii_facturi", "serii de facturi"},
+        {"serii_proforme", "serii de proforme"},
+        {"serii_chitante", "serii de chitanțe"},
+        {"facturi_anaf", "mesaje ANAF"},
+        {"auth_tokens", "autorizarea ANAF"},
+    };
+    for (const auto& r : kRecords) {
+        if (rows(r.table) > 0) held.emplace_back(r.words);
+    }
+    if (!held.empty()) throw AppError::custom(std::string(kCompanyHasRecords) + join_and(held) + ".");
     db->prepare("DELETE FROM firme WHERE id = ?1").bind(1, id).execute();
 }
 

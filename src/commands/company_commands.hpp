@@ -20,6 +20,8 @@ std::vector<Company> list_companies(AppState& state);
 std::optional<Company> get_active_company(AppState& state);
 Company create_company(AppState& state, CreateCompany data);
 Company update_company(AppState& state, std::int64_t id, UpdateCompany data);
+// Refused with Custom kCompanyHasDocuments + its documents by count ("3 facturi și 1 chitanță."), else with
+// kCompanyHasRecords + the kinds of its other records ("clienți și cote TVA."); an id without a row is no failure.
 void delete_company(AppState& state, std::int64_t id);
 Company select_company(AppState& state, std::int64_t id);
 Company toggle_test_mode(AppState& state, std::int64_t firma_id);
@@ -33,6 +35,8 @@ bool has_pin(AppState& state, std::int64_t firma_id);
 // + ".". A company without a lock answers false and counts nothing.
 bool verify_pin(AppState& state, std::int64_t firma_id, std::string pin);
 
+inline constexpr std::string_view kCompanyHasDocuments = "Firma nu poate fi ștearsă: are documente emise: ";
+inline constexpr std::string_view kCompanyHasRecords = "Firma nu poate fi ștearsă: are înregistrate ";
 inline constexpr std::string_view kPinWaitPrefix = "Prea multe încercări greșite. Încercați din nou peste ";
 // The number of PBKDF2 rounds of a PIN stored now.
 inline constexpr int kPinIterations = 600'000;

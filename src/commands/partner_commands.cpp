@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "commands/list_page.hpp"
+#include "core/count_text.hpp"
 
 namespace quorvane {
 
@@ -108,6 +109,17 @@ Partner update_partner(AppState& state, std::int64_t id, UpdatePartner data) {
 
 void delete_partner(AppState& state, std::int64_t id) {
     auto db = state.db->lock();
+    // The foreign keys would refuse the delete too, but in the engine's English and without saying which documents
+    // hold the client; every caller (the screen, the runner) gets the reason in words instead.
+    const auto documents = [&](const char* sql) {
+        return db::query_row(db->prepare(sql).bind(1, id), [](const db::Statement& row) { return row.get_int64(0); });
+    };
+    const std::int64_t invoices = documents("SELECT COUNT(*) FROM facturi WHERE partener_id = ?1");
+    const std::int64_t proformas = documents("SELECT COUNT(*) FROM proforme WHERE partener_id = ?1");
+    std::vector<std::string> held;
+    if (invoices > 0) held.push_back(count_text(invoices, "factură emisă", "facturi emise"));
+    if (proformas > 0) held.push_back(count_text(proformas, "proformă", "proforme"));
+    if (!held.empty()) throw AppError::custom(std::string(kPartnerInUse) + join_and(held) + ".");
     db->prepare("DELETE FROM parteneri WHERE id = ?1").bind(1, id).execute();
 }
 

@@ -21,7 +21,10 @@ Partner get_partner_by_id(db::Connection& conn, std::int64_t id);
 JsonText list_partners(AppState& state, std::int64_t firma_id, std::optional<PartnerListQuery> query);
 Partner create_partner(AppState& state, CreatePartner data);
 Partner update_partner(AppState& state, std::int64_t id, UpdatePartner data);
+// Refused with Custom kPartnerInUse + the documents that name the partner ("3 facturi emise și 1 proformă.").
 void delete_partner(AppState& state, std::int64_t id);
 CuiLookupResult lookup_cui(AppState& state, std::string cui);
+
+inline constexpr std::string_view kPartnerInUse = "Clientul nu poate fi șters: are ";
 
 }  // namespace quorvane

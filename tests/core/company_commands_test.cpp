@@ -85,19 +85,32 @@ TEST(Companies, UpdateMergesGivenKeysOnly) {
 TEST(Companies, DeleteRefusesWhileReferencedAndIsQuietForMissingIds) {
     TestApp app;
     create(app, R"({"denumire":"Alfa","cui":"1"})");
-    const char* referrers[] = {
-        "INSERT INTO parteneri (firma_id, denumire) VALUES (1, 'P')",
-        "INSERT INTO cote_tva (firma_id, cod, denumire, procent) VALUES (1, '21', 'TVA', 21)",
-        "INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'F')",
-        "INSERT INTO auth_tokens (firma_id, access_token) VALUES (1, 'dpapi:x')",
+    app.exec("INSERT INTO parteneri (firma_id, denumire) VALUES (1, 'P')");
+    struct Case {
+        const char* rows;
+        const char* refusal;
     };
-    for (const char* sql : referrers) {
-        app.exec(sql);
-        EXPECT_EQ(app.err("delete_company", R"({"id":1})"), "Database error: FOREIGN KEY constraint failed") << sql;
+    // Each case adds to what the ones before left, so documents are named before the other records, by count.
+    const Case cases[] = {
+        {"", "Firma nu poate fi ștearsă: are înregistrate clienți."},
+        {"INSERT INTO cote_tva (firma_id, cod, denumire, procent) VALUES (1, '21', 'TVA', 21);"
+         "INSERT INTO serii_facturi (firma_id, serie) VALUES (1, 'F');"
+         "INSERT INTO auth_tokens (firma_id, access_token) VALUES (1, 'dpapi:x');",
+         "Firma nu poate fi ștearsă: are înregistrate clienți, cote TVA, serii de facturi și autorizarea ANAF."},
+        {"INSERT INTO chitante (firma_id, serie, numar, data_emitere, platitor, suma) "
+         "VALUES (1, 'C', 1, '2025-01-01', 'X', 1);",
+         "Firma nu poate fi ștearsă: are documente emise: 1 chitanță."},
+        {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+         "INSERT INTO facturi (firma_id, seria, numar, data_emitere) SELECT 1, 'F', i, '2025-01-31' FROM n;",
+         "Firma nu poate fi ștearsă: are documente emise: 20 de facturi și 1 chitanță."},
+    };
+    for (const auto& c : cases) {
+        if (*c.rows != '\0') app.exec(c.rows);
+        EXPECT_EQ(app.err("delete_company", R"({"id":1})"), c.refusal) << c.rows;
         EXPECT_EQ(app.scalar("SELECT COUNT(*) FROM firme"), "1");
-        std::string table = std::string(sql).substr(12, std::string(sql).find(' ', 12) - 12);
-        app.exec("DELETE FROM " + table);
     }
+    for (const char* table : {"facturi", "chitante", "parteneri", "cote_tva", "serii_facturi", "auth_tokens"})
+        app.exec(std::string("DELETE FROM ") + table);
     EXPECT_TRUE(app.ok("delete_company", R"({"id":1})").is_null());
     EXPECT_TRUE(app.ok("delete_company", R"({"id":1})").is_null());
     EXPECT_EQ(create(app, R"({"denumire":"Next","cui":"1"})")["id"], 2);  // ids are never given again

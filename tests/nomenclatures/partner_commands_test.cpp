@@ -188,7 +188,7 @@ const CommandCase kCases[] = {
                          " VALUES (1, 1, 'F', 1, '2025-01-31');",
      .cmd = "delete_partner",
      .args = R"({"id":1})",
-     .error = "Database error: FOREIGN KEY constraint failed",
+     .error = "Clientul nu poate fi șters: are 1 factură emisă.",
      .check_sql = "SELECT COUNT(*) FROM parteneri",
      .check_value = "1"},
     {.name = "delete_used_by_proforma_only_refused",
@@ -196,7 +196,19 @@ const CommandCase kCases[] = {
                          " VALUES (1, 1, 'P', 1, '2025-01-31');",
      .cmd = "delete_partner",
      .args = R"({"id":1})",
-     .error = "Database error: FOREIGN KEY constraint failed",
+     .error = "Clientul nu poate fi șters: are 1 proformă.",
+     .check_sql = "SELECT COUNT(*) FROM parteneri",
+     .check_value = "1"},
+    // Counts are written as the lists write them: thousands point, "de" before the plural where Romanian puts it.
+    {.name = "delete_used_by_many_documents_refused_with_counts",
+     .setup = CLIENT_ROW "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+                         " INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere)"
+                         " SELECT 1, 1, 'F', i, '2025-01-31' FROM n;"
+                         "INSERT INTO proforme (firma_id, partener_id, seria, numar, data_emitere)"
+                         " VALUES (1, 1, 'P', 1, '2025-01-31'), (1, 1, 'P', 2, '2025-01-31');",
+     .cmd = "delete_partner",
+     .args = R"({"id":1})",
+     .error = "Clientul nu poate fi șters: are 1.500 de facturi emise și 2 proforme.",
      .check_sql = "SELECT COUNT(*) FROM parteneri",
      .check_value = "1"},
 };

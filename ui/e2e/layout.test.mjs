@@ -215,6 +215,78 @@ describe('screens that fit the window', () => {
     await screen.go('/');
   });
 
+  test('a 60-character unit wraps in the invoice detail: "TVA linie" stays in sight, nothing scrolls sideways', async () => {
+    const screen = new LayoutScreen(app.driver);
+    await screen.setTextSize(16);
+    const [firma] = await screen.invoke('list_companies', {});
+    const unit = 'UNITATEDEMASURA'.padEnd(60, 'X');
+    const client = await screen.invoke('create_partner', { data: { firma_id: firma.id, denumire: 'Client Unitate' } });
+    const invoice = await screen.invoke('create_invoice', {
+      data: {
+        firma_id: firma.id,
+        partener_id: client.id,
+        seria: 'UM',
+        numar: 1,
+        data_emitere: '2026-12-02',
+        linii: [{ denumire: LONG, um: unit, cantitate: 1, pret_unitar: 10, cota_tva: '21' }],
+      },
+    });
+    await screen.go(`/factura/${invoice.id}`);
+    await screen.find(By.xpath(`//table[@data-testid='invoice-lines']//td[normalize-space(.)=${literal(unit)}]`));
+    assert.deepEqual(await screen.overflowing(), [], 'InvoiceDetailPage with a 60-character unit');
+    const vat = await screen.find(
+      By.xpath("//table[@data-testid='invoice-lines']//th[normalize-space(.)='TVA linie']"),
+    );
+    await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', vat);
+    assert.equal(await screen.inView(vat), true, '"TVA linie" is inside the window');
+    await screen.go('/');
+  });
+
+  test('a client with invoices and a company with documents are not deleted, and the screens say why', async () => {
+    const screen = new LayoutScreen(app.driver);
+    const [firma] = (await screen.invoke('list_companies', {})).filter((c) => c.selectata);
+    const client = await screen.invoke('create_partner', {
+      data: { firma_id: firma.id, denumire: 'Client Cu Facturi' },
+    });
+    for (const numar of [1, 2, 3]) {
+      await screen.invoke('create_invoice', {
+        data: {
+          firma_id: firma.id,
+          partener_id: client.id,
+          seria: 'DEL',
+          numar,
+          data_emitere: '2026-12-03',
+          linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: 10, cota_tva: '21' }],
+        },
+      });
+    }
+    profile.scriptDialogs([
+      { op: 'dialog:ask', answer: true },
+      { op: 'dialog:ask', answer: true },
+    ]);
+    await screen.navigate('Facturare', 'Clienți');
+    const row = await screen.visible(By.xpath("//tr[td[normalize-space(.)='Client Cu Facturi']]"));
+    await row.findElement(By.xpath(".//button[normalize-space(.)='Șterge']")).click();
+    const refusal = await screen.visible(
+      By.xpath("//*[normalize-space(.)='Clientul nu poate fi șters: are 3 facturi emise.']"),
+    );
+    assert.equal(await screen.inView(refusal), true, 'the refusal is inside the window');
+    assert.equal(
+      (await screen.invoke('list_partners', { firmaId: firma.id })).some((p) => p.id === client.id),
+      true,
+    );
+
+    await screen.navigate('Setări', 'Setări generale');
+    const companies = await screen.visible(By.css("section[aria-labelledby='settings-firme']"));
+    const companyRow = await companies.findElement(By.xpath(`.//tr[.//span[@title=${literal(firma.denumire)}]]`));
+    await companyRow.findElement(By.xpath(".//button[normalize-space(.)='Șterge']")).click();
+    const message = await screen.visible(By.css("section[aria-labelledby='settings-firme'] [role='alert']"));
+    const text = await message.getText();
+    assert.match(text, /^Eroare: Firma nu poate fi ștearsă: are documente emise: \d+ facturi/);
+    assert.doesNotMatch(text, /Database error|FOREIGN KEY/);
+    assert.ok((await screen.invoke('list_companies', {})).some((c) => c.id === firma.id));
+  });
+
   test('one look across pages: one content width, one delete button, one control height', async () => {
     const screen = new LayoutScreen(app.driver);
     const pages = [

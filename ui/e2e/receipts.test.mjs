@@ -68,6 +68,72 @@ describe('a receipt and the currency of the invoices it pays', () => {
     const [invoiceNow] = await screen.invoke('list_invoices', { firmaId });
     assert.equal(invoiceNow.suma_incasata, 12.5);
   });
+
+  test('the edit panel asks before typed text is dropped, by "×", a link or "Ieșire"; no keeps the text', async () => {
+    const { screen, firmaId, partnerId, profile } = ctx;
+    const invoice = await screen.invoke('create_invoice', {
+      data: {
+        firma_id: firmaId,
+        partener_id: partnerId,
+        seria: 'FCT',
+        numar: 3,
+        data_emitere: '2026-11-04',
+        linii: [{ denumire: 'Servicii', cantitate: 1, pret_unitar: 50, cota_tva: '21' }],
+      },
+    });
+    const receipt = await screen.invoke('create_chitanta', {
+      data: {
+        firma_id: firmaId,
+        factura_id: invoice.id,
+        data_emitere: '2026-11-05',
+        platitor: 'BETA CONSULT SRL',
+        suma: 10,
+        moneda: 'RON',
+        mod_plata: 'OP',
+        alocari: [{ factura_id: invoice.id, suma_alocata: 10 }],
+      },
+    });
+    const heading = `Încasare bancă #${receipt.numar}`;
+    await screen.go(`/incasari/${receipt.id}`);
+    await screen.waitForText(heading, 'h1');
+    await screen.click(byText('button', 'Editare'));
+    const panel = await screen.visible(By.css('[data-testid="receipt-edit"]'));
+    await screen.type(By.css('#detaliu-platitor'), 'Plătitor scris de mână');
+
+    const before = profile.dialogsShown().length;
+    profile.scriptDialogs([
+      { op: 'dialog:ask', answer: false },
+      { op: 'dialog:ask', answer: false },
+      { op: 'dialog:ask', answer: true },
+    ]);
+    const asked = (n) =>
+      screen.driver.wait(() => profile.dialogsShown().length >= before + n, 15000, `question ${n} was not asked`);
+    await panel.findElement(By.css('button[aria-label="Închide"]')).click();
+    await asked(1);
+    await screen.click(By.xpath(`//main//a[normalize-space(.)='FCT-3']`));
+    await asked(2);
+    // Both answered no: the receipt's screen and the typed text are still there.
+    await screen.waitForText(heading, 'h1');
+    assert.equal(await screen.value(By.css('#detaliu-platitor')), 'Plătitor scris de mână');
+
+    await panel.findElement(By.xpath(".//button[normalize-space(.)='Ieșire']")).click();
+    await asked(3);
+    await screen.driver.wait(
+      async () => (await screen.driver.findElements(By.css('[data-testid="receipt-edit"]'))).length === 0,
+      15000,
+      'the panel closes after yes',
+    );
+    const questions = profile.dialogsShown().slice(before);
+    assert.deepEqual(
+      questions.map((q) => [q.op, q.args.title, q.args.message]),
+      Array(3).fill([
+        'dialog:ask',
+        'Modificări nesalvate',
+        'Ai modificări nesalvate. Dacă ieși acum, se pierd. Ieși fără să salvezi?',
+      ]),
+    );
+    assert.equal((await screen.invoke('get_chitanta', { id: receipt.id })).platitor, 'BETA CONSULT SRL');
+  });
 });
 
 describe('a new payment over the payer’s unpaid invoices', () => {

@@ -14,7 +14,11 @@ describe('database refusals in Romanian', () => {
   it.each([
     ['Database error: UNIQUE constraint failed: facturi.firma_id, facturi.seria, facturi.numar', sentences.duplicate],
     ['Database error: FOREIGN KEY constraint failed', sentences.stillUsed],
-    ['Database error: database is locked', 'Database error: database is locked'],
+    [
+      'Database error: database is locked',
+      'Baza de date este folosită de o altă operație; încercați din nou peste câteva clipe. ' +
+        '(detaliu tehnic: Database error: database is locked)',
+    ],
     [
       'IO error: stream did not contain valid UTF-8',
       'Fișierul nu este text UTF-8 (a fost salvat cu altă codificare); salvați-l cu codificarea UTF-8 și încercați ' +
@@ -24,9 +28,10 @@ describe('database refusals in Romanian', () => {
     expect(refusalText(new Error(message), sentences)).toBe(text);
   });
 
-  it('keeps the core text where the screen names no sentence for it', () => {
+  it('says what happened in general words where the screen names no sentence for it', () => {
     expect(refusalText(new Error('Database error: FOREIGN KEY constraint failed'), { duplicate: 'x' })).toBe(
-      'Database error: FOREIGN KEY constraint failed',
+      'Operația nu a fost făcută: înregistrarea este legată de altele (documente, clienți, serii sau cote TVA). ' +
+        '(detaliu tehnic: Database error: FOREIGN KEY constraint failed)',
     );
   });
 
@@ -72,7 +77,8 @@ describe('database refusals in Romanian', () => {
       'a used-record sentence is not given for a duplicate',
       'Database error: UNIQUE constraint failed: cote_tva.firma_id, cote_tva.cod',
       { stillUsed: COMPANY_STILL_USED },
-      'Database error: UNIQUE constraint failed: cote_tva.firma_id, cote_tva.cod',
+      'Firma are deja o cotă TVA cu acest cod. ' +
+        '(detaliu tehnic: Database error: UNIQUE constraint failed: cote_tva.firma_id, cote_tva.cod)',
     ],
   ])('%s', (_case, core, given, shown) => {
     // The bridge rejects with an Error; the command layer with the plain text. Both read the same.

@@ -31,9 +31,17 @@ describe('deadline of the oldest untransmitted invoice', () => {
     expect(deadlineState(one('2025-10-25'), '2025-10-27')?.text).toMatch(/— 3 zile rămase/);
   });
 
-  it('names several waiting invoices in the plural', () => {
-    expect(deadlineState({ netransmise: 3, cea_mai_veche: '2025-03-31' }, today)).toEqual({
-      text: '3 facturi netransmise în SPV — 3 zile rămase pentru cea mai veche',
+  // Written as the lists write their counts: the thousands point, and "de" where Romanian puts it.
+  it.each([
+    [3, '3 facturi netransmise'],
+    [20, '20 de facturi netransmise'],
+    [101, '101 facturi netransmise'],
+    [1500, '1.500 de facturi netransmise'],
+    [8001, '8.001 facturi netransmise'],
+    [100001, '100.001 facturi netransmise'],
+  ])('names %d waiting invoices as "%s"', (netransmise, words) => {
+    expect(deadlineState({ netransmise, cea_mai_veche: '2025-03-31' }, today)).toEqual({
+      text: `${words} în SPV — 3 zile rămase pentru cea mai veche`,
       urgent: false,
     });
   });
@@ -82,7 +90,10 @@ describe('banner', () => {
     const { invoke } = installFakeCore({ invoices: { 7: invoices } });
     await renderAt('/');
     const banner = await screen.findByRole('link', { name: /facturi netransmise/ });
-    expect(banner.textContent).toBe(`${waiting} facturi netransmise în SPV — 1 zi rămasă pentru cea mai veche`);
+    expect(banner.textContent).toMatch(
+      /^\d\.\d{3} (de )?facturi netransmise în SPV — 1 zi rămasă pentru cea mai veche$/,
+    );
+    expect(banner.textContent!.split(' ')[0]!.replace('.', '')).toBe(String(waiting));
     expect(calledCommands(invoke)).not.toContain('list_invoices');
     expect(invoke).toHaveBeenCalledWith('get_dashboard_stats', { firmaId: 7, termenDepunere: true });
   });

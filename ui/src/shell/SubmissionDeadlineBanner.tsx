@@ -3,6 +3,7 @@ import { Link } from 'react-router-dom';
 import { useSubmissionDeadline } from '../api/queries';
 import type { SubmissionDeadline } from '../api/types';
 import { daysBetween, todayIso } from '../lib/dates';
+import { nounFor, formatCount } from '../lib/plural';
 import { useAppStore } from './store';
 
 /** Days the law gives to send an issued invoice to the e-invoicing system. */
@@ -21,7 +22,7 @@ export function deadlineState(figures: SubmissionDeadline | undefined, today: st
   if (!figures || !(figures.netransmise > 0) || !figures.cea_mai_veche) return null;
   const count = figures.netransmise;
   const remaining = TERM_DAYS - daysBetween(figures.cea_mai_veche, today);
-  const waiting = count === 1 ? '1 factură netransmisă în SPV' : `${count} facturi netransmise în SPV`;
+  const waiting = `${formatCount(count)} ${nounFor(count, { one: 'factură netransmisă', many: 'facturi netransmise' })} în SPV`;
   const term =
     remaining >= 1
       ? `${remaining} ${remaining === 1 ? 'zi rămasă' : 'zile rămase'} pentru cea mai veche`

@@ -47,6 +47,22 @@ describe('dashboard page', () => {
     expect(counterCalls).toHaveLength(2);
   });
 
+  it("writes a large company's counters with the thousands point, as its lists do", async () => {
+    const large = { ...stats, total_primite: 100001, cu_pdf: 20000, total_depuse: 1500, facturi_emise: 8001 };
+    const active = company({ id: 7 });
+    installFakeIpc((name, args) => {
+      if (name === 'get_active_company') return active;
+      if (name === 'list_companies') return [active];
+      if (name === 'get_dashboard_stats' && args.termenDepunere) return { netransmise: 0, cea_mai_veche: null };
+      if (name === 'get_dashboard_stats') return large;
+      return null;
+    });
+    useAppStore.getState().setActiveCompany(active);
+    await renderAt('/');
+    expect(await screen.findByText('100.001')).toBeTruthy();
+    for (const text of ['20.000 cu PDF', '1.500', '8.001']) expect(screen.getByText(text)).toBeTruthy();
+  });
+
   it.each([
     { companies: [company({ id: 7 })], active: company({ id: 7 }), then: 'Se încarcă...' },
     { companies: [], active: null, then: 'Bine ai venit în Quorvane Desktop' },

@@ -7,6 +7,7 @@ import { AdCarousel } from '../../shell/AdCarousel';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { useAppStore } from '../../shell/store';
 import { primaryButton, secondaryButton } from '../../lib/controls';
+import { formatCount } from '../../lib/plural';
 import { dashboardBanners, dashboardView, receivedValueLines, type Banner } from './dashboardRules';
 
 const BANNER_TONES: Record<Banner['tone'], string> = {
@@ -76,9 +77,14 @@ export function DashboardPage() {
 function Statistics({ stats, name, cui }: { stats: DashboardStats; name: string; cui: string }) {
   const navigate = useNavigate();
   const cards: { label: string; value: string[]; under: string; to?: string }[] = [
-    { label: 'Facturi primite', value: [String(stats.total_primite)], under: `${stats.cu_pdf} cu PDF`, to: '/primite' },
-    { label: 'Facturi depuse', value: [String(stats.total_depuse)], under: 'la ANAF SPV', to: '/depuse' },
-    { label: 'Facturi emise', value: [String(stats.facturi_emise)], under: 'în aplicație', to: '/depunere' },
+    {
+      label: 'Facturi primite',
+      value: [formatCount(stats.total_primite)],
+      under: `${formatCount(stats.cu_pdf)} cu PDF`,
+      to: '/primite',
+    },
+    { label: 'Facturi depuse', value: [formatCount(stats.total_depuse)], under: 'la ANAF SPV', to: '/depuse' },
+    { label: 'Facturi emise', value: [formatCount(stats.facturi_emise)], under: 'în aplicație', to: '/depunere' },
     { label: 'Valoare primite', value: receivedValueLines(stats), under: 'total cu TVA' },
   ];
   return (

@@ -69,7 +69,10 @@ describe('errors screen', () => {
     });
     await renderAt('/erori');
     const alert = await screen.findByRole('alert', {}, { timeout: 3000 });
-    expect(alert.textContent).toBe('Nu s-au putut încărca erorile: Database error: no such table: facturi_anaf');
+    expect(alert.textContent).toBe(
+      'Nu s-au putut încărca erorile: Operația nu a putut fi făcută în baza de date. ' +
+        '(detaliu tehnic: Database error: no such table: facturi_anaf)',
+    );
     expect(screen.queryByText(/Nu există erori salvate/)).toBeNull();
   });
 

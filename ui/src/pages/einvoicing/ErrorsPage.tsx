@@ -15,6 +15,7 @@ import { formatStampRo } from '../../lib/dates';
 import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
 import { useVirtualRows } from '../../lib/virtualRows';
 import { smallDangerButton } from '../../lib/controls';
+import { plural } from '../../lib/plural';
 
 /** The screen's reports: the unresolved first, the list's order (newest first) within each group. */
 const REPORTS = { tip: ERROR_TIP, nerezolvate_intai: true } as const;
@@ -66,7 +67,10 @@ export function ErrorsPage() {
     if (!days.ok) return report(forCompany, failure(days.message));
     try {
       const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days.value });
-      report(forCompany, notice(`${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`));
+      report(
+        forCompany,
+        notice(`${plural(all.filter((m) => m.tip === ERROR_TIP).length, 'eroare adusă', 'erori aduse')} de la ANAF.`),
+      );
     } catch (e) {
       report(forCompany, failure('Eroare: ' + errorText(e)));
     }

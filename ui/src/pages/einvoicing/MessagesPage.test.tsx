@@ -201,7 +201,8 @@ describe('received and submitted screens', () => {
     await renderAt('/depuse');
     // A failed read is tried once more, a second later, before the screen says it failed.
     expect((await screen.findByRole('alert', undefined, { timeout: 5000 })).textContent).toBe(
-      'Nu s-au putut încărca facturile: Database error: database is locked',
+      'Nu s-au putut încărca facturile: Baza de date este folosită de o altă operație; încercați din nou peste ' +
+        'câteva clipe. (detaliu tehnic: Database error: database is locked)',
     );
     expect(screen.queryByText(/Apasă "Actualizează"/)).toBeNull();
   });

@@ -16,7 +16,7 @@ import { bulkResultText, DEFAULT_DAYS, invoiceLabel, isUndownloaded, parseDays }
 import { MessagesTable, type PartyColumns } from './MessagesTable';
 import { SubmittedToolbar } from './SubmittedToolbar';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
-import { plural } from '../../lib/plural';
+import { formatCount, plural } from '../../lib/plural';
 import { usePagedRows } from '../../lib/virtualRows';
 import { appliedDate } from '../../lib/dates';
 import { dangerButton, primaryButton } from '../../lib/controls';
@@ -311,9 +311,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       {bulk && (
         <div data-testid="bulk-progress" className="flex items-center gap-3 rounded border bg-white px-3 py-2 text-sm">
           <span className="h-4 w-4 animate-spin rounded-full border-2 border-blue-600 border-t-transparent" />
-          <span>
-            Se descarca {bulk.current} / {bulk.total}
-          </span>
+          <span>{`Se descarca ${formatCount(bulk.current)} / ${formatCount(bulk.total)}`}</span>
           <button type="button" onClick={() => (stopRequested.current = true)} className={dangerButton}>
             Opreste
           </button>
@@ -328,7 +326,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       <InfoBanner text={info.text} tone={info.tone} firmaId={firmaId} onClose={() => setInfo(NO_BANNER)} />
       {!bulkRunning && undownloaded > 0 && (
         <button type="button" onClick={() => void startBulk(firmaId)} className={primaryButton}>
-          Descarcă toate ({undownloaded} nedescărcate)
+          {`Descarcă toate (${plural(undownloaded, 'nedescărcată', 'nedescărcate')})`}
         </button>
       )}
       {pages.isLoading ? (

@@ -5,7 +5,7 @@ import { exportSubmittedExcel, mergeSubmittedPdfs, zipSubmittedPdfs } from './ex
 import { exportBaseName } from './messageRules';
 import { appliedDate } from '../../lib/dates';
 import { DateField } from '../../lib/DateField';
-import { plural } from '../../lib/plural';
+import { formatCount, plural } from '../../lib/plural';
 import { secondaryButton } from '../../lib/controls';
 
 type ExportKind = 'excel' | 'pdf' | 'zip';
@@ -65,11 +65,16 @@ export function SubmittedToolbar({
         ? [
             'Nu există PDF-uri descărcate pentru combinare.',
             'PDF combinat salvat: ',
-            ' facturi',
+            ['factură', 'facturi'],
             'Eroare PDF combinat: ',
           ]
-        : ['Nu există PDF-uri descărcate pentru arhivare.', 'Arhivă ZIP salvată: ', ' PDF-uri', 'Eroare arhivă ZIP: '];
-    const [none, saved, unit, failed] = texts as [string, string, string, string];
+        : [
+            'Nu există PDF-uri descărcate pentru arhivare.',
+            'Arhivă ZIP salvată: ',
+            ['PDF', 'PDF-uri'],
+            'Eroare arhivă ZIP: ',
+          ];
+    const [none, saved, [one, many], failed] = texts as [string, string, [string, string], string];
     if (withPdf === 0) return report(none);
     setRunning(kind);
     setProgress({ current: 0, total: withPdf, label: '' });
@@ -77,7 +82,10 @@ export function SubmittedToolbar({
     try {
       const run = kind === 'pdf' ? mergeSubmittedPdfs : zipSubmittedPdfs;
       const result = await run(await readShown(), exportBaseName(appliedDate(from), appliedDate(to)), onProgress);
-      if (result.ok) report(saved + result.taken + unit + (result.skipped > 0 ? `, ${result.skipped} omise` : ''));
+      if (result.ok) {
+        const skipped = result.skipped > 0 ? `, ${plural(result.skipped, 'omisă', 'omise')}` : '';
+        report(saved + plural(result.taken, one, many) + skipped);
+      }
     } catch (e) {
       report(failed + errorText(e));
     } finally {
@@ -113,7 +121,7 @@ export function SubmittedToolbar({
         )}
         <span data-testid="shown-count" className="text-gray-600">
           {plural(shownCount, 'afișată', 'afișate')}
-          {withPdf !== shownCount ? ` (${withPdf} cu PDF)` : ''}
+          {withPdf !== shownCount ? ` (${formatCount(withPdf)} cu PDF)` : ''}
         </span>
         <span className="ml-auto flex gap-2">
           <button
@@ -148,7 +156,7 @@ export function SubmittedToolbar({
       {progress && progress.total > 0 && (running === 'pdf' || running === 'zip') && (
         <div data-testid="export-progress" className="rounded border bg-white px-3 py-2 text-sm">
           <div>
-            {running === 'pdf' ? 'Se combină PDF-uri' : 'Se adaugă în arhivă'} {progress.current} / {progress.total}
+            {`${running === 'pdf' ? 'Se combină PDF-uri' : 'Se adaugă în arhivă'} ${formatCount(progress.current)} / ${formatCount(progress.total)}`}
             {progress.label !== '' ? ` — ${progress.label}` : ''}
           </div>
           <div className="mt-1 h-2 rounded bg-gray-200">

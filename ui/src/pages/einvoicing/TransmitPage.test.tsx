@@ -66,7 +66,10 @@ describe('transmission screen', () => {
     await renderAt('/depunere');
     // The cache tries once more after a second before giving up.
     const alert = await screen.findByRole('alert', {}, { timeout: 3000 });
-    expect(alert.textContent).toBe('Nu s-au putut încărca facturile: Database error: disk I/O error');
+    expect(alert.textContent).toBe(
+      'Nu s-au putut încărca facturile: Operația nu a putut fi făcută în baza de date. ' +
+        '(detaliu tehnic: Database error: disk I/O error)',
+    );
     expect(screen.queryByText(/Toate facturile au fost depuse/)).toBeNull();
   });
 

@@ -33,7 +33,9 @@ describe('bulk download result', () => {
   it.each([
     [false, 5, 0, 'Descărcare completă: 5 descărcate.'],
     [false, 0, 3, 'Descărcare completă: 0 descărcate, 3 erori.'],
-    [true, 2, 1, 'Descărcare oprită. 2 descărcate, 1 erori.'],
+    [true, 2, 1, 'Descărcare oprită. 2 descărcate, 1 eroare.'],
+    [false, 1, 1, 'Descărcare completă: 1 descărcată, 1 eroare.'],
+    [true, 1500, 20, 'Descărcare oprită. 1.500 de descărcate, 20 de erori.'],
   ])('stopped %j, %d ok, %d failed', (stopped, ok, failed, text) => {
     expect(bulkResultText(stopped, ok, failed)).toBe(text);
   });

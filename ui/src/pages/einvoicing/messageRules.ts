@@ -1,6 +1,7 @@
 import type { AnafMessage } from '../../api/types';
 import { fitWithTail, safeFileName as safeSavedName } from '../../pdf/save';
 import { readNumberField } from '../../lib/numbers';
+import { plural } from '../../lib/plural';
 
 // The rules of the received and submitted screens: what a row shows, the days field, and the names of the exported
 // files and archive entries.
@@ -31,10 +32,10 @@ export function invoiceLabel(row: Pick<AnafMessage, 'numar_factura' | 'id_factur
 
 /** The end of a bulk download, as the banner tells it. */
 export function bulkResultText(stopped: boolean, ok: number, failed: number): string {
-  if (stopped) return `Descărcare oprită. ${ok} descărcate, ${failed} erori.`;
-  return failed === 0
-    ? `Descărcare completă: ${ok} descărcate.`
-    : `Descărcare completă: ${ok} descărcate, ${failed} erori.`;
+  const done = plural(ok, 'descărcată', 'descărcate');
+  const errors = plural(failed, 'eroare', 'erori');
+  if (stopped) return `Descărcare oprită. ${done}, ${errors}.`;
+  return failed === 0 ? `Descărcare completă: ${done}.` : `Descărcare completă: ${done}, ${errors}.`;
 }
 
 // ---- exported file and entry names --------------------------------------------------------------------------------

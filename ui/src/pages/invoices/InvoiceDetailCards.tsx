@@ -227,7 +227,7 @@ export function InvoiceLinesCard({
                   <td className="px-2 py-1">{i + 1}</td>
                   <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.denumire}</td>
                   <td className="px-2 py-1 text-right">{formatNumberRo(l.cantitate, 0)}</td>
-                  <td className="px-2 py-1">{l.um}</td>
+                  <td className="px-2 py-1 [overflow-wrap:anywhere]">{l.um}</td>
                   <td className="px-2 py-1 text-right">{money(l.pret_unitar)}</td>
                   {vatShown && <td className="px-2 py-1 text-right">{vatCategoryLabel(l.cota_tva)}</td>}
                   <td className="px-2 py-1 text-right">{money(l.valoare_linie)}</td>
@@ -266,7 +266,7 @@ export function InvoiceReceiptsCard({ receipts }: { receipts: Chitanta[] }) {
                 {r.numar}
               </td>
               <td className="px-2 py-1">{formatDateRo(r.data_emitere)}</td>
-              <td className="px-2 py-1">{r.platitor}</td>
+              <td className="px-2 py-1 [overflow-wrap:anywhere]">{r.platitor}</td>
               <td className="px-2 py-1 text-right">{formatMoney(r.suma, r.moneda)}</td>
               <td className="px-2 py-1">{r.mod_plata}</td>
               <td className="px-2 py-1">

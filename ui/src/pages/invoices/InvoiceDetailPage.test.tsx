@@ -310,6 +310,31 @@ describe('invoice detail', () => {
     expect((screen.getByLabelText('Sumă (RON) *') as HTMLInputElement).value).toBe('60,00');
   });
 
+  it('asks before the receipt form drops typed text, by "×", a link or "Ieșire"; reopening keeps it', async () => {
+    const { shell } = await openDetail({ total: 100 });
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).length;
+    const issue = () => within(screen.getByTestId('detail-actions')).getByRole('button', { name: 'Emite chitanță' });
+    const form = () => screen.queryByRole('form', { name: 'Emitere chitanță' });
+    fireEvent.click(issue());
+    fireEvent.input(screen.getByLabelText('Plătitor *'), { target: { value: 'Scris de mână' } });
+
+    shell.mockImplementationOnce(async () => false).mockImplementationOnce(async () => false);
+    await act(async () => fireEvent.click(within(form()!).getByRole('button', { name: 'Închide' })));
+    await act(async () => fireEvent.click(screen.getByRole('link', { name: 'Acasă' })));
+    fireEvent.click(issue());
+    expect(asked()).toBe(2);
+    expect(screen.getByRole('heading', { name: 'Factură FCT12' })).toBeTruthy();
+    expect((screen.getByLabelText('Plătitor *') as HTMLInputElement).value).toBe('Scris de mână');
+
+    fireEvent.click(within(form()!).getByRole('button', { name: 'Ieșire' }));
+    await waitFor(() => expect(form()).toBeNull());
+    expect(asked()).toBe(3);
+    fireEvent.click(issue());
+    fireEvent.click(within(form()!).getByRole('button', { name: 'Închide' }));
+    await waitFor(() => expect(form()).toBeNull());
+    expect(asked()).toBe(3);
+  });
+
   it('a storno stays on the reversed invoice and names the new one', async () => {
     await openDetail({});
     await act(async () => {

@@ -68,7 +68,8 @@ export function InvoiceDetailPage() {
       </section>
     );
   }
-  return <InvoiceDetail invoice={query.data.invoice} lines={query.data.lines} />;
+  // Another invoice is another screen: a receipt form begun for one never stays open over the next.
+  return <InvoiceDetail key={query.data.invoice.id} invoice={query.data.invoice} lines={query.data.lines} />;
 }
 
 function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLine[] }) {
@@ -145,7 +146,8 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
 
   // ---- receipt ----
 
-  const openReceiptForm = () => setReceiptForm(receiptFormFor(invoice, receiptSeries.data ?? []));
+  // A form already open keeps what was typed in it.
+  const openReceiptForm = () => setReceiptForm((open) => open ?? receiptFormFor(invoice, receiptSeries.data ?? []));
 
   const receiptIssued = async (created: Chitanta) => {
     info('Chitanță emisă cu succes.');

@@ -7,6 +7,8 @@ import { invoice, receipt } from '../../test/fixtures';
 import { renderAt } from '../../test/renderApp';
 import { answerInvoiceList } from '../../test/invoicePages';
 import { LIST_PAGE_ROWS } from '../../api/queries';
+import { SHELL_OPS } from '../../shell/facilities';
+import { useAppStore } from '../../shell/store';
 
 const receiptSeries: Serie[] = [
   { id: 6, firma_id: 7, serie: 'CHT', numar_curent: 0, numar_start: 1, implicita: true, created_at: null },
@@ -225,6 +227,53 @@ describe('invoice list', () => {
     expect(screen.queryByTestId('receipt-form')).toBeNull();
     await waitFor(() => expect(cells(1)[6]).toBe('Încasată'));
     expect(within(openMenu(1)).queryByRole('menuitem', { name: 'Emite chitanță' })).toBeNull();
+  });
+
+  it('asks before the receipt form drops typed text: closing, another invoice, a link, the company switch', async () => {
+    const { shell } = await openList([issued, invoice({ id: 2, numar: 11 })], [false, false, false, false, false]);
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).length;
+    const form = () => screen.queryByTestId('receipt-form');
+    const selector = () => screen.getByRole('combobox', { name: 'Firma activă' }) as HTMLSelectElement;
+    choose(1, 'Emite chitanță');
+    fireEvent.input(within(await screen.findByTestId('receipt-form')).getByLabelText('Plătitor *'), {
+      target: { value: 'Scris de mână' },
+    });
+
+    for (const leave of [
+      () => fireEvent.click(within(form()!).getByRole('button', { name: 'Închide' })),
+      () => fireEvent.click(within(form()!).getByRole('button', { name: 'Ieșire' })),
+      () => choose(1, 'Anulează chitanță'),
+      () => choose(2, 'Emite chitanță'),
+      () => fireEvent.click(screen.getByRole('link', { name: 'Acasă' })),
+      () => fireEvent.change(selector(), { target: { value: '9' } }),
+    ]) {
+      leave();
+      await act(async () => {});
+    }
+    // Five answers of no, then the header's question answered yes: the switch closes the form.
+    expect(asked()).toBe(6);
+    await waitFor(() => expect(useAppStore.getState().activeCompany?.id).toBe(9));
+    expect(form()).toBeNull();
+  });
+
+  it('keeps typed text while the user says no, and drops it on yes; an untouched form closes without a question', async () => {
+    const { shell } = await openList([issued, invoice({ id: 2, numar: 11 })], [false, true]);
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).length;
+    const form = () => screen.queryByTestId('receipt-form');
+    choose(1, 'Emite chitanță');
+    fireEvent.input(within(await screen.findByTestId('receipt-form')).getByLabelText('Plătitor *'), {
+      target: { value: 'Scris de mână' },
+    });
+    choose(2, 'Emite chitanță');
+    await act(async () => {});
+    expect(within(form()!).getByText('Emitere chitanță pentru FCT12')).toBeTruthy();
+    expect((within(form()!).getByLabelText('Plătitor *') as HTMLInputElement).value).toBe('Scris de mână');
+    choose(2, 'Emite chitanță');
+    await waitFor(() => expect(within(form()!).getByText('Emitere chitanță pentru FCT11')).toBeTruthy());
+    expect(asked()).toBe(2);
+    fireEvent.click(within(form()!).getByRole('button', { name: 'Ieșire' }));
+    await waitFor(() => expect(form()).toBeNull());
+    expect(asked()).toBe(2);
   });
 
   it('deletes after yes, closing its open receipt form; a refusal keeps the row', async () => {

@@ -19,6 +19,8 @@ import { confirmInvoiceDeletion } from './confirmDeletion';
 import { useReasonDialog } from '../../lib/ReasonDialog';
 import { useAppStore } from '../../shell/store';
 import { useVirtualRows } from '../../lib/virtualRows';
+import { useCompanySwitch } from '../../lib/companySwitch';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { InvoiceRow, LIST_COLUMNS } from './InvoiceRow';
 import {
   emptyReceiptForm,
@@ -82,6 +84,17 @@ export function InvoiceListPage() {
   const [message, setMessage] = useState<Message | null>(null);
   const [receiptFor, setReceiptFor] = useState<number | null>(null);
   const [form, setForm] = useState<ReceiptForm>(() => emptyReceiptForm());
+  // Held by the page, not by the form's row: the list draws only the rows in view, and a form scrolled out of it
+  // still holds what was typed.
+  const unsaved = useUnsavedChanges();
+  const closeForm = () => {
+    unsaved.saved();
+    setReceiptFor(null);
+    setReceiptIndex(null);
+    setForm(emptyReceiptForm());
+  };
+  // The header asked before the switch: the form was begun for an invoice of the company left.
+  useCompanySwitch(closeForm);
 
   // The core filters, sorts and counts the whole list; the page asks only for the rows in the table's box.
   const query = useMemo(() => listQuery(filters, sort), [filters, sort]);
@@ -129,12 +142,6 @@ export function InvoiceListPage() {
   const info = (text: string) => setMessage({ kind: 'info', text });
   const fail = (prefix: string, e: unknown) => setMessage({ kind: 'error', text: prefix + refusalText(e) });
 
-  const closeForm = () => {
-    setReceiptFor(null);
-    setReceiptIndex(null);
-    setForm(emptyReceiptForm());
-  };
-
   const act = async (action: MenuAction, inv: Invoice, index: number) => {
     switch (action) {
       case 'view':
@@ -180,11 +187,14 @@ export function InvoiceListPage() {
         return;
       case 'receipt':
         if (receiptFor === inv.id) {
-          closeForm();
+          await unsaved.leave(closeForm);
         } else {
-          setReceiptFor(inv.id);
-          setReceiptIndex(index);
-          setForm(receiptFormFor(inv, receiptSeries.data ?? []));
+          // The form moves to another invoice: what was typed for the first one would go.
+          await unsaved.leave(() => {
+            setReceiptFor(inv.id);
+            setReceiptIndex(index);
+            setForm(receiptFormFor(inv, receiptSeries.data ?? []));
+          });
         }
         return;
       case 'cancel': {
@@ -242,7 +252,7 @@ export function InvoiceListPage() {
     }
   };
 
-  handlers.current = { act, save: saveReceipt, close: closeForm };
+  handlers.current = { act, save: saveReceipt, close: () => void unsaved.leave(closeForm) };
 
   const setFilter = <K extends keyof ListFilters>(key: K, value: ListFilters[K]) =>
     setFilters((f) => ({ ...f, [key]: value }));
@@ -414,6 +424,7 @@ export function InvoiceListPage() {
                   receiptSaving={receiptFor === inv.id && createReceipt.isPending}
                   onAction={onRowAction}
                   onFormChange={setForm}
+                  onFormInput={unsaved.onInput}
                   onFormClose={onRowClose}
                   onFormSave={onRowSave}
                 />

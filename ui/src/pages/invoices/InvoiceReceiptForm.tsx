@@ -7,6 +7,7 @@ import { Field, InputField } from '../../lib/LabelledField';
 import { DateInputField } from '../../lib/LabelledField';
 import { NumberField } from '../../lib/NumberField';
 import { receiptPaymentModes } from '../../lib/options';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { receiptCheck, receiptRequest, receiptSeriesLabel, type ReceiptForm } from './detailRules';
 
 /**
@@ -37,6 +38,9 @@ export function InvoiceReceiptForm({
   onClose: () => void;
 }) {
   const createReceipt = useCreateChitanta();
+  // The receipt is the invoice's company's, whichever company is active: a switch leaves the form open.
+  const unsaved = useUnsavedChanges({ companyBound: false });
+  const close = () => void unsaved.leave(onClose);
 
   // The form opens at the foot of the screen, usually below the window's edge: bring it into view.
   const formRef = useRef<HTMLFormElement>(null);
@@ -59,6 +63,7 @@ export function InvoiceReceiptForm({
       onRefused(`Eroare emitere chitanță: ${errorText(e)}`);
       return;
     }
+    unsaved.saved();
     await onIssued(created);
   };
 
@@ -66,12 +71,13 @@ export function InvoiceReceiptForm({
     <form
       ref={formRef}
       onSubmit={issue}
+      onInput={unsaved.onInput}
       aria-label="Emitere chitanță"
       className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
     >
       <div className="flex items-center justify-between">
         <h2 className="font-semibold">Emitere chitanță</h2>
-        <button type="button" aria-label="Închide" onClick={onClose} className="text-xl">
+        <button type="button" aria-label="Închide" onClick={close} className="text-xl">
           ×
         </button>
       </div>
@@ -153,7 +159,7 @@ export function InvoiceReceiptForm({
         <button type="submit" disabled={createReceipt.isPending} className={primaryButton}>
           {createReceipt.isPending ? 'Se salvează...' : 'Emite chitanță'}
         </button>
-        <button type="button" className={secondaryButton} onClick={onClose}>
+        <button type="button" className={secondaryButton} onClick={close}>
           Ieșire
         </button>
       </div>

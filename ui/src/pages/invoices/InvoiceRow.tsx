@@ -31,6 +31,8 @@ export interface InvoiceRowProps {
   receiptSaving: boolean;
   onAction: (action: MenuAction, invoice: Invoice, index: number) => void;
   onFormChange: (form: ReceiptForm) => void;
+  /** Any typing or choosing in the receipt form (it counts as a change the user would lose). */
+  onFormInput?: () => void;
   onFormClose: () => void;
   onFormSave: (invoice: Invoice) => void;
   /** Given the row's element (a virtualised list measures its height there). */
@@ -183,6 +185,7 @@ function ReceiptFormPanel({
   receiptSeries,
   receiptSaving,
   onFormChange,
+  onFormInput,
   onFormClose,
   onFormSave,
 }: InvoiceRowProps) {
@@ -195,7 +198,7 @@ function ReceiptFormPanel({
   useEffect(() => panel.current?.scrollIntoView?.({ block: 'nearest' }), []);
 
   return (
-    <div ref={panel} data-testid="receipt-form" className="space-y-3">
+    <div ref={panel} data-testid="receipt-form" onInput={onFormInput} className="space-y-3">
       <div className="flex items-center justify-between">
         <h3 className="font-semibold text-gray-800">{`Emitere chitanță pentru ${title}`}</h3>
         <button type="button" aria-label="Închide" onClick={onFormClose} className="px-2 text-lg text-gray-500">

@@ -147,12 +147,17 @@ describe('saving', () => {
     });
   });
 
-  it('shows the refusal as it came and keeps the form, e.g. for an article deleted meanwhile', async () => {
+  it('shows the refusal in Romanian, the core text after it, and keeps the form, e.g. for an article deleted meanwhile', async () => {
     const { state } = await openArticles({ articole: [articol({ id: 4 })] });
     fireEvent.click(await screen.findByRole('button', { name: 'Editează' }));
     state.articole = [];
     fireEvent.click(within(form()).getByRole('button', { name: 'Salvează' }));
-    await waitFor(() => expect(errorBox()?.textContent).toBe('Database error: Query returned no rows'));
+    await waitFor(() =>
+      expect(errorBox()?.textContent).toBe(
+        'Înregistrarea nu a fost găsită; poate a fost ștearsă între timp. ' +
+          '(detaliu tehnic: Database error: Query returned no rows)',
+      ),
+    );
     expect(field('Denumire *').value).toBe('Consultanță');
   });
 });

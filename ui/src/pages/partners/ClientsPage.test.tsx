@@ -158,7 +158,12 @@ describe('saving', () => {
     fireEvent.click(screen.getByRole('button', { name: '+ Adaugă client' }));
     type('Denumire *', 'X SRL');
     fireEvent.click(within(form()).getByRole('button', { name: 'Adaugă' }));
-    await waitFor(() => expect(errorBox()?.textContent).toBe('Database error: FOREIGN KEY constraint failed'));
+    await waitFor(() =>
+      expect(errorBox()?.textContent).toBe(
+        'Operația nu a fost făcută: înregistrarea este legată de altele (documente, clienți, serii sau cote TVA). ' +
+          '(detaliu tehnic: Database error: FOREIGN KEY constraint failed)',
+      ),
+    );
     expect(field('Denumire *').value).toBe('X SRL');
   });
 });
@@ -271,6 +276,11 @@ describe('the list', () => {
     );
     expect(callsOf(invoke, 'delete_partner')).toEqual([{ id: 2 }]);
     expect(screen.getByText('Zeta')).toBeTruthy();
+
+    // The core's own sentence, with the count, stands alone.
+    state.failing.delete_partner = 'Clientul nu poate fi șters: are 3 facturi emise.';
+    fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
+    await waitFor(() => expect(errorBox()?.textContent).toBe('Clientul nu poate fi șters: are 3 facturi emise.'));
 
     delete state.failing.delete_partner;
     fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));

@@ -106,6 +106,8 @@ const GRID_FIELDS: { key: TextField; label: string; type?: string; maxLength?: n
 ];
 
 export const CLIENT_DELETE_REFUSED = 'Clientul nu a putut fi șters: ';
+// The core's own refusal of a client that documents name, with their count.
+const CLIENT_IN_USE = 'Clientul nu poate fi șters: ';
 
 /** "-" for a value the partner does not have. */
 const orDash = (value: string | null) => (value === null || value === '' ? '-' : value);
@@ -187,10 +189,9 @@ export function ClientsPage() {
     try {
       await deletePartner.mutateAsync(id);
     } catch (e) {
-      // Mostly a client that documents still name: the database refuses, and the user must learn why nothing went.
-      setError(
-        `${CLIENT_DELETE_REFUSED}${refusalText(e, { stillUsed: 'clientul are facturi sau proforme care îl folosesc.' })}`,
-      );
+      // Mostly a client that documents still name: the core says so in a sentence of its own, which stands alone.
+      const text = refusalText(e, { stillUsed: 'clientul are facturi sau proforme care îl folosesc.' });
+      setError(text.startsWith(CLIENT_IN_USE) ? text : `${CLIENT_DELETE_REFUSED}${text}`);
     }
   };
 

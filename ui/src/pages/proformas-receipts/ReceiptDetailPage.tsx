@@ -52,7 +52,11 @@ function NotFound() {
 
 export function ReceiptDetailPage() {
   const params = useParams();
-  const id = Number(params.id);
+  // Another receipt is another screen: an edit begun on one never stays open over the next.
+  return <ReceiptDetail key={params.id} id={Number(params.id)} />;
+}
+
+function ReceiptDetail({ id }: { id: number }) {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const company = useAppStore((s) => s.activeCompany);
@@ -244,7 +248,11 @@ export function ReceiptDetailPage() {
             </button>
           ) : (
             <>
-              <button type="button" onClick={() => setEditForm(formFromReceipt(r))} className={smallButton}>
+              <button
+                type="button"
+                onClick={() => setEditForm((open) => open ?? formFromReceipt(r))}
+                className={smallButton}
+              >
                 Editare
               </button>
               <button type="button" onClick={onCancel} className={smallButton}>

@@ -1,5 +1,6 @@
 import { DateInputField } from '../../lib/LabelledField';
 import { NumberField } from '../../lib/NumberField';
+import { useUnsavedChanges } from '../../lib/unsavedChanges';
 import { CodeSelect, Field, InputField, PaymentModeSelect, inputClass, primaryButton, secondaryButton } from './parts';
 import { RECEIPT_CURRENCIES, type ReceiptForm } from './receiptRules';
 
@@ -17,20 +18,23 @@ export function ReceiptEditPanel({
   onSave: () => void;
   onClose: () => void;
 }) {
+  // The receipt stays on screen when the active company changes, and the panel with it: only leaving it drops the
+  // typing.
+  const unsaved = useUnsavedChanges({ companyBound: false });
+  const close = () => void unsaved.leave(onClose);
   const set = <K extends keyof ReceiptForm>(key: K, value: ReceiptForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const text = (id: string, label: string, key: 'platitor' | 'cuiPlatitor' | 'reprezentand') => (
     <InputField id={id} label={label} type="text" value={form[key]} onChange={(v) => set(key, v)} />
   );
   return (
-    <div data-testid="receipt-edit" className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm">
+    <div
+      data-testid="receipt-edit"
+      onInput={unsaved.onInput}
+      className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm"
+    >
       <div className="mb-3 flex items-center justify-between">
         <h2 className="text-lg font-semibold">Editare încasare</h2>
-        <button
-          type="button"
-          aria-label="Închide"
-          onClick={onClose}
-          className="px-1 text-lg leading-none text-gray-500"
-        >
+        <button type="button" aria-label="Închide" onClick={close} className="px-1 text-lg leading-none text-gray-500">
           ×
         </button>
       </div>
@@ -68,7 +72,7 @@ export function ReceiptEditPanel({
         <button type="button" onClick={onSave} disabled={saving} className={primaryButton}>
           {saving ? 'Se salvează...' : 'Salvează'}
         </button>
-        <button type="button" onClick={onClose} className={secondaryButton}>
+        <button type="button" onClick={close} className={secondaryButton}>
           Ieșire
         </button>
       </div>

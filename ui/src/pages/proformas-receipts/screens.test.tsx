@@ -6,6 +6,7 @@ import { company, invoice, receipt } from '../../test/fixtures';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { renderAt } from '../../test/renderApp';
+import { SHELL_OPS } from '../../shell/facilities';
 import { LIST_PAGE_ROWS } from '../../api/queries';
 
 const settle = () => act(async () => {});
@@ -104,6 +105,38 @@ describe('the receipt detail screen', () => {
         },
       },
     ]);
+  });
+
+  it('asks before the edit panel drops typed text, by "×", "Ieșire", a link or "Editare" again; no keeps it', async () => {
+    await openDetail(receipt({ factura_id: 12, factura_serie: 'FCT', factura_numar: 2 }));
+    const shell = installShellFacilities([false, false, false, true]);
+    const asked = () => shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask).length;
+    const panel = () => screen.queryByTestId('receipt-edit');
+    fireEvent.click(await screen.findByRole('button', { name: 'Editare' }));
+    fireEvent.input(field('Plătitor *'), { target: { value: 'Scris de mână' } });
+
+    for (const leave of [
+      () => fireEvent.click(within(panel()!).getByRole('button', { name: 'Închide' })),
+      () => fireEvent.click(within(panel()!).getByRole('button', { name: 'Ieșire' })),
+      () => fireEvent.click(screen.getByRole('link', { name: 'FCT-2' })),
+    ]) {
+      await act(async () => leave());
+    }
+    expect(asked()).toBe(3);
+    // "Editare" on the open panel keeps it as it is, without a question.
+    fireEvent.click(screen.getByRole('button', { name: 'Editare' }));
+    expect(asked()).toBe(3);
+    expect(screen.getByRole('heading', { name: 'Chitanță CH-3' })).toBeTruthy();
+    expect(field('Plătitor *').value).toBe('Scris de mână');
+
+    fireEvent.click(within(panel()!).getByRole('button', { name: 'Ieșire' }));
+    await waitFor(() => expect(panel()).toBeNull());
+    expect(asked()).toBe(4);
+    // Opened again and left untouched, it closes at once.
+    fireEvent.click(screen.getByRole('button', { name: 'Editare' }));
+    fireEvent.click(within(panel()!).getByRole('button', { name: 'Închide' }));
+    await waitFor(() => expect(panel()).toBeNull());
+    expect(asked()).toBe(4);
   });
 
   it('refuses a currency the paid invoices are not in, before asking the core', async () => {

@@ -156,7 +156,12 @@ describe('the manual entry', () => {
     fireEvent.change(manualField(), { target: { value: '{"access_token":"a"}' } });
     const before = invoke.mock.calls.length;
     fireEvent.click(save);
-    await waitFor(() => expect(banner()?.textContent).toContain('Eroare: Database error: database is locked'));
+    await waitFor(() =>
+      expect(banner()?.textContent).toContain(
+        'Eroare: Baza de date este folosită de o altă operație; încercați din nou peste câteva clipe. ' +
+          '(detaliu tehnic: Database error: database is locked)',
+      ),
+    );
     expect(banner()!.getAttribute('data-tone')).toBe('red');
     expect((manualField() as HTMLInputElement).value).toBe('{"access_token":"a"}');
     expect(invoke.mock.calls.slice(before).map(([n]) => n)).toEqual(['save_token']);

@@ -18,6 +18,8 @@ import { SettingsCard, inputClass, labelClass, primaryButton, secondaryButton, u
 /** The form holds only the keys it was given: a key never filled stays absent, so an update keeps its value. */
 type CompanyForm = UpdateCompany & { denumire: string; cui: string };
 
+export const COMPANY_NAME_REQUIRED = 'Denumirea firmei este obligatorie.';
+
 const emptyForm = (): CompanyForm => ({ denumire: '', cui: '' });
 
 const EDITED_KEYS = [
@@ -207,6 +209,11 @@ export function CompaniesSection() {
   };
 
   const onSave = async () => {
+    // The register stores any text, an empty name too; a company without a name would head its invoices blank.
+    if ((form.denumire ?? '').trim() === '') {
+      message.fail(COMPANY_NAME_REQUIRED);
+      return;
+    }
     try {
       if (editingId !== null) {
         await updateCompany.mutateAsync({ id: editingId, data: form });

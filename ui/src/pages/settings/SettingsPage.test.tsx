@@ -196,6 +196,29 @@ describe('companies', () => {
     expect(useAppStore.getState().activeCompany?.denumire).toBe('Prima SRL');
   });
 
+  it.each([
+    ['a new company without a name', null, ''],
+    ['a new company named only by blanks', null, '   '],
+    ['a company whose name is emptied', 'Editare', ''],
+  ])('refuses %s and sends nothing; the form keeps what was typed', async (_case, open, name) => {
+    const { invoke } = await openSettings({ companies: [company({ id: 7, denumire: 'Alfa', cui: 'RO1' })] });
+    if (open === null) {
+      fireEvent.click(screen.getByRole('button', { name: '+ Adaugă firmă' }));
+      type('CUI *', 'RO999');
+    } else {
+      fireEvent.click(
+        within(screen.getByText('Alfa').closest('tr') as HTMLElement).getByRole('button', { name: open }),
+      );
+    }
+    type('Denumire *', name);
+    const form = screen.getByTestId('company-form');
+    fireEvent.click(within(form).getByRole('button', { name: open === null ? 'Adaugă' : 'Salvează' }));
+    await waitFor(() => expect(message()?.textContent).toContain('Denumirea firmei este obligatorie.'));
+    expect(message()?.textContent).not.toContain('Firmă salvată');
+    expect([...callsOf(invoke, 'create_company'), ...callsOf(invoke, 'update_company')]).toEqual([]);
+    expect(field('Denumire *').value).toBe(name);
+  });
+
   it('edits only what the company holds: null fields stay absent, an emptied one is sent as ""', async () => {
     const { invoke } = await openSettings({
       companies: [company({ id: 7, denumire: 'Alfa', cui: 'RO1', telefon: '0722', localitate: 'Iasi' })],
@@ -228,6 +251,14 @@ describe('companies', () => {
     await waitFor(() =>
       expect(message()?.textContent).toContain(
         'Eroare: Firma nu poate fi ștearsă cât timp are clienți, articole, documente, serii, cote TVA sau mesaje ANAF.',
+      ),
+    );
+    // The core names what keeps the company: its sentence is shown as it is, never the engine's English.
+    state.failing.delete_company = 'Firma nu poate fi ștearsă: are documente emise: 1.500 de facturi și 1 chitanță.';
+    fireEvent.click(within(row).getByRole('button', { name: 'Șterge' }));
+    await waitFor(() =>
+      expect(message()?.textContent).toContain(
+        'Eroare: Firma nu poate fi ștearsă: are documente emise: 1.500 de facturi și 1 chitanță.',
       ),
     );
     delete state.failing.delete_company;
@@ -274,12 +305,19 @@ describe('PIN', () => {
     expect(await screen.findByTestId('pin-gate')).toBeTruthy();
   });
 
-  it('removes the PIN after a question; a refused call shows the bare error', async () => {
+  it('removes the PIN after a question; a refused call shows the error without a prefix', async () => {
     const { invoke, shell, state } = await openSettings({ pins: { 7: '1234' } });
     const section = region('Protecție PIN (Alfa Construct SRL)');
     state.failing.set_pin = 'Database error: database is locked';
     fireEvent.click(within(section).getByRole('button', { name: 'Șterge PIN' }));
-    await waitFor(() => expect(within(section).getByText('Database error: database is locked')).toBeTruthy());
+    await waitFor(() =>
+      expect(
+        within(section).getByText(
+          'Baza de date este folosită de o altă operație; încercați din nou peste câteva clipe. ' +
+            '(detaliu tehnic: Database error: database is locked)',
+        ),
+      ).toBeTruthy(),
+    );
     expect(shell).toHaveBeenCalledWith(SHELL_OPS.ask, {
       message: 'Ești sigur că vrei să ștergi PIN-ul?',
       title: 'Confirmare ștergere PIN',
