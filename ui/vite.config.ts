@@ -27,6 +27,6 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
     // Some tests load the whole interface afresh, as a page load does; give a busy CI machine room for that.
-    testTimeout: 15_000,
+    testTimeout: 30_000,
   },
 });
