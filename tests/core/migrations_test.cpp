@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,6 +40,7 @@ const char* kExpectedNames[] = {
     "021_moneda_facturi_anaf",
     "022_pin_incercari",
     "023_cautare",
+    "025_incarcare_in_curs",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
@@ -47,7 +49,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
     test::TempDir dir;
     auto file = dir.path() / "nested" / "quorvane.db";
     auto conn = open_database_at(file);
-    ASSERT_EQ(migrations().size(), 23u);
+    ASSERT_EQ(migrations().size(), 24u);
     auto s = conn.prepare("SELECT id, name FROM _migrations ORDER BY id");
     int i = 0;
     while (s.step()) {
@@ -55,7 +57,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
         EXPECT_EQ(s.get_text(1), kExpectedNames[i]);
         ++i;
     }
-    EXPECT_EQ(i, 23);
+    EXPECT_EQ(i, 24);
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='H87'"), "1");
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='KMT'"), "9");
@@ -98,8 +100,10 @@ TEST(Migrations, RowsFromBeforeTheSearchTextsAreFound) {
     test::TempDir dir;
     auto file = dir.path() / "quorvane.db";
     {
-        std::vector<Migration> before(migrations().begin(), migrations().end() - 1);
-        ASSERT_EQ(migrations().back().name, "023_cautare");
+        const auto search = std::find_if(migrations().begin(), migrations().end(),
+                                         [](const Migration& m) { return m.name == "023_cautare"; });
+        ASSERT_NE(search, migrations().end());
+        std::vector<Migration> before(migrations().begin(), search);
         auto conn = open_database_at(file, before);
         conn.execute_batch(
             "INSERT INTO firme (id, denumire, cui) VALUES (1, 'A', '1');"
