@@ -27,6 +27,7 @@ import type {
   UpdatePartner,
   UpdateProforma,
   UpdateUnitateMasura,
+  UploadRequest,
 } from './types';
 import { unitateMasuraApi } from './unitateMasura';
 
@@ -210,7 +211,7 @@ export const useSetDefaultInvoiceSeries = () =>
 
 /** Upload and status check change the invoice's submission state: its lists and its own key follow. */
 export const useUploadXml = () =>
-  useChange((invoiceId: number) => anafApi.uploadXml(invoiceId), {
+  useChange((v: UploadRequest) => anafApi.uploadXml(v.invoiceId, v.modTest, v.confirmaRetrimitere), {
     marks: () => [queryKeys.invoices(), queryKeys.invoice()],
   });
 

@@ -8,6 +8,8 @@ import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
+import { UploadMark } from '../../lib/UploadMark';
+import { isSending, SENDING_LABEL, useRefreshWhileSending, useSendingIds } from '../../lib/uploadGuard';
 import { menuEntries, receiptSeriesLabel, rowFlags, type MenuAction, type ReceiptForm } from './listRules';
 import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 
@@ -79,7 +81,14 @@ export function InvoiceRow(props: InvoiceRowProps) {
         </td>
         <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
         <td className="px-3 py-2">
-          {flags.cancelled ? <Label tone="red">Anulată</Label> : <StatusBadge status={invoice.status_depunere} />}
+          {flags.cancelled ? (
+            <Label tone="red">Anulată</Label>
+          ) : (
+            <>
+              <StatusBadge status={invoice.status_depunere} />
+              <UploadMark invoice={invoice} />
+            </>
+          )}
         </td>
         <td className="px-3 py-2">
           <PaidLabel invoice={invoice} />
@@ -108,6 +117,8 @@ function InvoiceMenu({
   receiptFormOpen: boolean;
   onAction: (action: MenuAction, invoice: Invoice) => void;
 }) {
+  const sending = isSending(invoice, useSendingIds());
+  useRefreshWhileSending(Boolean(invoice.incarcare_in_curs));
   return (
     <RowMenu label="Acțiuni">
       {(close) =>
@@ -127,15 +138,17 @@ function InvoiceMenu({
               <button
                 type="button"
                 role="menuitem"
+                // One upload of an invoice at a time: while one is out, its entry waits.
+                disabled={entry.action === 'upload' && sending}
                 onClick={() => {
                   close();
                   onAction(entry.action, invoice);
                 }}
-                className={`block w-full px-4 py-2 text-left hover:bg-gray-100 ${
+                className={`block w-full px-4 py-2 text-left hover:bg-gray-100 disabled:text-gray-400 ${
                   entry.action === 'cancel' || entry.action === 'delete' ? 'text-red-600' : 'text-gray-700'
                 }`}
               >
-                {entry.label}
+                {entry.action === 'upload' && sending ? SENDING_LABEL : entry.label}
               </button>
             )}
           </div>
