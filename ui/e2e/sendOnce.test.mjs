@@ -74,7 +74,7 @@ describe('one submission of an invoice', () => {
     await waitForButton(screen, 'FCT1', 'Se transmite...', false);
 
     await screen.navigate('Facturare', 'Facturi');
-    await screen.waitForText('Facturi', 'h1').catch(() => {});
+    await screen.visible(By.css('[data-screen="InvoiceListPage"]'));
     await openTransmit(screen);
     // Still busy after coming back: the second press the user tries goes nowhere.
     await waitForButton(screen, 'FCT1', 'Se transmite...', false);
