@@ -87,7 +87,7 @@ std::vector<CommandSpec> build_table() {
         command("read_pdf_base64", {"pdfPath"}, &read_pdf_base64),
         command("generate_pdf", {"id"}, &generate_pdf, kNetwork),
 
-        command("upload_xml", {"invoiceId"}, &upload_xml, kNetwork),
+        command("upload_xml", {"invoiceId", "modTest", "confirmaRetrimitere"}, &upload_xml, kNetwork),
         command("validate_xml", {"xmlPath", "firmaId"}, &validate_xml, kNetwork),
         command("check_status", {"indexIncarcare", "firmaId"}, &check_status, kNetwork),
         command("fetch_messages", {"firmaId", "zile"}, &fetch_messages, kNetwork),

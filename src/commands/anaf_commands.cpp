@@ -9,6 +9,7 @@
 #include "commands/anaf_store.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/list_page.hpp"
+#include "core/crypto.hpp"
 #include "db/database.hpp"
 #include "services/anaf/anaf_client.hpp"
 #include "services/anaf/anaf_transform.hpp"
@@ -86,6 +87,8 @@ std::string company_cif(db::Connection& conn, std::int64_t firma_id) {
 void reconcile(db::Connection& conn, std::int64_t firma_id) {
     conn.prepare(kReconcileInvoices).bind(1, firma_id).execute();
     conn.prepare(kResolveErrors).bind(1, firma_id).execute();
+    // An accepted invoice is never sent again, so an upload of it that got no answer no longer needs a question.
+    conn.prepare(kConfirmedClearsUnanswered).bind(1, firma_id).execute();
 }
 
 // ---- fetching ----
@@ -183,10 +186,75 @@ std::filesystem::path response_folder(std::string_view name) {
 
 }  // namespace
 
-UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
+std::string upload_in_flight_message(std::string_view seria, std::int64_t numar) {
+    return "Factura " + std::string(seria) + "-" + std::to_string(numar) + std::string(kUploadInFlightEnd);
+}
+
+std::string mode_changed_message(bool now_test) {
+    return std::string("Factura nu a fost trimisă: firma a trecut în modul ") + (now_test ? "TEST" : "PRODUCȚIE") +
+           " după ce ați apăsat „Transmite”. Verificați modul din antet și transmiteți din nou.";
+}
+
+std::chrono::milliseconds upload_claim_lifetime() {
+    const http::Limits limit = http::limits();
+    return std::max<std::chrono::milliseconds>(std::chrono::minutes(15), 4 * (limit.connect + limit.silence));
+}
+
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Holds an invoice's upload claim and gives it back however the upload ends. An upload that may have reached
+// the tax authority without its answer reaching us leaves the invoice marked, so the next one asks first.
+class UploadClaim {
+public:
+    UploadClaim(AppState& state, std::int64_t invoice_id, std::string key)
+        : state_(state), invoice_id_(invoice_id), key_(std::move(key)) {}
+    UploadClaim(const UploadClaim&) = delete;
+    UploadClaim& operator=(const UploadClaim&) = delete;
+    ~UploadClaim() {
+        try {
+            auto db = state_.db->lock();
+            db->prepare(
+                  "UPDATE facturi SET incarcare_cheie = NULL, incarcare_expira = NULL,\n"
+                  "incarcare_neconfirmata = CASE WHEN ?3 THEN datetime('now') ELSE incarcare_neconfirmata END\n"
+                  "WHERE id = ?1 AND incarcare_cheie = ?2")
+                .bind_all(invoice_id_, key_, unanswered_ ? 1 : 0)
+                .execute();
+        } catch (...) {
+            // The claim then lapses at its expiry and reads as an upload without an answer, which is the truth.
+        }
+    }
+    const std::string& key() const { return key_; }
+    void unanswered(bool value) { unanswered_ = value; }
+
+private:
+    AppState& state_;
+    std::int64_t invoice_id_;
+    std::string key_;
+    bool unanswered_ = false;
+};
+
+// Whether the failed exchange may still have delivered the upload: the request left and no answer with a refusing
+// status came back. A connection never made sent nothing.
+bool may_have_arrived(const std::exception& e) {
+    if (auto* no_answer = dynamic_cast<const http::NoAnswer*>(&e)) return no_answer->request_left();
+    if (auto* transport = dynamic_cast<const http::TransportError*>(&e))
+        return transport->request_left() &&
+               (!transport->status_received() || (transport->status() >= 200 && transport->status() <= 299));
+    return dynamic_cast<const http::TooLarge*>(&e) != nullptr;
+}
+
+}  // namespace
+
+UploadResponse upload_xml(AppState& state, std::int64_t invoice_id, OptBool mod_test, OptBool confirma) {
     std::string xml_path, cif, token, seria, data_emitere;
     std::int64_t numar = 0;
     bool test = false;
+    const std::string key = uuid_v4();
     {
         auto db = state.db->lock();
         auto stmt = db->prepare("SELECT xml_path, firma_id, seria, numar, data_emitere FROM facturi WHERE id = ?1");
@@ -200,15 +268,50 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
         if (!path) throw AppError::custom("XML not generated yet");
         xml_path = *path;
         cif = company_cif(*db, firma_id);
-        test = query_company_test_mode(*db, firma_id);
         auto stored = load_access_token(*db, firma_id);
         if (!stored) throw AppError::auth(std::string(kNoTokenUpload));
         token = std::move(*stored);
+
+        // The claim is taken in the same transaction that finds no live one, so two windows or processes
+        // pressing at once cannot both pass; the mode is read there too, as the upload will use it.
+        db::with_transaction(*db, [&] {
+            const std::int64_t now = now_ms();
+            auto claim = db->prepare(
+                "SELECT incarcare_cheie IS NOT NULL AND COALESCE(incarcare_expira, 0) > ?2,\n"
+                "incarcare_neconfirmata IS NOT NULL OR incarcare_cheie IS NOT NULL\n"
+                "FROM facturi WHERE id = ?1");
+            claim.bind_all(invoice_id, now);
+            const auto [live, unconfirmed] = db::query_row(claim, [](const db::Statement& row) {
+                return std::pair{row.get_bool(0), row.get_bool(1)};
+            });
+            if (live) throw AppError::custom(upload_in_flight_message(seria, numar));
+            test = query_company_test_mode(*db, firma_id);
+            if (mod_test && *mod_test != test) throw AppError::custom(mode_changed_message(test));
+            // A lapsed claim is an upload whose process died on the way: it counts as one without an answer.
+            if (unconfirmed && !confirma.value_or(false)) throw AppError::custom(std::string(kMaybeReceived));
+            db->prepare(
+                  "UPDATE facturi SET incarcare_cheie = ?2, incarcare_expira = ?3,\n"
+                  "incarcare_neconfirmata = COALESCE(incarcare_neconfirmata, CASE WHEN incarcare_cheie IS NOT NULL\n"
+                  "THEN datetime(incarcare_expira / 1000, 'unixepoch') END)\n"
+                  "WHERE id = ?1")
+                .bind_all(invoice_id, key, now + upload_claim_lifetime().count())
+                .execute();
+        });
     }
+    UploadClaim claim(state, invoice_id, key);
     const std::string bytes = read_file_bytes(xml_path);
     check_xml_is_the_invoices(bytes, seria, numar, data_emitere);
-    UploadResponse answer = upload_invoice(bytes, cif, token, test);
+    UploadResponse answer;
+    try {
+        answer = upload_invoice(bytes, cif, token, test);
+    } catch (const AppError& e) {
+        if (!may_have_arrived(e)) throw;
+        claim.unanswered(true);
+        throw AppError::custom(std::string(kUnansweredUpload) + e.display());
+    }
     if (answer.success) {
+        // Until the index is stored, a failure here leaves the upload as one without an answer.
+        claim.unanswered(true);
         auto db = state.db->lock();
         // An upload in the other environment takes the invoice over: the verdict of the earlier one (a test
         // upload's "ok", say) says nothing about this one and is cleared; that upload's messages stay.
@@ -216,9 +319,10 @@ UploadResponse upload_xml(AppState& state, std::int64_t invoice_id) {
               "UPDATE facturi SET index_incarcare = ?1, status_depunere = 'incarcata',\n"
               "execution_status = CASE WHEN COALESCE(mod_test, 0) = ?2 THEN execution_status END,\n"
               "date_response = CASE WHEN COALESCE(mod_test, 0) = ?2 THEN date_response END,\n"
-              "mod_test = ?2 WHERE id = ?3")
+              "mod_test = ?2, incarcare_neconfirmata = NULL WHERE id = ?3")
             .bind_all(answer.index_incarcare, test ? 1 : 0, invoice_id)
             .execute();
+        claim.unanswered(false);
     }
     return answer;
 }

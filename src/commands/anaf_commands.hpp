@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "commands/common.hpp"
 
 namespace quorvane {
@@ -69,15 +71,38 @@ inline constexpr std::string_view kStoredByIndexSql =
 inline constexpr std::string_view kStoredByDownloadIdSql =
     "SELECT COUNT(*) > 0 FROM facturi_anaf WHERE firma_id = ?1 AND id_solicitare IS NULL AND id_factura = ?2 "
     "AND mod_test = ?3";
+inline constexpr std::string_view kConfirmedClearsUnanswered =
+    "UPDATE facturi SET incarcare_neconfirmata = NULL\n"
+    "WHERE firma_id = ?1 AND incarcare_neconfirmata IS NOT NULL AND status_depunere = 'depusa'";
 // The invoices of one upload, which a status answer updates. "+firma_id": the upload index finds its few rows;
 // the company's own keys would read all of its invoices.
 inline constexpr std::string_view kUploadInvoicesWhere =
     " WHERE index_incarcare = ?1 AND +firma_id = ?2 AND mod_test = ?3";
 
+// The upload's own refusals and the words of an upload that got no answer.
+inline constexpr std::string_view kUploadInFlightEnd =
+    " se transmite deja către ANAF; așteptați rezultatul înainte de a o trimite din nou.";
+inline constexpr std::string_view kMaybeReceived =
+    "ANAF poate să fi primit deja această factură: transmiterea anterioară s-a încheiat fără răspuns. Verificați "
+    "lista de mesaje înainte de a o trimite din nou.";
+inline constexpr std::string_view kUnansweredUpload =
+    "ANAF nu a răspuns la transmitere. Factura rămâne marcată „trimisă fără confirmare”, pentru că ANAF poate să o fi "
+    "primit; verificați lista de mesaje înainte de a o trimite din nou. Detalii: ";
+// "Factura FCT-12 se transmite deja către ANAF; ..."
+std::string upload_in_flight_message(std::string_view seria, std::int64_t numar);
+// The company's mode changed between the press of the button and the moment the upload was to leave.
+std::string mode_changed_message(bool now_test);
+
+// How long a claim on an invoice's upload counts when its process never releases it (it died): far beyond
+// what one exchange can last under the HTTP layer's limits, so a live upload is never taken for a dead one.
+std::chrono::milliseconds upload_claim_lifetime();
+
 std::string get_invoice_html(AppState& state, std::string xml_path);
 std::string read_pdf_base64(AppState& state, std::string pdf_path);
 DownloadResponse generate_pdf(AppState& state, std::int64_t id);
-UploadResponse upload_xml(AppState& state, std::int64_t invoice_id);
+// `mod_test`: the mode the screen showed when the user pressed the button; the upload leaves only in that mode.
+// `confirma`: the user was told that an earlier upload of the invoice got no answer and chose to send again.
+UploadResponse upload_xml(AppState& state, std::int64_t invoice_id, OptBool mod_test, OptBool confirma);
 ValidationResult validate_xml(AppState& state, std::string xml_path, OptInt firma_id);
 StatusResponse check_status(AppState& state, std::string index_incarcare, std::int64_t firma_id);
 std::vector<AnafMessage> fetch_messages(AppState& state, std::int64_t firma_id, std::int32_t zile);

@@ -134,6 +134,8 @@ BasicInvoice<Text> map_invoice(const db::Statement& row) {
     f.storno_ref_id = row.get_opt_int64(23);
     f.partener_denumire = opt_text_at<Text>(row, 24);
     f.suma_incasata = lenient_double(row, 25);
+    f.incarcare_in_curs = lenient_int32(row, 26) != 0;
+    f.incarcare_neconfirmata = opt_text_at<Text>(row, 27);
     return f;
 }
 

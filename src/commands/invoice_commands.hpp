@@ -11,8 +11,13 @@ namespace quorvane {
 // Needs the invoice as `f` and its company as `fm`.
 #define INVOICE_TEST_ONLY_IN_PROD "(COALESCE(f.mod_test, 0) <> 0 AND COALESCE(fm.mod_test, 0) = 0)"
 
-// The 26 columns of an Invoice in record order: the invoice, its partner's name and its paid amount (the
-// allocations of active receipts only, unrounded and uncapped). Users append " WHERE ..." / " ORDER BY ...".
+// The moment now in milliseconds since 1970, as an upload claim's expiry is stored.
+#define UPLOAD_CLAIM_NOW_MS "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)"
+
+// The 28 columns of an Invoice in record order: the invoice, its partner's name, its paid amount (the
+// allocations of active receipts only, unrounded and uncapped), whether an upload of it is out now, and when
+// one that got no answer ended (a claim whose process died reads as such from its expiry). Users append " WHERE ..." /
+// " ORDER BY ...".
 inline constexpr std::string_view INVOICE_SELECT =
     "SELECT f.id, f.firma_id, f.partener_id, f.seria, f.numar, f.data_emitere, f.data_scadenta,\n"
     "       f.moneda, f.mod_plata, f.observatii, f.total_fara_tva, f.total_tva, f.total,\n"
@@ -29,7 +34,11 @@ inline constexpr std::string_view INVOICE_SELECT =
     "       p.denumire,\n"
     "       COALESCE((SELECT SUM(inc.suma_alocata) FROM incasari_facturi inc\n"
     "                 JOIN chitante c ON inc.chitanta_id = c.id\n"
-    "                 WHERE inc.factura_id = f.id AND c.status = 'activa'), 0) AS suma_incasata\n"
+    "                 WHERE inc.factura_id = f.id AND c.status = 'activa'), 0) AS suma_incasata,\n"
+    "       f.incarcare_cheie IS NOT NULL AND f.incarcare_expira > " UPLOAD_CLAIM_NOW_MS
+    ",\n"
+    "       COALESCE(f.incarcare_neconfirmata, CASE WHEN f.incarcare_cheie IS NOT NULL\n"
+    "                THEN datetime(f.incarcare_expira / 1000, 'unixepoch') END)\n"
     "FROM facturi f\n"
     "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
     "LEFT JOIN firme fm ON f.firma_id = fm.id";

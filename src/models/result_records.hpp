@@ -157,6 +157,10 @@ struct BasicInvoice {
     OptInt storno_ref_id;
     std::optional<Text> partener_denumire;
     double suma_incasata = 0;
+    // An upload of the invoice is out now (another window or process may have sent it).
+    bool incarcare_in_curs = false;
+    // The UTC time an upload of it ended without an answer, until one is confirmed; the next upload asks first.
+    std::optional<Text> incarcare_neconfirmata;
     template <class V>
     void fields(V&& f) const {
         f("id", id), f("firma_id", firma_id), f("partener_id", partener_id), f("seria", seria), f("numar", numar);
@@ -167,7 +171,8 @@ struct BasicInvoice {
         f("date_response", date_response), f("xml_path", xml_path), f("created_at", created_at);
         f("anulata", anulata), f("motiv_anulare", motiv_anulare), f("data_anulare", data_anulare);
         f("stornata", stornata), f("storno_ref_id", storno_ref_id), f("partener_denumire", partener_denumire);
-        f("suma_incasata", suma_incasata);
+        f("suma_incasata", suma_incasata), f("incarcare_in_curs", incarcare_in_curs);
+        f("incarcare_neconfirmata", incarcare_neconfirmata);
     }
 };
 using Invoice = BasicInvoice<std::string>;

@@ -41,6 +41,7 @@ const char* kExpectedNames[] = {
     "022_pin_incercari",
     "023_cautare",
     "024_cautare_descompusa",
+    "025_incarcare_in_curs",
     "026_numaratori",
 };
 
@@ -50,7 +51,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
     test::TempDir dir;
     auto file = dir.path() / "nested" / "quorvane.db";
     auto conn = open_database_at(file);
-    ASSERT_EQ(migrations().size(), 24u);
+    ASSERT_EQ(migrations().size(), 26u);
     auto s = conn.prepare("SELECT id, name FROM _migrations ORDER BY id");
     int i = 0;
     while (s.step()) {
@@ -58,7 +59,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
         EXPECT_EQ(s.get_text(1), kExpectedNames[i]);
         ++i;
     }
-    EXPECT_EQ(i, 24);
+    EXPECT_EQ(i, 26);
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='H87'"), "1");
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='KMT'"), "9");

@@ -76,7 +76,8 @@ TEST_F(ProformaInvoiceTest, CopiesHeaderTotalsAndLines) {
         R"("total_fara_tva":32\.55,"total_tva":4\.7,"total":37\.25,"index_incarcare":null,)"
         R"("execution_status":null,"status_depunere":null,"date_response":null,"xml_path":null,)"
         R"("created_at":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","anulata":0,"motiv_anulare":null,"data_anulare":null,)"
-        R"("stornata":0,"storno_ref_id":null,"partener_denumire":"Client Bun SRL","suma_incasata":0\.0\})");
+        R"("stornata":0,"storno_ref_id":null,"partener_denumire":"Client Bun SRL","suma_incasata":0\.0,)"
+        R"("incarcare_in_curs":false,"incarcare_neconfirmata":null\})");
     EXPECT_TRUE(std::regex_match(text, kShape)) << text;
 
     const std::string lines = raw("get_invoice", {{"id", 1}});

@@ -21,9 +21,12 @@
 //   {"op":"hold_downloads","after":N|null}      downloads after the first N wait for "release"
 //   {"op":"release"}                            lets every held request answer
 //   {"op":"silent_validation"}                  the next validation is taken in and never answered
+//   {"op":"slow_validation","ms":N}             validations answer "ok" after N milliseconds (0: at once again)
+//   {"op":"hold_uploads","hold":true|false}     later uploads are recorded, but their answer waits for "release"
 //   {"op":"uploads"}                            {"ok":true,"uploads":[{"env","index","cif"}...]}
 //   {"op":"stalled"}                            {"ok":true,"stalled":N}: the requests held unanswered right now
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -179,6 +182,12 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
         registry.on("POST", std::string(FakeAnafPublic::kValidationPath), FakeReply::json(200, answer.dump()));
     } else if (op == "silent_validation") {
         registry.queue("POST", std::string(FakeAnafPublic::kValidationPath), FakeReply::stalled());
+    } else if (op == "slow_validation") {
+        FakeReply reply = FakeReply::json(200, validation_answer("ok", {}).dump());
+        reply.delay = std::chrono::milliseconds(cmd.at("ms").get<long long>());
+        registry.on("POST", std::string(FakeAnafPublic::kValidationPath), reply);
+    } else if (op == "hold_uploads") {
+        anaf.hold_uploads(cmd.at("hold").get<bool>());
     } else if (op == "hold_downloads") {
         const auto& after = cmd.at("after");
         anaf.hold_downloads_after(after.is_null() ? std::nullopt

@@ -124,6 +124,10 @@ void FakeAnafApi::reject_uploads(std::string error_message) {
     std::lock_guard lk(state_mu_);
     reject_message_ = std::move(error_message);
 }
+void FakeAnafApi::hold_uploads(bool hold) {
+    std::lock_guard lk(state_mu_);
+    hold_uploads_ = hold;
+}
 void FakeAnafApi::chaos(Chaos mode) {
     std::lock_guard lk(state_mu_);
     chaos_ = mode;
@@ -212,7 +216,9 @@ FakeReply FakeAnafApi::upload(const std::string& env, const RecordedRequest& req
                                   "\"/>\n</header>\n");
     Upload u{env, std::to_string(next_index_++), cif, request.body, sequence_, 0, std::nullopt};
     uploads_.push_back(u);
-    return xml_reply(200, head + "index_incarcare=\"" + u.index + "\" ExecutionStatus=\"0\"/>\n");
+    FakeReply reply = xml_reply(200, head + "index_incarcare=\"" + u.index + "\" ExecutionStatus=\"0\"/>\n");
+    reply.stall = hold_uploads_;
+    return reply;
 }
 
 std::string FakeAnafApi::status_answer(const std::optional<std::string>& state,

@@ -12,7 +12,7 @@
 //   (100 per page, with the page counters), or HTTP 200 {"eroare":...,"titlu":"Lista Mesaje"} when none;
 // - descarcare: the message's ZIP, or HTTP 200 {"eroare":...} for an unknown id.
 // Chaos switches: a firewall's HTML page with status 200, 429 Too Many Requests, an answer held until
-// release_stalled(); hostile archives are put in place with set_archive().
+// release_stalled(), an upload recorded whose answer is held; hostile archives are put in place with set_archive().
 // Point the program at it with QUORVANE_ANAF_API_URL = base_url().
 
 #include <map>
@@ -63,6 +63,9 @@ public:
     // Uploads from now on are refused with this error (empty: accepted again).
     void reject_uploads(std::string error_message);
     void chaos(Chaos mode);
+    // Uploads from now on are recorded as accepted (their index taken) but their answer is held until
+    // release_stalled(): the tax authority got the invoice and the program never hears of it.
+    void hold_uploads(bool hold);
 
     void add_message(std::string_view env, Message message, std::optional<std::string> archive = std::nullopt);
     // An invoice another company issued to `owner_cif`, with its response archive.
@@ -92,6 +95,7 @@ private:
     Chaos chaos_ = Chaos::None;
     std::vector<std::string> sequence_{"in prelucrare", "ok"};
     std::string reject_message_;
+    bool hold_uploads_ = false;
     int next_index_ = 5001;
     int next_download_ = 9001;
     std::vector<Upload> uploads_;

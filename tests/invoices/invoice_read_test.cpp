@@ -32,7 +32,9 @@ const char* const kInvoiceKeys[] = {"id",
                                     "stornata",
                                     "storno_ref_id",
                                     "partener_denumire",
-                                    "suma_incasata"};
+                                    "suma_incasata",
+                                    "incarcare_in_curs",
+                                    "incarcare_neconfirmata"};
 
 TEST_F(InvoiceTest, InvoiceCarriesItsKeysInRecordOrderAndPartnerName) {
     auto data = invoice_json(1, "A", 1, Json::array({line_json("Servicii", 1, 100)}));

@@ -580,15 +580,21 @@ Response send(const Request& request) {
     if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         throw TooLarge("Răspunsul serviciului " + request.service + " depășește " +
                        megabytes_text(request.max_body_bytes) + " și nu a fost păstrat.");
+    // The request's header bytes put on the wire: none means the service cannot have seen the request.
+    long request_bytes = 0;
+    libcurl().easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_bytes);
+    const bool request_left = request_bytes > 0;
     if (transfer.silent)
-        throw NoAnswer(no_answer_text(request.service, "nu a trimis nimic timp de " + seconds_text(limit.silence)));
+        throw NoAnswer(no_answer_text(request.service, "nu a trimis nimic timp de " + seconds_text(limit.silence)),
+                       request_left);
     // No other time limit is set, so a time-out here is the connection's.
     if (rc == CURLE_OPERATION_TIMEDOUT)
-        throw NoAnswer(no_answer_text(request.service, "legătura nu s-a putut face în " + seconds_text(limit.connect)));
+        throw NoAnswer(no_answer_text(request.service, "legătura nu s-a putut face în " + seconds_text(limit.connect)),
+                       request_left);
     if (rc != CURLE_OK) {
         std::string detail = error[0] ? std::string(error.data()) : std::string(libcurl().easy_strerror(rc));
         if (status != 0) throw TransportError("error reading the response body: " + detail, static_cast<int>(status));
-        throw TransportError("error sending request: " + detail);
+        throw TransportError("error sending request: " + detail, 0, request_left);
     }
     response.status = static_cast<int>(status);
     char* content_type = nullptr;

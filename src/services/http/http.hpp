@@ -88,23 +88,35 @@ struct Response {
 // the two differently. It is an Http AppError, so an unconverted failure still reads "HTTP error: ...".
 class TransportError : public AppError {
 public:
-    // `status`: the answer's status code when one had arrived, else 0.
-    TransportError(std::string description, int status = 0)
-        : AppError(ErrorKind::Http, description), description_(std::move(description)), status_(status) {}
+    // `status`: the answer's status code when one had arrived, else 0. `request_left`: whether any of the
+    // request had gone out on the wire, so that the service may have received it.
+    TransportError(std::string description, int status = 0, bool request_left = false)
+        : AppError(ErrorKind::Http, description),
+          description_(std::move(description)),
+          status_(status),
+          request_left_(request_left || status != 0) {}
     const std::string& description() const noexcept { return description_; }
     bool status_received() const noexcept { return status_ != 0; }
     int status() const noexcept { return status_; }
+    bool request_left() const noexcept { return request_left_; }
 
 private:
     std::string description_;
     int status_;
+    bool request_left_;
 };
 
 // The service did not answer in time: no connection within the connect limit, or nothing received (or sent)
 // for the silence limit. A Romanian sentence naming the service, shown as it is.
+// `request_left` is false only when no connection was made: then the service cannot have seen the request.
 class NoAnswer : public AppError {
 public:
-    explicit NoAnswer(std::string text) : AppError(ErrorKind::Custom, std::move(text)) {}
+    explicit NoAnswer(std::string text, bool request_left = true)
+        : AppError(ErrorKind::Custom, std::move(text)), request_left_(request_left) {}
+    bool request_left() const noexcept { return request_left_; }
+
+private:
+    bool request_left_;
 };
 
 // The answer's body is longer than the request allows; nothing of it is kept.

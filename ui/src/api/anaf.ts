@@ -31,7 +31,12 @@ function getSavedMessages(firmaId: number, query?: MessageListQuery) {
 export const anafApi = {
   validateXml: (xmlPath: string, firmaId?: number | null) =>
     invokeCommand<ValidationResult>('validate_xml', { xmlPath, firmaId }),
-  uploadXml: (invoiceId: number) => invokeCommand<UploadResponse>('upload_xml', { invoiceId }),
+  /**
+   * `modTest`: the mode the screen showed when the user pressed the button; `confirmaRetrimitere`: the user chose to
+   * send again an invoice whose earlier upload got no answer.
+   */
+  uploadXml: (invoiceId: number, modTest?: boolean | null, confirmaRetrimitere?: boolean | null) =>
+    invokeCommand<UploadResponse>('upload_xml', { invoiceId, modTest, confirmaRetrimitere }),
   checkStatus: (indexIncarcare: string, firmaId: number) =>
     invokeCommand<StatusResponse>('check_status', { indexIncarcare, firmaId }),
   fetchMessages: (firmaId: number, zile: number) => invokeCommand<AnafMessage[]>('fetch_messages', { firmaId, zile }),

@@ -171,7 +171,14 @@ const cases: [string, Hook, unknown, string, Record<string, unknown>, QueryKey[]
     { id: 3 },
     [['invoices'], ['invoice'], ['facturi_neplatite']],
   ],
-  ['upload_xml', m.useUploadXml, 3, 'upload_xml', { invoiceId: 3 }, [['invoices'], ['invoice']]],
+  [
+    'upload_xml',
+    m.useUploadXml,
+    { invoiceId: 3, modTest: true, confirmaRetrimitere: true },
+    'upload_xml',
+    { invoiceId: 3, modTest: true, confirmaRetrimitere: true },
+    [['invoices'], ['invoice']],
+  ],
   [
     'check_status',
     m.useCheckStatus,

@@ -27,6 +27,7 @@ import type {
   UpdatePartner,
   UpdateProforma,
   UpdateUnitateMasura,
+  UploadRequest,
 } from './types';
 import { unitateMasuraApi } from './unitateMasura';
 
@@ -209,10 +210,22 @@ export const useSetDefaultInvoiceSeries = () =>
 // ---- tax authority ----------------------------------------------------------------------------------------------
 
 /** Upload and status check change the invoice's submission state: its lists and its own key follow. */
-export const useUploadXml = () =>
-  useChange((invoiceId: number) => anafApi.uploadXml(invoiceId), {
-    marks: () => [queryKeys.invoices(), queryKeys.invoice()],
-  });
+export const useUploadXml = () => {
+  const queryClient = useQueryClient();
+  const marks = () => [queryKeys.invoices(), queryKeys.invoice()];
+  return useChange(
+    async (v: UploadRequest) => {
+      try {
+        return await anafApi.uploadXml(v.invoiceId, v.modTest, v.confirmaRetrimitere);
+      } catch (e) {
+        // A failed upload may still have changed the invoice: one that left without an answer is marked so.
+        void markStale(queryClient, marks());
+        throw e;
+      }
+    },
+    { marks },
+  );
+};
 
 export const useCheckStatus = () =>
   useChange((v: { indexIncarcare: string; firmaId: number }) => anafApi.checkStatus(v.indexIncarcare, v.firmaId), {

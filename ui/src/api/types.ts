@@ -466,6 +466,10 @@ export interface Invoice {
   storno_ref_id: number | null;
   partener_denumire: string | null;
   suma_incasata: number;
+  /** An upload of the invoice is out now, from this window or another one. */
+  incarcare_in_curs: boolean;
+  /** UTC time an upload of it ended without an answer: ANAF may hold it, so the next send asks first. */
+  incarcare_neconfirmata: string | null;
 }
 
 export interface InvoiceLine {
@@ -522,6 +526,13 @@ export interface AnafMessage {
   rezolvata: number;
   /** The currency of `valoare`; null until the invoice's file was read (such rows count as RON). */
   moneda?: string | null;
+}
+
+/** The arguments of one upload (see `anafApi.uploadXml`). */
+export interface UploadRequest {
+  invoiceId: number;
+  modTest?: boolean | null;
+  confirmaRetrimitere?: boolean | null;
 }
 
 export interface UploadResponse {

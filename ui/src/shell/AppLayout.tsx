@@ -1,6 +1,7 @@
 import { Suspense } from 'react';
 import { Outlet } from 'react-router-dom';
 import { useActiveCompany, useHasPin } from '../api/queries';
+import { BackgroundNotice } from '../lib/BackgroundNotice';
 import { UnsavedChangesGuard } from '../lib/unsavedChanges';
 import { Header } from './Header';
 import { PinGate } from './PinGate';
@@ -40,6 +41,7 @@ export function AppLayout() {
           {/* One width rule for every screen: the whole area up to a readable measure, centred on wide windows. */}
           <div data-testid="page-content" className="mx-auto w-full min-w-0 max-w-6xl">
             {/* A screen whose chunk is still loading leaves the content area empty for that moment, not the frame. */}
+            <BackgroundNotice />
             <Suspense fallback={null}>
               <Outlet />
             </Suspense>

@@ -1,5 +1,7 @@
 import type { Company, Invoice, SubmissionDeadline, TokenStatus } from '../api/types';
 import { useAppStore } from '../shell/store';
+import { useBackgroundNotice } from '../lib/BackgroundNotice';
+import { useSendingStore } from '../lib/uploadGuard';
 import { company } from './fixtures';
 import { installFakeIpc } from './fakeIpc';
 import { answerInvoiceList } from './invoicePages';
@@ -82,4 +84,6 @@ function waitingFigures(invoices: readonly Invoice[]): SubmissionDeadline {
 /** The store is one per page load; tests start each "page load" from its initial state. */
 export function resetStore() {
   useAppStore.setState({ activeCompany: null, isPinUnlocked: false, sidebarOpen: true });
+  useSendingStore.setState({ ids: new Set() });
+  useBackgroundNotice.setState({ notice: null });
 }

@@ -53,6 +53,8 @@ export function invoice(overrides: Partial<Invoice> = {}): Invoice {
     storno_ref_id: null,
     partener_denumire: 'Client SRL',
     suma_incasata: 0,
+    incarcare_in_curs: false,
+    incarcare_neconfirmata: null,
     ...overrides,
   };
 }

@@ -19,11 +19,26 @@ import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
 import { buttonClass, primaryButton } from '../../lib/controls';
+import {
+  asSend,
+  isSending,
+  modeChangedText,
+  NOT_SENT,
+  resendChoice,
+  SENDING_LABEL,
+  uploadInMode,
+  useRefreshWhileSending,
+  useSendingIds,
+} from '../../lib/uploadGuard';
+import { UploadMark } from '../../lib/UploadMark';
+import { useBackgroundNotice } from '../../lib/BackgroundNotice';
 
 /** What the screen lists: neither cancelled nor accepted, the oldest first (the core keeps the list's order within a day). */
 const TO_TRANSMIT = { status: 'de_transmis', sort: 'data_emitere', direction: 'asc' } as const;
 
-type Action = (invoice: Invoice) => Promise<Banner | null>;
+/** `anyMode`: told even when the company's mode changed meanwhile, since it says what that change did. */
+type Outcome = Banner & { anyMode?: boolean };
+type Action = (invoice: Invoice) => Promise<Outcome | null>;
 
 /** The invoices not yet accepted by the tax authority, each sent in one action or step by step. */
 export function TransmitPage() {
@@ -45,6 +60,7 @@ export function TransmitPage() {
   // A message belongs to the company and environment whose invoice it tells of.
   useEffect(() => setMessage(NO_BANNER), [firmaId, company?.mod_test]);
 
+  const sendingIds = useSendingIds();
   const generateXml = useGenerateXml();
   const validateXml = useValidateXml();
   const uploadXml = useUploadXml();
@@ -69,7 +85,10 @@ export function TransmitPage() {
     setBusy((s) => new Set(s).add(invoice.id));
     try {
       const text = await action(invoice);
-      if (text !== null && activeId.current === forCompany && activeMode.current === forMode) setMessage(text);
+      if (text === null || activeId.current !== forCompany) return;
+      // The screen may have been drawn afresh for the new mode: what the switch did is told above any screen.
+      if (text.anyMode) useBackgroundNotice.getState().show({ text: text.text, tone: text.tone });
+      else if (activeMode.current === forMode) setMessage(text);
     } finally {
       setBusy((s) => {
         const next = new Set(s);
@@ -79,12 +98,29 @@ export function TransmitPage() {
     }
   };
 
-  const attempt = async (prefix: string, body: () => Promise<Banner>): Promise<Banner> => {
+  const attempt = async (prefix: string, body: () => Promise<Outcome>): Promise<Outcome> => {
     try {
       return await body();
     } catch (e) {
       return failure(prefix + refusalText(e));
     }
+  };
+
+  /**
+   * A send of the invoice in the mode shown now: one at a time from this window (every screen shows it busy), and an
+   * invoice whose earlier upload got no answer only after the user says "Da".
+   */
+  const send = (
+    inv: Invoice,
+    prefix: string,
+    body: (modTest: boolean, confirmed: boolean) => Promise<Outcome>,
+  ): Promise<Outcome | null> => {
+    const modTest = Boolean(company.mod_test);
+    return asSend(inv.id, async () => {
+      const choice = await resendChoice(inv);
+      if (choice === false) return notice(NOT_SENT);
+      return attempt(prefix, () => body(modTest, choice === true));
+    }).then((outcome) => outcome ?? null);
   };
 
   const actions: Record<TransmitMenuEntry | 'transmit', Action> = {
@@ -96,8 +132,9 @@ export function TransmitPage() {
         return notice(r.valid ? 'XML valid!' : 'Invalid: ' + validationText(r.message));
       }),
     upload: (inv) =>
-      attempt('Eroare upload: ', async () => {
-        const r = await uploadXml.mutateAsync(inv.id);
+      send(inv, 'Eroare upload: ', async (modTest, confirmed) => {
+        const r = await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed);
+        if (r === null) return notice(NOT_SENT);
         if (r.success) return notice('Încărcat! Index: ' + (r.index_incarcare ?? ''));
         return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText(r.message));
       }),
@@ -119,7 +156,7 @@ export function TransmitPage() {
       });
     },
     transmit: (inv) =>
-      attempt('Eroare: ', async () => {
+      send(inv, 'Eroare: ', async (modTest, confirmed) => {
         let path = inv.xml_path;
         if (!path) {
           path = await generateXml.mutateAsync(inv.id);
@@ -127,7 +164,11 @@ export function TransmitPage() {
         }
         const v = await validateXml.mutateAsync(path);
         if (!v.valid) return notice('Validare eșuată: ' + validationText(v.message));
-        const r = await uploadXml.mutateAsync(inv.id);
+        // The mode shown at the press is the one the invoice goes to; a switch meanwhile sends nothing.
+        if (activeId.current === inv.firma_id && Boolean(activeMode.current) !== modTest)
+          return { ...failure(modeChangedText(Boolean(activeMode.current))), anyMode: true };
+        const r = await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed);
+        if (r === null) return notice(NOT_SENT);
         if (r.success) return notice('Transmis cu succes! Index: ' + (r.index_incarcare ?? ''));
         return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText('Eroare transmitere: ' + r.message));
       }),
@@ -178,7 +219,7 @@ export function TransmitPage() {
                   key={inv.id}
                   invoice={inv}
                   rowRef={measure}
-                  busy={busy.has(inv.id)}
+                  busy={busy.has(inv.id) || isSending(inv, sendingIds)}
                   onAction={(entry) => void run(inv, actions[entry])}
                 />
               )}
@@ -209,6 +250,8 @@ function TransmitRow({
   rowRef?: (row: HTMLElement | null) => void;
 }) {
   const entries = transmitMenuEntries(invoice);
+  const sending = isSending(invoice, useSendingIds());
+  useRefreshWhileSending(Boolean(invoice.incarcare_in_curs));
   const item = 'block w-full px-4 py-2 text-left text-sm hover:bg-gray-100 disabled:text-gray-400';
 
   return (
@@ -226,6 +269,7 @@ function TransmitRow({
       <td className="text-right">{formatMoney(invoice.total, invoice.moneda)}</td>
       <td className="text-center">
         <StatusBadge status={invoice.status_depunere} />
+        <UploadMark invoice={invoice} />
       </td>
       <td className="text-center whitespace-nowrap">
         <button
@@ -234,7 +278,7 @@ function TransmitRow({
           onClick={() => onAction('transmit')}
           className={buttonClass('primary', 'sm')}
         >
-          {invoice.index_incarcare ? 'Re-transmite' : 'Transmite'}
+          {sending ? SENDING_LABEL : invoice.index_incarcare ? 'Re-transmite' : 'Transmite'}
         </button>
         <RowMenu
           label="Acțiuni"

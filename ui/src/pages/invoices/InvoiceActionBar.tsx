@@ -16,6 +16,17 @@ import { dangerButton, secondaryButton } from '../../lib/controls';
 import type { ReasonDialog } from '../../lib/ReasonDialog';
 import { validationText } from '../../lib/validationText';
 import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
+import {
+  asSend,
+  isSending,
+  NOT_SENT,
+  resendChoice,
+  SENDING_LABEL,
+  uploadInMode,
+  useRefreshWhileSending,
+  useSendingIds,
+} from '../../lib/uploadGuard';
+import { useAppStore } from '../../shell/store';
 import { confirmInvoiceDeletion } from './confirmDeletion';
 import type { InvoiceFlags } from './detailRules';
 
@@ -56,30 +67,52 @@ export function InvoiceActionBar({
   const deleteInvoice = useDeleteInvoice();
   const storno = useStornoInvoice();
   const cancel = useCancelInvoice();
-  const transmitting = generateXml.isPending || validateXml.isPending || uploadXml.isPending;
+  const sendingIds = useSendingIds();
+  // Busy while this window or any other sends the invoice, also after the screen was left and opened again.
+  const sending = isSending(invoice, sendingIds);
+  useRefreshWhileSending(Boolean(invoice.incarcare_in_curs));
+  const transmitting = sending || generateXml.isPending || validateXml.isPending;
 
   // ---- the tax authority ----
 
+  /** Uploads in the mode shown at the press; tells whether it went, was refused, or was not sent. */
+  const sendNow = async (modTest: boolean, confirmed: boolean, refusedPrefix: string, accepted: string) => {
+    const result = await uploadInMode(uploadXml.mutateAsync, invoice, modTest, confirmed);
+    if (result === null) info(NOT_SENT);
+    else if (result.success) info(`${accepted}${result.index_incarcare ?? ''}`);
+    // "Transmite" tells every refusal as a failure; the single upload only the service's refusals.
+    else
+      (refusedPrefix !== '' || isUploadRefusal(result.message) ? fail : info)(
+        uploadRefusalText(refusedPrefix + result.message),
+      );
+  };
+
   const transmit = async () => {
-    try {
-      let path = invoice.xml_path;
-      if (!path) {
-        info('Se generează XML...');
-        path = await generateXml.mutateAsync(invoice.id);
+    const modTest = Boolean(useAppStore.getState().activeCompany?.mod_test);
+    await asSend(invoice.id, async () => {
+      try {
+        const choice = await resendChoice(invoice);
+        if (choice === false) {
+          info(NOT_SENT);
+          return;
+        }
+        let path = invoice.xml_path;
+        if (!path) {
+          info('Se generează XML...');
+          path = await generateXml.mutateAsync(invoice.id);
+        }
+        info('Se validează XML...');
+        const validation = await validateXml.mutateAsync(path);
+        if (!validation.valid) {
+          fail(`Validare eșuată: ${validationText(validation.message)}`);
+          return;
+        }
+        info('Se transmite la ANAF...');
+        await sendNow(modTest, choice === true, 'Eroare transmitere: ', 'Transmis cu succes! Index: ');
+      } catch (e) {
+        fail(`Eroare: ${refusalText(e)}`);
       }
-      info('Se validează XML...');
-      const validation = await validateXml.mutateAsync(path);
-      if (!validation.valid) {
-        fail(`Validare eșuată: ${validationText(validation.message)}`);
-        return;
-      }
-      info('Se transmite la ANAF...');
-      const upload = await uploadXml.mutateAsync(invoice.id);
-      if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
-      else fail(uploadRefusalText(`Eroare transmitere: ${upload.message}`));
-    } catch (e) {
-      fail(`Eroare: ${refusalText(e)}`);
-    }
+    });
   };
 
   const generate = async () => {
@@ -101,13 +134,19 @@ export function InvoiceActionBar({
   };
 
   const upload = async () => {
-    try {
-      const result = await uploadXml.mutateAsync(invoice.id);
-      if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
-      else (isUploadRefusal(result.message) ? fail : info)(uploadRefusalText(result.message));
-    } catch (e) {
-      fail(`Eroare upload ANAF: ${errorText(e)}`);
-    }
+    const modTest = Boolean(useAppStore.getState().activeCompany?.mod_test);
+    await asSend(invoice.id, async () => {
+      try {
+        const choice = await resendChoice(invoice);
+        if (choice === false) {
+          info(NOT_SENT);
+          return;
+        }
+        await sendNow(modTest, choice === true, '', 'Încărcat cu succes! Index: ');
+      } catch (e) {
+        fail(`Eroare upload ANAF: ${errorText(e)}`);
+      }
+    });
   };
 
   const status = async () => {
@@ -164,7 +203,7 @@ export function InvoiceActionBar({
     <div className="flex flex-wrap items-center gap-2" data-testid="detail-actions">
       {!flags.locked && !flags.cancelled && (
         <button type="button" className={secondaryButton} disabled={transmitting} onClick={transmit}>
-          {invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
+          {sending ? SENDING_LABEL : invoice.index_incarcare ? 'Re-transmite' : 'Transmite la ANAF'}
         </button>
       )}
       {!flags.locked && (
@@ -178,8 +217,8 @@ export function InvoiceActionBar({
         </button>
       )}
       {!flags.locked && flags.uploadPossible && (
-        <button type="button" className={secondaryButton} disabled={uploadXml.isPending} onClick={upload}>
-          {uploadXml.isPending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
+        <button type="button" className={secondaryButton} disabled={sending} onClick={upload}>
+          {sending ? 'Se încarcă...' : invoice.index_incarcare ? 'Re-upload ANAF' : 'Upload ANAF'}
         </button>
       )}
       {!flags.locked && invoice.index_incarcare && (

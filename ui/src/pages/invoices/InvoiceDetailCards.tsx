@@ -5,6 +5,7 @@ import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { formatNumberRo } from '../../lib/numbers';
 import { StatusBadge } from '../../lib/StatusBadge';
+import { UploadMark } from '../../lib/UploadMark';
 import { wrapAnywhere } from '../../lib/controls';
 import { computeVatBreakdown, vatCategoryLabel } from '../../lib/vat';
 import { LIST_BOX_STYLE, VirtualBody } from '../../lib/VirtualBody';
@@ -64,7 +65,10 @@ export function InvoiceDetailHeader({ invoice, cancelled }: { invoice: Invoice; 
         {cancelled ? (
           <span className="rounded-full bg-red-100 px-2 py-0.5 text-xs font-medium text-red-800">Anulată</span>
         ) : (
-          <StatusBadge status={invoice.status_depunere} />
+          <>
+            <StatusBadge status={invoice.status_depunere} />
+            <UploadMark invoice={invoice} />
+          </>
         )}
       </div>
     </header>
@@ -166,6 +170,7 @@ export function InvoiceTotalsCard({
         <div className="border-t border-gray-200 pt-1" />
         <Row label="Status SPV">
           <StatusBadge status={invoice.status_depunere} />
+          <UploadMark invoice={invoice} />
         </Row>
         {invoice.index_incarcare && (
           <Row label="Index încărcare">

@@ -132,7 +132,7 @@ describe('invoice detail', () => {
     await waitFor(() => expect(message()).toBe('Transmis cu succes! Index: 4521'));
     expect(callsOf(invoke, 'generate_xml')).toHaveLength(1);
     expect(callsOf(invoke, 'validate_xml')).toEqual([{ xmlPath: '/date/xml/FCT_12.xml' }]);
-    expect(callsOf(invoke, 'upload_xml')).toEqual([{ invoiceId: 5 }]);
+    expect(callsOf(invoke, 'upload_xml')).toEqual([{ invoiceId: 5, modTest: false }]);
     // Uploaded: locked without leaving the screen.
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Generare XML' })).toBeNull());
 

@@ -1,11 +1,12 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { InvoiceLine, Serie } from '../../api/types';
 import { resetStore } from '../../test/fakeCore';
 import { callsOf, installScreensCore, installShellFacilities, partner } from '../../test/fakeScreensCore';
 import { company, invoice } from '../../test/fixtures';
 import { useAppStore } from '../../shell/store';
 import { renderAt } from '../../test/renderApp';
+import { answerInvoiceList } from '../../test/invoicePages';
 import { SHELL_OPS } from '../../shell/facilities';
 import { UNSAVED_QUESTION } from '../../lib/unsavedChanges';
 
@@ -154,6 +155,76 @@ describe('invoice editor', () => {
     expect(data.linii).toEqual([
       { denumire: 'Servicii', um: 'Bucată', um_ubl: 'H87', cantitate: 2.5, pret_unitar: 99.99, cota_tva: '21' },
     ]);
+  });
+
+  describe('a validation that ends after the user moved on', () => {
+    /** A new invoice saved with its validation held; resolves the validation when called. */
+    async function saveWithHeldValidation(extra: Parameters<typeof installScreensCore>[0] = {}) {
+      let validated: (answer: { valid: boolean; message: string }) => void = () => {};
+      const core = await openEditor('/factura/noua', [serie(1, 'FCT', { implicita: true })], {
+        ...extra,
+        answers: {
+          validate_xml: () => new Promise((ok) => (validated = ok)),
+          list_invoices: (args) => answerInvoiceList([invoice({ id: 5, seria: 'VECHE', numar: 4 })], args),
+          ...extra.answers,
+        },
+      });
+      await waitFor(() => expect(field('Număr').value).toBe('1'));
+      await pickClient();
+      fireEvent.change(lineField('Denumire linia 1'), { target: { value: 'Servicii' } });
+      fireEvent.change(lineField('Cantitate linia 1'), { target: { value: '1' } });
+      fireEvent.change(lineField('Preț unitar linia 1'), { target: { value: '10' } });
+      fireEvent.submit(screen.getByRole('form', { name: 'Factura' }));
+      await waitFor(() => expect(callsOf(core.invoke, 'validate_xml')).toHaveLength(1));
+      return (answer = { valid: true, message: '' }) => act(async () => validated(answer));
+    }
+
+    it('leaves another invoice’s editor and its typed text in place, and tells the outcome above it', async () => {
+      const end = await saveWithHeldValidation();
+      const nav = within(screen.getByRole('navigation'));
+      if (!nav.queryByRole('link', { name: 'Facturi' }))
+        fireEvent.click(nav.getByRole('button', { name: 'Facturare' }));
+      fireEvent.click(nav.getByRole('link', { name: 'Facturi' }));
+      await act(async () => {
+        await vi.dynamicImportSettled();
+      });
+      fireEvent.click(within(await screen.findByTestId('invoice-row-5')).getByRole('button', { name: 'Acțiuni' }));
+      fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'Editare' }));
+      await act(async () => {
+        await vi.dynamicImportSettled();
+      });
+      await screen.findByRole('heading', { name: 'Editare factura' });
+      await waitFor(() => expect(field('Observații').value).toBe('Nota'));
+      fireEvent.input(field('Observații'), { target: { value: 'text scris acum' } });
+
+      await end();
+      expect(await screen.findByTestId('background-notice')).toHaveProperty(
+        'textContent',
+        expect.stringContaining('Factura FCT1 a fost salvată, iar XML-ul ei este valid.'),
+      );
+      expect(screen.getByRole('heading', { name: 'Editare factura' })).toBeTruthy();
+      expect(field('Observații').value).toBe('text scris acum');
+    });
+
+    it('keeps this form when the user typed in it since the save', async () => {
+      const end = await saveWithHeldValidation();
+      fireEvent.input(field('Observații'), { target: { value: 'încă ceva' } });
+      await end();
+      await screen.findByText(/a fost salvată, iar XML-ul ei este valid/);
+      expect(field('Observații').value).toBe('încă ceva');
+      expect(screen.getByRole('form', { name: 'Factura' })).toBeTruthy();
+    });
+
+    it('opens the saved invoice when the user waited on the untouched form', async () => {
+      const end = await saveWithHeldValidation();
+      await end();
+      // The detail screen's own chunk arrives first.
+      await act(async () => {
+        await vi.dynamicImportSettled();
+      });
+      await waitFor(() => expect(screen.queryByRole('form', { name: 'Factura' })).toBeNull());
+      expect(screen.queryByTestId('background-notice')).toBeNull();
+    });
   });
 
   it('Enter in a field holds back the submit it would start; in the notes it still breaks the line', async () => {

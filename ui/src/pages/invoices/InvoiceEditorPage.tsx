@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
-import { useNavigate, useParams } from 'react-router-dom';
+import { Link, useLocation, useNavigate, useParams } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { useCreateInvoice, useGenerateXml, useUpdateInvoice, useValidateXml } from '../../api/mutations';
 import { useCompanies, useInvoice, useInvoiceSeries, usePartnerSuggestions, useUnitatiMasura } from '../../api/queries';
@@ -30,7 +30,8 @@ import { InvoiceLineRow, type LineField } from './InvoiceLineRow';
 import { InvoiceTotals } from './InvoiceTotals';
 import { NoActiveCompany } from '../../shell/NoActiveCompany';
 import { inputClass, primaryButton, secondaryButton, textAreaClass } from '../../lib/controls';
-import { useUnsavedChanges } from '../../lib/unsavedChanges';
+import { hasUnsavedChanges, useUnsavedChanges } from '../../lib/unsavedChanges';
+import { useBackgroundNotice } from '../../lib/BackgroundNotice';
 import { validationText } from '../../lib/validationText';
 import { numberUsedSentence, refusalText } from '../../lib/refusals';
 
@@ -205,6 +206,17 @@ function InvoiceEditor({
   onSubmit?: () => void;
 }) {
   const navigate = useNavigate();
+  // Where the user is: a save's validation ends in the background and may find the user elsewhere.
+  const location = useLocation();
+  const place = useRef(location.key);
+  place.current = location.key;
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   // A stored invoice stays open with its own company's data across a switch; a new one starts afresh.
   const unsaved = useUnsavedChanges({ companyBound: routeId === null });
   const vatShown = company.tip_tva !== 'fara_tva';
@@ -239,6 +251,8 @@ function InvoiceEditor({
   const [partnerSearch, setPartnerSearch] = useState('');
   const [error, setError] = useState('');
   const [progress, setProgress] = useState('');
+  // A save whose validation ended while the user kept typing here: told, and the form stays.
+  const [done, setDone] = useState('');
   // What the core holds of the two fields that an emptied field must clear.
   const [storedTexts, setStoredTexts] = useState<{ data_scadenta: string | null; observatii: string | null } | null>(
     null,
@@ -322,6 +336,7 @@ function InvoiceEditor({
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setError('');
+    setDone('');
     onSubmit?.();
     const refused = saveCheck(header, lines) ?? clientRefusal(partnerSearch, header.partener_id);
     if (refused) {
@@ -348,17 +363,32 @@ function InvoiceEditor({
     // What the form holds is stored now, whatever the XML steps below make of it.
     unsaved.saved();
     setStoredTexts({ data_scadenta: header.data_scadenta || null, observatii: header.observatii || null });
+    const startedAt = place.current;
+    const name = `${header.seria}${header.numar}`;
+    // The detail opens only while the user still looks at this form, unmoved and with nothing typed since the save;
+    // otherwise the outcome is told where the user is, and nothing they opened or typed is replaced.
+    const stillHere = () => mounted.current && place.current === startedAt;
+    const tell = (text: string, tone: 'blue' | 'red') => {
+      if (stillHere()) {
+        setProgress('');
+        if (tone === 'red') setError(text);
+        else setDone(text);
+      } else {
+        useBackgroundNotice.getState().show({ text, tone, link: { to: `/factura/${id}`, label: 'Deschide factura' } });
+      }
+    };
     try {
       setProgress('Se generează XML...');
       const path = await generateXml.mutateAsync(id);
       setProgress('Se validează XML...');
       const result = await validateXml.mutateAsync(path);
-      setProgress('');
-      if (result.valid) navigate(`/factura/${id}`);
-      else setError(`Factură salvată, dar validarea XML a eșuat:\n${validationText(result.message)}`);
+      if (mounted.current) setProgress('');
+      if (!result.valid) tell(`Factură salvată, dar validarea XML a eșuat:\n${validationText(result.message)}`, 'red');
+      else if (stillHere() && !hasUnsavedChanges()) navigate(`/factura/${id}`);
+      else tell(`Factura ${name} a fost salvată, iar XML-ul ei este valid.`, 'blue');
     } catch (e) {
-      setProgress('');
-      setError(`Factură salvată, dar generarea XML a eșuat: ${errorText(e)}`);
+      if (mounted.current) setProgress('');
+      tell(`Factură salvată, dar generarea XML a eșuat: ${errorText(e)}`, 'red');
     }
   };
 
@@ -389,6 +419,14 @@ function InvoiceEditor({
         >
           <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-blue-600 border-t-transparent" />
           {progress}
+        </div>
+      )}
+      {done !== '' && invoiceId !== null && (
+        <div role="status" className="rounded border border-blue-300 bg-blue-50 px-4 py-2 text-sm text-blue-800">
+          {done}{' '}
+          <Link to={`/factura/${invoiceId}`} className="font-medium underline">
+            Deschide factura
+          </Link>
         </div>
       )}
 

@@ -316,7 +316,7 @@ describe('invoice list', () => {
     const sent: Record<string, unknown> = {
       generate_xml: { id: 1 },
       validate_xml: { xmlPath: '/data/xml/7/FCT_12.xml' },
-      upload_xml: { invoiceId: 1 },
+      upload_xml: { invoiceId: 1, modTest: false },
       check_status: { indexIncarcare: '5001', firmaId: 7 },
     };
 

@@ -44,6 +44,7 @@ import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { listCount } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
 import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
+import { asSend, NOT_SENT, resendChoice, uploadInMode } from '../../lib/uploadGuard';
 import { DateField } from '../../lib/DateField';
 import { primaryButton, secondaryButton } from '../../lib/controls';
 
@@ -162,18 +163,25 @@ export function InvoiceListPage() {
           fail('Eroare validare: ', e);
         }
         return;
-      case 'upload':
-        try {
-          const result = await uploadXml.mutateAsync(inv.id);
-          if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
-          else {
-            const kind = isUploadRefusal(result.message) ? 'error' : 'info';
-            setMessage({ kind, text: uploadRefusalText(result.message) });
+      case 'upload': {
+        const modTest = Boolean(company.mod_test);
+        await asSend(inv.id, async () => {
+          try {
+            const choice = await resendChoice(inv);
+            const result =
+              choice === false ? null : await uploadInMode(uploadXml.mutateAsync, inv, modTest, choice === true);
+            if (result === null) info(NOT_SENT);
+            else if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
+            else {
+              const kind = isUploadRefusal(result.message) ? 'error' : 'info';
+              setMessage({ kind, text: uploadRefusalText(result.message) });
+            }
+          } catch (e) {
+            fail('Eroare upload ANAF: ', e);
           }
-        } catch (e) {
-          fail('Eroare upload ANAF: ', e);
-        }
+        });
         return;
+      }
       case 'status':
         try {
           const result = await checkStatus.mutateAsync({

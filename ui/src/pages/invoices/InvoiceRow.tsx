@@ -17,6 +17,8 @@ import {
   type MenuAction,
   type ReceiptForm,
 } from './listRules';
+import { UploadMark } from '../../lib/UploadMark';
+import { isSending, SENDING_LABEL, useRefreshWhileSending, useSendingIds } from '../../lib/uploadGuard';
 import { inputClass, primaryButton, secondaryButton } from '../../lib/controls';
 
 export const LIST_COLUMNS = 8;
@@ -109,7 +111,14 @@ export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
         </td>
         <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
         <td className="px-3 py-2">
-          {flags.cancelled ? <Label tone="red">Anulată</Label> : <StatusBadge status={invoice.status_depunere} />}
+          {flags.cancelled ? (
+            <Label tone="red">Anulată</Label>
+          ) : (
+            <>
+              <StatusBadge status={invoice.status_depunere} />
+              <UploadMark invoice={invoice} />
+            </>
+          )}
         </td>
         <td className="px-3 py-2">
           <PaidLabel invoice={invoice} />
@@ -142,6 +151,8 @@ function InvoiceMenu({
   receiptFormOpen: boolean;
   onAction: (action: MenuAction, invoice: Invoice) => void;
 }) {
+  const sending = isSending(invoice, useSendingIds());
+  useRefreshWhileSending(Boolean(invoice.incarcare_in_curs));
   return (
     <RowMenu label="Acțiuni">
       {(close) =>
@@ -161,15 +172,17 @@ function InvoiceMenu({
               <button
                 type="button"
                 role="menuitem"
+                // One upload of an invoice at a time: while one is out, its entry waits.
+                disabled={entry.action === 'upload' && sending}
                 onClick={() => {
                   close();
                   onAction(entry.action, invoice);
                 }}
-                className={`block w-full px-4 py-2 text-left hover:bg-gray-100 ${
+                className={`block w-full px-4 py-2 text-left hover:bg-gray-100 disabled:text-gray-400 ${
                   entry.action === 'cancel' || entry.action === 'delete' ? 'text-red-600' : 'text-gray-700'
                 }`}
               >
-                {entry.label}
+                {entry.action === 'upload' && sending ? SENDING_LABEL : entry.label}
               </button>
             )}
           </div>
