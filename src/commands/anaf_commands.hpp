@@ -92,6 +92,8 @@ std::vector<AnafMessage> get_invoice_messages(AppState& state, std::string index
 DownloadResponse download_invoice(AppState& state, std::int64_t id);
 DownloadResponse download_error(AppState& state, std::int64_t id);
 bool delete_anaf_message(AppState& state, std::int64_t id);
+// At start-up: the hidden partial files that downloads cut off by a crash left in the downloads and errors folders.
+void remove_download_leftovers();
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
 // The command: the DashboardStats record, or with termenDepunere true only the SubmissionDeadline record.
 JsonText dashboard_stats_command(AppState& state, std::int64_t firma_id, std::optional<bool> termen_depunere);

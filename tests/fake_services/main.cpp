@@ -22,6 +22,9 @@
 //   {"op":"release"}                            lets every held request answer
 //   {"op":"silent_validation"}                  the next validation is taken in and never answered
 //   {"op":"uploads"}                            {"ok":true,"uploads":[{"env","index","cif"}...]}
+//   {"op":"chaos","mode":"none"|"firewall"|"too_many_requests"|"no_rights"}
+//                                               every e-invoicing answer from now on is a firewall's HTML page (200),
+//                                               429 Too Many Requests, or 200 {"eroare":"Nu aveti drept ..."}
 
 #include <cstdio>
 #include <iostream>
@@ -184,6 +187,15 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
                                                   : std::optional<std::size_t>(after.get<std::size_t>()));
     } else if (op == "release") {
         anaf.release_stalled();
+    } else if (op == "chaos") {
+        static const std::map<std::string, FakeAnafApi::Chaos> modes = {
+            {"none", FakeAnafApi::Chaos::None},
+            {"firewall", FakeAnafApi::Chaos::Firewall},
+            {"too_many_requests", FakeAnafApi::Chaos::TooManyRequests},
+            {"no_rights", FakeAnafApi::Chaos::NoRights}};
+        const auto mode = modes.find(cmd.at("mode").get<std::string>());
+        if (mode == modes.end()) return {{"ok", false}, {"error", "unknown chaos mode"}};
+        anaf.chaos(mode->second);
     } else if (op == "uploads") {
         json list = json::array();
         for (const auto& u : anaf.uploads()) list.push_back({{"env", u.env}, {"index", u.index}, {"cif", u.cif}});
