@@ -1,6 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { anafErrorText } from '../../lib/anafErrors';
+import { plural } from '../../lib/plural';
 import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
 import { useMessagePages, useWholeReport } from '../../api/queries';
 import type { AnafMessage } from '../../api/types';
@@ -66,9 +68,12 @@ export function ErrorsPage() {
     if (!days.ok) return report(forCompany, failure(days.message));
     try {
       const all = await fetchMessages.mutateAsync({ firmaId: forCompany, zile: days.value });
-      report(forCompany, notice(`${all.filter((m) => m.tip === ERROR_TIP).length} erori aduse de la ANAF.`));
+      report(
+        forCompany,
+        notice(`${plural(all.filter((m) => m.tip === ERROR_TIP).length, 'eroare adusă', 'erori aduse')} de la ANAF.`),
+      );
     } catch (e) {
-      report(forCompany, failure('Eroare: ' + errorText(e)));
+      report(forCompany, failure(anafErrorText('Eroare: ' + errorText(e))));
     }
   };
 
@@ -80,7 +85,7 @@ export function ErrorsPage() {
       // A refused download is no failure of the call, but its reason is what the user needs to see.
       if (!r.success) report(forCompany, failure(r.message));
     } catch (e) {
-      report(forCompany, failure('Eroare la descărcarea detaliilor: ' + errorText(e)));
+      report(forCompany, failure(anafErrorText('Eroare la descărcarea detaliilor: ' + errorText(e))));
     } finally {
       setDownloading(null);
     }

@@ -1,6 +1,7 @@
 import type { AnafMessage } from '../../api/types';
 import { fitWithTail, safeFileName as safeSavedName } from '../../pdf/save';
 import { readNumberField } from '../../lib/numbers';
+import { plural } from '../../lib/plural';
 
 // The rules of the received and submitted screens: what a row shows, the days field, and the names of the exported
 // files and archive entries.
@@ -29,12 +30,16 @@ export function invoiceLabel(row: Pick<AnafMessage, 'numar_factura' | 'id_factur
   return row.numar_factura ?? row.id_factura ?? null;
 }
 
-/** The end of a bulk download, as the banner tells it. */
-export function bulkResultText(stopped: boolean, ok: number, failed: number): string {
-  if (stopped) return `Descărcare oprită. ${ok} descărcate, ${failed} erori.`;
-  return failed === 0
-    ? `Descărcare completă: ${ok} descărcate.`
-    : `Descărcare completă: ${ok} descărcate, ${failed} erori.`;
+/**
+ * The end of a bulk download, as the banner tells it: the counts, and for a run that an error of the exchange ended
+ * (`reason`), why it stopped.
+ */
+export function bulkResultText(stopped: boolean, ok: number, failed: number, reason: string | null = null): string {
+  const done = plural(ok, 'factură descărcată', 'facturi descărcate');
+  const errors = plural(failed, 'eroare', 'erori');
+  if (reason !== null) return `Descărcare oprită: ${reason}\n${done}, ${errors}.`;
+  if (stopped) return `Descărcare oprită. ${done}, ${errors}.`;
+  return failed === 0 ? `Descărcare completă: ${done}.` : `Descărcare completă: ${done}, ${errors}.`;
 }
 
 // ---- exported file and entry names --------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ import { dangerButton, secondaryButton } from '../../lib/controls';
 import type { ReasonDialog } from '../../lib/ReasonDialog';
 import { validationText } from '../../lib/validationText';
 import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
+import { anafErrorText } from '../../lib/anafErrors';
 import { confirmInvoiceDeletion } from './confirmDeletion';
 import type { InvoiceFlags } from './detailRules';
 
@@ -78,7 +79,7 @@ export function InvoiceActionBar({
       if (upload.success) info(`Transmis cu succes! Index: ${upload.index_incarcare ?? ''}`);
       else fail(uploadRefusalText(`Eroare transmitere: ${upload.message}`));
     } catch (e) {
-      fail(`Eroare: ${refusalText(e)}`);
+      fail(anafErrorText(`Eroare: ${refusalText(e)}`));
     }
   };
 
@@ -106,7 +107,7 @@ export function InvoiceActionBar({
       if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
       else (isUploadRefusal(result.message) ? fail : info)(uploadRefusalText(result.message));
     } catch (e) {
-      fail(`Eroare upload ANAF: ${errorText(e)}`);
+      fail(anafErrorText(`Eroare upload ANAF: ${errorText(e)}`));
     }
   };
 
@@ -119,7 +120,7 @@ export function InvoiceActionBar({
       });
       info(`Stare: ${result.execution_status}`);
     } catch (e) {
-      fail(`Eroare verificare stare: ${errorText(e)}`);
+      fail(anafErrorText(`Eroare verificare stare: ${errorText(e)}`));
     }
   };
 
