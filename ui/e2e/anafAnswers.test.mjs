@@ -83,10 +83,18 @@ describe('answers without a verdict', () => {
   }
 
   test('a refused status check on the detail leads to the authorization screen, which says the token was refused', async () => {
-    const { screen, fakes } = ctx;
+    const { screen, fakes, firmaId, partnerId } = ctx;
+    // A refused invoice: its detail offers the status check (one on the way is locked there).
+    await fakes.command({ op: 'status_sequence', states: ['nok'] });
+    const refused = await createInvoice(screen, firmaId, partnerId, { numar: 2, data: '2026-11-03' });
+    await screen.invoke('generate_xml', { id: refused.id });
+    const { index_incarcare: index } = await screen.invoke('upload_xml', { invoiceId: refused.id });
+    assert.equal((await screen.invoke('check_status', { indexIncarcare: index, firmaId })).execution_status, 'nok');
+    await screen.reload();
+
     await fakes.command({ op: 'expect_token', token: 'another-token' });
     try {
-      await screen.go(`/factura/${invoiceId}`);
+      await screen.go(`/factura/${refused.id}`);
       await screen.click(By.xpath("//button[normalize-space(.)='Verificare stare']"));
       const message = await screen.visible(By.css('[data-testid="detail-message"]'));
       await screen.driver.wait(async () => (await message.getText()).includes('ANAF a refuzat tokenul de acces'));
@@ -94,13 +102,12 @@ describe('answers without a verdict', () => {
       await message.findElement(By.xpath(".//a[normalize-space(.)='Deschide Autorizare']")).click();
       await screen.waitForText('Autorizare ANAF', 'h1');
       await screen.waitForText('Token refuzat de ANAF');
-      assert.equal(
-        (await screen.driver.findElements(By.xpath("//*[starts-with(normalize-space(.), 'Token valid')]"))).length,
-        0,
-      );
+      const valid = await screen.driver.findElements(By.xpath("//*[starts-with(normalize-space(.), 'Token valid')]"));
+      assert.equal(valid.length, 0);
     } finally {
       await fakes.command({ op: 'expect_token', token: '' });
     }
-    assert.deepEqual((await stored()).slice(0, 2), ['incarcata', null]);
+    const stored = (await screen.invoke('list_invoices', { firmaId })).find((inv) => inv.id === refused.id);
+    assert.deepEqual([stored.status_depunere, stored.execution_status], ['eroare', 'nok']);
   });
 });
