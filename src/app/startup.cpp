@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/anaf_commands.hpp"
 #include "commands/auth_commands.hpp"
 #include "db/database.hpp"
 #include "services/tokens/token_protection.hpp"
@@ -18,6 +19,7 @@ std::optional<AppState> open_app_state_or_report() {
             forget_expired_relay_sessions(conn);
         } catch (const AppError&) {
         }
+        remove_download_leftovers();
         return make_app_state(std::move(conn));
     } catch (const AppError& e) {
         std::fprintf(stderr, "Failed to initialize database: %s\n", e.debug().c_str());

@@ -18,6 +18,7 @@
 #include "services/files/atomic_write.hpp"
 #include "services/files/file_names.hpp"
 #include "services/files/file_read.hpp"
+#include "services/files/staged_file.hpp"
 #include "services/http/http.hpp"
 #include "services/text/text_rules.hpp"
 #include "services/tokens/token_protection.hpp"
@@ -184,7 +185,18 @@ std::filesystem::path response_folder(std::string_view name) {
     return folder;
 }
 
+constexpr std::string_view kDownloadsFolder = "downloads";
+constexpr std::string_view kErrorsFolder = "errors";
+
 }  // namespace
+
+void remove_download_leftovers() {
+    // No exchange outlives the total limit, so a partial file older than it was left by a process that ended
+    // mid-download; a younger one may belong to another program running on the same data folder.
+    const auto older_than = http::limits().total;
+    for (const std::string_view name : {kDownloadsFolder, kErrorsFolder})
+        remove_stale_staged_files(app_dir() / name, older_than);
+}
 
 std::string upload_in_flight_message(std::string_view seria, std::int64_t numar) {
     return "Factura " + std::string(seria) + "-" + std::to_string(numar) + std::string(kUploadInFlightEnd);
@@ -394,7 +406,7 @@ std::vector<AnafMessage> fetch_messages_paginated(AppState& state, std::int64_t 
 
 DownloadResponse download_invoice(AppState& state, std::int64_t id) {
     const DownloadSource source = read_download_source(state, id, "No download ID available for this invoice");
-    const std::filesystem::path folder = response_folder("downloads");
+    const std::filesystem::path folder = response_folder(kDownloadsFolder);
     DownloadResponse out =
         download_response_zip(source.download_id, source.token, folder, source.test, source.upload_index);
 
@@ -429,7 +441,7 @@ DownloadResponse download_invoice(AppState& state, std::int64_t id) {
 
 DownloadResponse download_error(AppState& state, std::int64_t id) {
     const DownloadSource source = read_download_source(state, id, "No download ID available");
-    const std::filesystem::path folder = response_folder("errors");
+    const std::filesystem::path folder = response_folder(kErrorsFolder);
     DownloadResponse out =
         download_response_zip(source.download_id, source.token, folder, source.test, source.upload_index);
     if (!out.xml_path) return out;

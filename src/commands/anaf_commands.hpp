@@ -122,6 +122,8 @@ inline constexpr std::string_view kRecentReceivedSql =
     "SELECT data_creare FROM facturi_anaf WHERE firma_id=?1 AND mod_test=?2 AND tip='FACTURA PRIMITA' "
     "AND data_creare >= ?3 AND data_creare < ?4";
 
+// At start-up: the hidden partial files that downloads cut off by a crash left in the downloads and errors folders.
+void remove_download_leftovers();
 DashboardStats get_dashboard_stats(AppState& state, std::int64_t firma_id);
 // The command: the DashboardStats record, or with termenDepunere true only the SubmissionDeadline record.
 JsonText dashboard_stats_command(AppState& state, std::int64_t firma_id, std::optional<bool> termen_depunere);

@@ -227,8 +227,6 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
          "nok", "eroare/nok"},
         {FakeReply::json(200, R"({"stare":"XML cu erori nepreluat de sistem"})"), "XML cu erori nepreluat de sistem",
          "incarcata/XML cu erori nepreluat de sistem"},
-        {FakeReply::text(200, "<html>The requested URL was rejected.</html>", "text/html"), "eroare",
-         "incarcata/eroare"},
     };
     for (const auto& c : cases) {
         app.exec("DELETE FROM facturi");
@@ -247,14 +245,20 @@ TEST_F(AnafCommands, StatusAnswersInBothFormsSetTheInvoiceState) {
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-1");
 }
 
-// Answers that carry no verdict on the upload (a refused token, a failed service, an object without "stare") fail
-// the check and leave an accepted invoice accepted: read as "nok" they once invited a second submission.
+// Answers that carry no verdict on the upload (a refused token, a failed service, too many requests, a web page, an
+// empty or unreadable body, an object without "stare") fail the check and leave an accepted invoice accepted: read
+// as "nok" or "eroare" they once showed it refused and invited a second submission.
 TEST_F(AnafCommands, AStatusAnswerWithoutAVerdictFailsAndLeavesTheInvoiceAsItWas) {
     const std::string renew =
         "Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie "
         "reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.";
     const std::string no_verdict =
         "ANAF nu a comunicat starea facturii; starea salvată a rămas neschimbată. Răspuns ANAF: ";
+    const std::string kept = "starea salvată a facturii a rămas neschimbată";
+    const std::string firewall_page =
+        "<html><head><title>Request Rejected</title></head><body>The requested URL was rejected.</body></html>";
+    FakeReply with_retry = FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita"})");
+    with_retry.headers.push_back({"Retry-After", "120"});
     struct Case {
         std::optional<FakeReply> reply;  // none: the fake refuses the company's token
         std::string error;
@@ -277,7 +281,19 @@ TEST_F(AnafCommands, AStatusAnswerWithoutAVerdictFailsAndLeavesTheInvoiceAsItWas
                          "application/xml"),
          no_verdict + "Id incarcare introdus= 5001 nu este un numar intreg"},
         {FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})"),
-         no_verdict + R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})"},
+         "ANAF a refuzat cererea: prea multe cereri; încercați din nou mai târziu; " + kept +
+             ". Răspuns ANAF: Limita de apeluri depasita"},
+        {with_retry, "ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 2 minute; " + kept +
+                         ". Răspuns ANAF: Limita de apeluri depasita"},
+        {FakeReply::text(200, firewall_page, "text/html; charset=utf-8"),
+         "ANAF a trimis o pagină web în locul răspunsului (200 OK); " + kept +
+             ". Încercați din nou mai târziu. Pagina: Request Rejected"},
+        {FakeReply::text(404, "<html>Not here</html>"),
+         "ANAF a trimis o pagină web în locul răspunsului (404 Not Found); " + kept +
+             ". Încercați din nou mai târziu. Pagina: Not here"},
+        {FakeReply::text(200, " \n"),
+         "ANAF a trimis un răspuns gol (200 OK); " + kept + ". Încercați din nou mai târziu."},
+        {FakeReply::text(200, "Service busy"), no_verdict + "Service busy"},
         {FakeReply::json(200, R"({"stare":5})"), no_verdict + R"({"stare":5})"},
         {FakeReply::json(200, "[]"), no_verdict + "[]"},
     };
@@ -296,11 +312,11 @@ TEST_F(AnafCommands, AStatusAnswerWithoutAVerdictFailsAndLeavesTheInvoiceAsItWas
     }
     EXPECT_EQ(api.requests_to(FakeAnafApi::path("test", "stareMesaj")).size(), cases.size());
 
-    // A page that is not the service's answer keeps its old reading unless its status refuses the exchange.
+    // The verdicts are still read: a refusal in the service's words marks the invoice refused.
     api.expect_token("");
-    api.queue("GET", FakeAnafApi::path("test", "stareMesaj"), FakeReply::text(404, "<html>Not here</html>"));
-    EXPECT_EQ(app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})")["execution_status"], "eroare");
-    EXPECT_EQ(invoice_state(30), "depusa/eroare");
+    api.queue("GET", FakeAnafApi::path("test", "stareMesaj"), FakeReply::json(200, R"({"stare":"nok"})"));
+    EXPECT_EQ(app.ok("check_status", R"({"indexIncarcare":"5001","firmaId":1})")["execution_status"], "nok");
+    EXPECT_EQ(invoice_state(30), "eroare/nok");
 }
 
 TEST_F(AnafCommands, StatusTouchesOnlyTheCompanysInvoicesOfItsCurrentMode) {

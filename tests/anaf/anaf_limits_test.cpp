@@ -9,8 +9,10 @@
 #include "commands/anaf_store.hpp"
 #include "services/anaf/anaf_client.hpp"
 #include "services/anaf/vat_registry.hpp"
+#include "services/files/staged_file.hpp"
 #include "services/files/zip_extract.hpp"
 #include "services/http/http.hpp"
+#include "support/cli_process.hpp"
 
 namespace quorvane {
 namespace {
@@ -74,6 +76,64 @@ TEST_F(AnafLimits, EveryExchangeWithASilentServiceEnds) {
     }
     EXPECT_EQ(files_in(downloads), std::set<std::string>{});
     EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "1");
+}
+
+// A service that keeps a byte coming now and then, each well within the silence limit, once kept a download or a
+// list waiting for hours. The whole exchange is bounded; the download's hidden partial file goes with it.
+TEST_F(AnafLimits, AnAnswerThatTricklesEndsAfterTheTotalLimit) {
+    ScopedEnv total(http::kTotalLimitEnv, "1500");
+    message(1, "FACTURA PRIMITA", "8100", "202401151030", 1, "9100");
+    FakeReply trickle = FakeReply::text(200, "PK\x03\x04" + std::string(400, 'z'), "application/zip");
+    trickle.pieces = 100;
+    trickle.piece_gap = std::chrono::milliseconds(100);
+    FakeReply list = FakeReply::json(200, R"({"mesaje":[],"titlu":")" + std::string(400, ' ') + R"("})");
+    list.pieces = 100;
+    list.piece_gap = std::chrono::milliseconds(100);
+    const std::string ended =
+        "Serviciul ANAF nu răspunde: răspunsul nu s-a încheiat în 1,5 secunde. Încercați din nou mai târziu.";
+    api.queue("GET", FakeAnafApi::path("test", "descarcare"), trickle);
+    EXPECT_EQ(app.err("download_invoice", R"({"id":)" + message_id("8100") + "}"), ended);
+    api.queue("GET", FakeAnafApi::path("test", "listaMesajeFactura"), list);
+    EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":30})"), ended);
+    EXPECT_EQ(files_in(downloads), std::set<std::string>{});
+    EXPECT_EQ(q("SELECT COUNT(*) || COALESCE(MAX(xml_path), '-') FROM facturi_anaf"), "1-");
+}
+
+// A download cut off by the end of the process (the window closed, a crash) once left its hidden partial file for
+// good. The process removes its own as it ends; what a crash left, the next start removes, once no running
+// exchange can still own it. Only the names the program gives its partial files are touched.
+TEST_F(AnafLimits, PartialFilesOfDownloadsCutOffAreRemoved) {
+    fs::create_directories(downloads);
+    {
+        StagedFile growing(downloads);
+        growing.write("PK half");
+        EXPECT_EQ(files_in(downloads).size(), 1u);
+        remove_live_staged_files();
+        EXPECT_EQ(files_in(downloads), std::set<std::string>{});
+    }
+
+    const fs::path errors = downloads.parent_path() / "errors";
+    fs::create_directories(errors);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto leave = [&](const fs::path& file, bool aged) {
+        std::ofstream(file, std::ios::binary) << "PK half";
+        if (aged) fs::last_write_time(file, old);
+    };
+    leave(downloads / ".quorvane-0123456789abcdef.part", true);
+    leave(errors / ".quorvane-fedcba9876543210.part", true);
+    leave(downloads / ".quorvane-00000000000000aa.part", false);  // another program's, still growing
+    leave(downloads / ".quorvane-notours.part", true);
+    leave(downloads / "9100.zip", true);
+    fs::create_directories(downloads / ".quorvane-1111111111111111.part");
+    fs::last_write_time(downloads / ".quorvane-1111111111111111.part", old);
+
+    test::CliProcess cli(QUORVANE_CLI, {{"APPDATA", world.data.path().string()},
+                                        {"QUORVANE_KEY_DIR", (world.data.path() / "keys").string()}});
+    EXPECT_TRUE(cli.request("list_companies")["ok"].get<bool>());
+    EXPECT_EQ(cli.finish(), 0);
+    EXPECT_EQ(files_in(downloads), (std::set<std::string>{".quorvane-00000000000000aa.part", ".quorvane-notours.part",
+                                                          "9100.zip", ".quorvane-1111111111111111.part"}));
+    EXPECT_EQ(files_in(errors), std::set<std::string>{});
 }
 
 // A 2 GB answer once filled the memory and stayed in the downloads folder. The answer goes to disk as it arrives,

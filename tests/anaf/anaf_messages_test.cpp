@@ -63,19 +63,68 @@ TEST_F(AnafCommands, AFetchOfThousandsOfMessagesWithoutUploadIndexStoresEachOnce
         "3000/3000/0");
 }
 
-TEST_F(AnafCommands, AnswersWithoutMessagesStoreNothingAndAreNoError) {
+// The service's own "no messages" answer is an empty list; an answer that carries no list at all (too many requests,
+// a web page, an empty or unreadable body, a refusal in the service's words such as a CUI the token does not cover)
+// once read as one too, and the screens said "0 facturi primite găsite". Such answers fail both fetches and store
+// nothing.
+TEST_F(AnafCommands, ListAnswersWithoutAListAreErrorsAndTheNoMessagesAnswerIsAnEmptyList) {
     message(1, "FACTURA PRIMITA", "1", "202401010000", 1);
-    const std::vector<FakeAnafApi::Chaos> modes = {FakeAnafApi::Chaos::None, FakeAnafApi::Chaos::Firewall,
-                                                   FakeAnafApi::Chaos::TooManyRequests};
-    for (auto mode : modes) {
-        api.chaos(mode);
-        EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u);
+    app.exec(
+        "INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, index_incarcare, status_depunere, "
+        "execution_status, mod_test) VALUES (30, 1, 'F', 1, '2024-01-10', '5001', 'depusa', 'ok', 1)");
+    const std::string paged = R"({"firmaId":1,"startDate":"1","endDate":"2","tip":"FACTURA PRIMITA"})";
+    for (const char* none : {"Nu exista mesaje in ultimele 60 zile", "Nu există mesaje in intervalul selectat"}) {
+        const FakeReply reply = FakeReply::json(200, Json{{"eroare", none}, {"titlu", "Lista Mesaje"}}.dump());
+        api.queue("GET", FakeAnafApi::path("test", "listaMesajeFactura"), reply);
+        api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), reply);
+        EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 1u) << none;
+        EXPECT_EQ(app.ok("fetch_messages_paginated", paged).size(), 1u) << none;
     }
-    api.chaos(FakeAnafApi::Chaos::None);
+
+    const std::string stored = "; nimic nu a fost salvat";
+    FakeReply too_many = FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})");
+    FakeReply too_many_for_a_while = too_many;
+    too_many_for_a_while.headers.push_back({"Retry-After", "45"});
+    const std::vector<std::pair<FakeReply, std::string>> cases = {
+        {too_many, "ANAF a refuzat cererea: prea multe cereri; încercați din nou mai târziu" + stored +
+                       ". Răspuns ANAF: Limita de apeluri depasita"},
+        {too_many_for_a_while, "ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 45 de secunde" +
+                                   stored + ". Răspuns ANAF: Limita de apeluri depasita"},
+        {FakeReply::text(200, "<!DOCTYPE html><html><body><h1>Request   Rejected</h1>ID 42</body></html>"),
+         "ANAF a trimis o pagină web în locul răspunsului (200 OK)" + stored +
+             ". Încercați din nou mai târziu. Pagina: Request Rejected ID 42"},
+        {FakeReply::json(200, ""),
+         "ANAF a trimis un răspuns gol (200 OK)" + stored + ". Încercați din nou mai târziu."},
+        {FakeReply::json(200, R"({"eroare":"Nu aveti drept de inrcarcare/vizualizare pentru CIF=100","titlu":"x"})"),
+         "ANAF a refuzat lista de mesaje: Nu aveti drept de inrcarcare/vizualizare pentru CIF=100" + stored + "."},
+        {FakeReply::json(400, R"({"eroare":"CIF introdus= RO100 nu este un numar","titlu":"Lista Mesaje"})"),
+         "ANAF a refuzat lista de mesaje: CIF introdus= RO100 nu este un numar" + stored + "."},
+        {FakeReply::text(200, "maintenance"),
+         "ANAF a trimis un răspuns care nu este o listă de mesaje (200 OK)" + stored + ". Răspuns ANAF: maintenance"},
+    };
+    api.add_message("test", {"100", "FACTURA PRIMITA", "9100", "8100", "RO555", "Factura primita", "202401151030"});
+    for (const auto& [reply, error] : cases) {
+        api.queue("GET", FakeAnafApi::path("test", "listaMesajeFactura"), reply);
+        EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), error);
+        api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), reply);
+        EXPECT_EQ(app.err("fetch_messages_paginated", paged), error);
+    }
+    // A refusal on a later page refuses the whole list, as a failed page does.
+    std::string full = R"({"mesaje":[)";
+    for (int i = 0; i < 100; ++i)
+        full += (i ? "," : "") + std::string(R"({"id_solicitare":"7)") + std::to_string(i) + "\"}";
+    api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), FakeReply::json(200, full + "]}"));
+    api.queue("GET", FakeAnafApi::path("test", "listaMesajePaginatieFactura"), too_many);
+    EXPECT_EQ(app.err("fetch_messages_paginated", paged), cases[0].second);
+    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "1");
+    EXPECT_EQ(invoice_state(30), "depusa/ok");
+
+    // The service's lists are read again once it answers with one.
+    EXPECT_EQ(app.ok("fetch_messages", R"({"firmaId":1,"zile":60})").size(), 2u);
+
     EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":77,"zile":60})"), "Database error: Query returned no rows");
     app.exec("DELETE FROM auth_tokens WHERE firma_id = 1");
     EXPECT_EQ(app.err("fetch_messages", R"({"firmaId":1,"zile":60})"), "Auth error: No auth token found");
-    EXPECT_EQ(q("SELECT COUNT(*) FROM facturi_anaf"), "1");
 }
 
 // A refused token or a failed service is no empty list: the fetches and downloads fail and store nothing, so the
@@ -205,14 +254,40 @@ TEST_F(AnafCommands, DownloadRefusalsAndErrors) {
         R"(ANAF nu a returnat ZIP (application/json): {"eroare":"Pentru id=9100 nu exista inregistrata nici o factura","titlu":"Descarcare mesaj"})");
     api.queue("GET", FakeAnafApi::path("test", "descarcare"), FakeReply::json(404, std::string(300, 'x')));
     EXPECT_EQ(app.ok("download_invoice", by_id)["message"],
-              "Download failed (404 Not Found): " + std::string(200, 'x'));
-    api.chaos(FakeAnafApi::Chaos::Firewall);
-    const Json firewall = app.ok("download_invoice", by_id);
-    EXPECT_FALSE(firewall["success"].get<bool>());
-    EXPECT_TRUE(firewall["message"].get<std::string>().starts_with(
-        "ANAF nu a returnat ZIP (text/html; charset=utf-8): <html>"));
-    api.chaos(FakeAnafApi::Chaos::None);
-    EXPECT_EQ(q("SELECT COALESCE(xml_path, '-') || COALESCE(pdf_path, '-') FROM facturi_anaf"), "--");
+              "ANAF a refuzat descărcarea (404 Not Found): " + std::string(200, 'x'));
+
+    // Answers with nothing of the service's in them are errors of the exchange, for both downloads.
+    message(1, "ERORI FACTURA", "8101", "202401161030", 1, "9101");
+    const std::string report = q("SELECT id FROM facturi_anaf WHERE id_solicitare = '8101'");
+    FakeReply too_many = FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita"})");
+    too_many.headers.push_back({"Retry-After", "600"});
+    FakeReply too_many_cut = too_many;
+    too_many_cut.truncate = true;
+    const std::string stored = "; nimic nu a fost salvat";
+    const std::vector<std::pair<FakeReply, std::string>> cases = {
+        {too_many, "ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 10 minute" + stored +
+                       ". Răspuns ANAF: Limita de apeluri depasita"},
+        {too_many_cut, "ANAF a refuzat cererea: prea multe cereri; încercați din nou mai târziu" + stored + "."},
+        {FakeReply::text(200, "<html><head><title>Request Rejected</title></head></html>", "text/html"),
+         "ANAF a trimis o pagină web în locul răspunsului (200 OK)" + stored +
+             ". Încercați din nou mai târziu. Pagina: Request Rejected"},
+        {FakeReply::text(200, "", "application/zip"),
+         "ANAF a trimis un răspuns gol (200 OK)" + stored + ". Încercați din nou mai târziu."},
+    };
+    for (const auto& [reply, error] : cases) {
+        api.queue("GET", FakeAnafApi::path("test", "descarcare"), reply);
+        EXPECT_EQ(app.err("download_invoice", by_id), error);
+        api.queue("GET", FakeAnafApi::path("test", "descarcare"), reply);
+        EXPECT_EQ(app.err("download_error", R"({"id":)" + report + "}"), error);
+    }
+    EXPECT_EQ(q("SELECT group_concat(COALESCE(xml_path, '-') || COALESCE(pdf_path, '-') || "
+                "COALESCE(mesaj_eroare, '-'), ',') FROM facturi_anaf"),
+              "---,---");
+    for (const char* name : {"downloads", "errors"}) {
+        const fs::path folder = world.data.path() / "quorvane" / name;
+        EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << name;
+    }
+    app.exec("DELETE FROM facturi_anaf WHERE id = " + report);
 
     EXPECT_EQ(app.err("download_invoice", R"({"id":9999})"), "Database error: Query returned no rows");
     app.exec("UPDATE facturi_anaf SET id_factura = '../../evil'");
@@ -234,8 +309,10 @@ TEST_F(AnafCommands, AStalledDownloadHoldsNoLock) {
     EXPECT_EQ(app.ok("get_saved_messages", R"({"firmaId":1})").size(), 1u);
     api.chaos(FakeAnafApi::Chaos::None);
     api.release_stalled();
+    // The held answer is an empty one, which is no archive: the download ends with that error.
     const auto [ok, answer] = pending.get();
-    EXPECT_TRUE(ok) << answer;
+    EXPECT_FALSE(ok);
+    EXPECT_NE(answer.find("ANAF a trimis un răspuns gol"), std::string::npos) << answer;
 }
 
 TEST_F(AnafCommands, DownloadErrorStoresTheReportText) {

@@ -148,6 +148,30 @@ TEST_F(ZipExtract, AnEntryOverTheLimitRefusesTheWholeArchive) {
     }
 }
 
+// Entries that land on one another once left the files placed before the clash, or kept only the later of two
+// of one name. The archive is refused whole and nothing of it stays; the owner's own entry named exactly like the
+// sub-folder of the others is such a clash too.
+TEST_F(ZipExtract, EntriesThatCollideRefuseTheWholeArchive) {
+    const std::string refused(kArchiveRefused);
+    const std::vector<std::pair<std::vector<ZipEntry>, std::string>> cases = {
+        {{entry("1234.xml"), entry("x"), entry("x/y.xml")}, refused + "„1234/x” este în ea și fișier, și dosar."},
+        {{entry("1234.xml"), entry("x/y.xml"), entry("x")}, refused + "„1234/x” este în ea și fișier, și dosar."},
+        {{entry("1234.xml"), entry("a/b.pdf", "%PDF 1"), entry("a\\b.pdf", "%PDF 2")},
+         refused + "două intrări au același nume, „1234/a/b.pdf”."},
+        {{entry("1234.xml"), entry("sub/../1234.xml")}, refused + "două intrări au același nume, „1234.xml”."},
+        {{entry("1234", "<own/>"), entry("other.xml")}, refused + "„1234” este în ea și fișier, și dosar."},
+    };
+    for (const auto& [entries, message] : cases) {
+        try {
+            extract(entries);
+            ADD_FAILURE() << message << ": extracted";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.display(), message);
+        }
+        EXPECT_EQ(everything(), (std::set<std::string>{"box", "box/a.zip", "box/downloads"})) << message;
+    }
+}
+
 TEST_F(ZipExtract, OnlyTheFirstThousandEntriesAreLookedAt) {
     std::vector<ZipEntry> entries;
     for (int i = 0; i < 1000; ++i) entries.push_back(entry("../skipped" + std::to_string(i) + ".xml"));

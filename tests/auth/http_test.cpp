@@ -319,6 +319,39 @@ TEST(Http, LimitsAndTheirWording) {
         {1000, "o secundă"},      {10'000, "10 secunde"},      {19'000, "19 secunde"}, {30'000, "30 de secunde"},
         {101'000, "101 secunde"}, {120'000, "120 de secunde"}, {1500, "1,5 secunde"},  {250, "0,3 secunde"}};
     for (const auto& [ms, text] : words) EXPECT_EQ(http::seconds_text(std::chrono::milliseconds(ms)), text) << ms;
+
+    EXPECT_EQ(http::limits().total, http::kDefaultTotalLimit);
+    ScopedEnv total(http::kTotalLimitEnv, "2500");
+    EXPECT_EQ(http::limits().total, std::chrono::milliseconds(2500));
+    const std::pair<long long, const char*> durations[] = {
+        {1500, "1,5 secunde"}, {90'000, "90 de secunde"},   {120'000, "2 minute"},     {300'000, "5 minute"},
+        {300'001, "6 minute"}, {1'200'000, "20 de minute"}, {6'060'000, "101 minute"}, {7'200'000, "120 de minute"},
+    };
+    for (const auto& [ms, text] : durations) EXPECT_EQ(http::duration_text(std::chrono::milliseconds(ms)), text) << ms;
+}
+
+// An answer that keeps a byte coming now and then, each gap within the silence limit, once kept a call waiting as
+// long as the service pleased. The whole exchange is bounded; an answer that ends within it is read whole.
+TEST(Http, AnAnswerThatTricklesEndsAtTheTotalLimit) {
+    ShortLimits limits;
+    ScopedEnv total(http::kTotalLimitEnv, "1500");
+    FakeHttpServer server;
+    FakeReply trickle = FakeReply::text(200, std::string(100, 'x'));
+    trickle.pieces = 100;
+    trickle.piece_gap = std::chrono::milliseconds(100);
+    server.on("GET", "/x", trickle);
+    try {
+        http::send(get(server));
+        ADD_FAILURE() << "the trickling answer was read whole";
+    } catch (const http::NoAnswer& e) {
+        EXPECT_EQ(e.display(),
+                  "Serviciul ANAF nu răspunde: răspunsul nu s-a încheiat în 1,5 secunde. Încercați din nou mai "
+                  "târziu.");
+    }
+    FakeReply brief = trickle;
+    brief.pieces = 5;
+    server.on("GET", "/x", brief);
+    EXPECT_EQ(http::send(get(server)).body, std::string(100, 'x'));
 }
 
 // An answer is never held whole beyond the request's bound, whether it announces its length or not.

@@ -25,6 +25,9 @@
 //   {"op":"hold_uploads","hold":true|false}     later uploads are recorded, but their answer waits for "release"
 //   {"op":"uploads"}                            {"ok":true,"uploads":[{"env","index","cif"}...]}
 //   {"op":"stalled"}                            {"ok":true,"stalled":N}: the requests held unanswered right now
+//   {"op":"chaos","mode":"none"|"firewall"|"too_many_requests"|"no_rights"}
+//                                               every e-invoicing answer from now on is a firewall's HTML page (200),
+//                                               429 Too Many Requests, or 200 {"eroare":"Nu aveti drept ..."}
 
 #include <chrono>
 #include <cstdio>
@@ -196,6 +199,15 @@ json run_command(const json& cmd, FakeAnafApi& anaf, FakeVatRegistry& registry) 
         anaf.release_stalled();
     } else if (op == "stalled") {
         return {{"ok", true}, {"stalled", registry.stalled() + anaf.stalled()}};
+    } else if (op == "chaos") {
+        static const std::map<std::string, FakeAnafApi::Chaos> modes = {
+            {"none", FakeAnafApi::Chaos::None},
+            {"firewall", FakeAnafApi::Chaos::Firewall},
+            {"too_many_requests", FakeAnafApi::Chaos::TooManyRequests},
+            {"no_rights", FakeAnafApi::Chaos::NoRights}};
+        const auto mode = modes.find(cmd.at("mode").get<std::string>());
+        if (mode == modes.end()) return {{"ok", false}, {"error", "unknown chaos mode"}};
+        anaf.chaos(mode->second);
     } else if (op == "uploads") {
         json list = json::array();
         for (const auto& u : anaf.uploads()) list.push_back({{"env", u.env}, {"index", u.index}, {"cif", u.cif}});

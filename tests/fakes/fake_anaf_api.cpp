@@ -179,8 +179,15 @@ FakeReply FakeAnafApi::handle(const std::string& env, const std::string& service
                                        "rejected. Please consult with your administrator.<br><br>Your support ID is: "
                                        "1234567890123456789</body></html>",
                                        "text/html; charset=utf-8");
-            case Chaos::TooManyRequests:
-                return FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})");
+            case Chaos::TooManyRequests: {
+                FakeReply busy =
+                    FakeReply::json(429, R"({"eroare":"Limita de apeluri depasita","titlu":"Too Many Requests"})");
+                busy.headers.push_back({"Retry-After", "120"});
+                return busy;
+            }
+            case Chaos::NoRights:
+                return FakeReply::json(200, R"({"eroare":"Nu aveti drept de inrcarcare/vizualizare pentru CIF=)" +
+                                                decode(request.query_value("cif")) + R"(","titlu":"Lista Mesaje"})");
             case Chaos::Stall:
                 return FakeReply::stalled();
             case Chaos::None:

@@ -11,9 +11,10 @@
 // - listaMesajeFactura / listaMesajePaginatieFactura: the environment's messages for the asked cif
 //   (100 per page, with the page counters), or HTTP 200 {"eroare":...,"titlu":"Lista Mesaje"} when none;
 // - descarcare: the message's ZIP, or HTTP 200 {"eroare":...} for an unknown id.
-// Chaos switches: a firewall's HTML page with status 200, 429 Too Many Requests, an answer held until
-// release_stalled(), an upload recorded whose answer is held; hostile archives are put in place with set_archive().
-// Point the program at it with QUORVANE_ANAF_API_URL = base_url().
+// Chaos switches: a firewall's HTML page with status 200, 429 Too Many Requests, a refusal in the service's words
+// for a cif the token does not cover (200 {"eroare":"Nu aveti drept ..."}), an answer held until release_stalled(),
+// an upload recorded whose answer is held; hostile archives are put in place with set_archive(). Point the program
+// at it with QUORVANE_ANAF_API_URL = base_url().
 
 #include <map>
 #include <mutex>
@@ -31,7 +32,7 @@ public:
     FakeAnafApi();
 
     enum class StatusForm { Json, Xml };
-    enum class Chaos { None, Firewall, TooManyRequests, Stall };
+    enum class Chaos { None, Firewall, TooManyRequests, NoRights, Stall };
 
     struct Message {
         std::string owner_cif;  // the company whose list shows it (the `cif` asked)

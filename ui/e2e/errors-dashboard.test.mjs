@@ -49,7 +49,7 @@ describe('a refused invoice on the errors screen, and the dashboard (test mode)'
     await screen.waitForText('Erori depunere', 'h1');
     await screen.waitForText('Nu există erori salvate. Apasă "Actualizează de la ANAF" pentru a prelua erorile.');
     await screen.click(byButton('Actualizează de la ANAF'));
-    await screen.waitForMessage('1 erori aduse de la ANAF.');
+    await screen.waitForMessage('1 eroare adusă de la ANAF.');
     const card = await screen.visible(By.css('[data-report-id]'));
     const link = await card.findElement(By.xpath(".//a[normalize-space(.)='FCT-1']"));
     assert.equal(await card.findElement(By.css('[aria-expanded]')).getAttribute('aria-expanded'), 'false');

@@ -97,13 +97,13 @@ describe('received invoices (test mode)', () => {
     await screen.waitForText('Se descarca 3 / 5', 'span');
     await screen.click(By.xpath("//button[normalize-space(.)='Opreste']"));
     await fakes.command({ op: 'release' });
-    await screen.waitForMessage('Descărcare oprită. 3 descărcate, 0 erori.');
+    await screen.waitForMessage('Descărcare oprită. 3 facturi descărcate, 0 erori.');
     await fakes.command({ op: 'hold_downloads', after: null });
 
     // Newest first, as the list gives them; the value and parties come from the downloaded files.
     assert.deepEqual((await page.numbers()).slice(0, 3).length, 3);
     await screen.click(By.xpath("//button[normalize-space(.)='Descarcă toate (2 nedescărcate)']"));
-    await screen.waitForMessage('Descărcare completă: 2 descărcate.');
+    await screen.waitForMessage('Descărcare completă: 2 facturi descărcate.');
     assert.deepEqual([...(await page.numbers())].sort(), ['PRIM-1', 'PRIM-2', 'PRIM-3', 'PRIM-4', 'PRIM-5']);
     const cells = await (await screen.visible(page.row('PRIM-2'))).findElements(By.css('td'));
     assert.deepEqual(
@@ -195,7 +195,7 @@ describe('received invoices (test mode)', () => {
     try {
       await page.fetch();
       await screen.waitForMessage(
-        'Eroare: Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: ' +
+        'Eroare: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: ' +
           'deschideți ecranul Autorizare și autorizați din nou firma.',
       );
       const banner = await screen.find(By.css('[data-screen] [role="status"]'));
@@ -240,7 +240,7 @@ describe('submitted invoices and their exports (production mode)', () => {
     const page = new MessagesScreen(screen, 'Depuse', 'Facturi depuse');
     await page.open();
     await page.fetch();
-    await screen.waitForMessage('Descărcare completă: 3 descărcate.');
+    await screen.waitForMessage('Descărcare completă: 3 facturi descărcate.');
     assert.equal(await (await screen.find(By.css('[data-testid="shown-count"]'))).getText(), '3 afișate');
 
     await page.setDate('De la', '02.03.2026');

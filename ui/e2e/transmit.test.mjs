@@ -152,7 +152,9 @@ describe('transmission with a token the tax authority refuses', () => {
 
     await fakes.command({ op: 'expect_token', token: 'another-token' });
     await (await page.button('FCT1', 'Transmite')).click();
-    const refused = await screen.waitForMessage(/^Eroare transmitere: Upload failed \(401 Unauthorized\): \{/);
+    const refused = await screen.waitForMessage(
+      /^Eroare transmitere: ANAF a refuzat tokenul de acces \(401 Unauthorized\)\. Răspuns ANAF: \{/,
+    );
     assert.ok(refused.endsWith(`\n${renew}`), refused);
     assert.equal(await (await banner()).getAttribute('data-tone'), 'red');
     await (await banner()).findElement(By.xpath(".//a[normalize-space(.)='Deschide Autorizare']"));
@@ -166,9 +168,7 @@ describe('transmission with a token the tax authority refuses', () => {
     // The check answered with a refusal is no verdict: the invoice stays as the tax authority holds it.
     await fakes.command({ op: 'expect_token', token: 'another-token' });
     await page.choose('FCT1', 'Verificare stare');
-    await screen.waitForMessage(
-      `Eroare verificare: Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). ${renew}`,
-    );
+    await screen.waitForMessage(`Eroare verificare: ANAF a refuzat tokenul de acces (401 Unauthorized). ${renew}`);
     assert.equal(await (await banner()).getAttribute('data-tone'), 'red');
     await screen.visible(By.xpath(`//table//tr[td[1]='FCT1']//td[5][normalize-space(.)='Încărcată']`));
     const [stored] = await screen.invoke('list_invoices', { firmaId });

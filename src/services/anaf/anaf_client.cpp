@@ -1,6 +1,7 @@
 #include "services/anaf/anaf_client.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <limits>
 
@@ -132,7 +133,86 @@ std::string no_verdict_detail(const Json& answer) {
     return take_chars(detail, kNoVerdictDetailChars);
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trim_space(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+bool is_web_page(const http::Response& response, std::string_view text) {
+    if (ascii_lower(response.content_type).starts_with("text/html")) return true;
+    const std::string start = ascii_lower(take_chars(trim_space(text), 20));
+    return start.starts_with("<!doctype html") || start.starts_with("<html");
+}
+
+// What a page says to a reader: its title, else its words without the markup, shortened.
+std::string page_words(std::string_view page) {
+    const std::string lowered = ascii_lower(page);
+    if (const auto open = lowered.find("<title"); open != std::string::npos) {
+        const auto start = lowered.find('>', open);
+        const auto end = lowered.find("</title", open);
+        if (start != std::string::npos && end != std::string::npos && start < end) {
+            const std::string title(trim_space(page.substr(start + 1, end - start - 1)));
+            if (!title.empty()) return take_chars(title, kNoVerdictDetailChars);
+        }
+    }
+    // A tag parts words as a space does.
+    std::string words;
+    bool in_tag = false;
+    for (const char c : page) {
+        if (c == '<') in_tag = true;
+        const bool space = in_tag || std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+        if (c == '>') in_tag = false;
+    }
+    return take_chars(trim_space(words), kNoVerdictDetailChars);
+}
+
+// The service's own words in an answer: the text of a JSON "eroare" or "message", else the text itself, shortened.
+std::string answer_words(std::string_view text) {
+    if (const auto answer = parse_json(text)) {
+        for (const char* key : {"eroare", "message", "mesaj"})
+            if (auto words = text_member(*answer, key)) return take_chars(*words, kNoVerdictDetailChars);
+    }
+    return take_chars(trim_space(text), kNoVerdictDetailChars);
+}
+
 }  // namespace
+
+void check_answer_is_the_services(const http::Response& response, std::string_view kept) {
+    const std::string text = response.text();
+    if (response.status == 429) {
+        std::string message(kTooManyRequests);
+        message += response.retry_after_seconds
+                       ? "peste " + http::duration_text(std::chrono::seconds(*response.retry_after_seconds))
+                       : std::string("mai târziu");
+        message += "; " + std::string(kept) + ".";
+        const std::string words = is_web_page(response, text) ? page_words(text) : answer_words(text);
+        if (!words.empty()) message += " Răspuns ANAF: " + words;
+        throw AppError::custom(message);
+    }
+    if (is_web_page(response, text))
+        throw AppError::custom("ANAF a trimis o pagină web în locul răspunsului (" + response.status_text() + "); " +
+                               std::string(kept) + ". Încercați din nou mai târziu. Pagina: " + page_words(text));
+    if (trim_space(text).empty())
+        throw AppError::custom("ANAF a trimis un răspuns gol (" + response.status_text() + "); " + std::string(kept) +
+                               ". Încercați din nou mai târziu.");
+}
+
+bool is_no_messages_text(std::string_view eroare) {
+    const std::string lowered = ascii_lower(trim_space(eroare));
+    return lowered.starts_with("nu exista mesaje") || lowered.starts_with("nu există mesaje");
+}
 
 bool is_refused_exchange(int status) { return status == 401 || status == 403 || (status >= 500 && status <= 599); }
 
@@ -268,13 +348,14 @@ StatusResponse fetch_upload_status(std::string_view index_incarcare, const std::
     const http::Response response =
         http::send(api_get(anaf_endpoints(test).stare_mesaj + "?id_incarcare=" + q(index_incarcare), token));
     check_not_refused(response.status);
+    check_answer_is_the_services(response, kStatusKept);
     const std::string text = response.text();
-    // An answer the service meant as one (JSON or its XML form) but without a state is no verdict on the upload:
-    // reading it as "nok" would show an accepted invoice as refused and invite a second submission.
-    if (const auto answer = read_status_object(text)) {
-        const Json* state = member(*answer, "stare");
-        if (!state || !state->is_string()) throw AppError::custom(std::string(kNoVerdict) + no_verdict_detail(*answer));
-    }
+    // Only a state the service wrote is a verdict: anything else, read as "nok" or "eroare", would show an accepted
+    // invoice as refused and invite a second submission.
+    const auto answer = read_status_object(text);
+    if (!answer) throw AppError::custom(std::string(kNoVerdict) + take_chars(trim_space(text), kNoVerdictDetailChars));
+    const Json* state = member(*answer, "stare");
+    if (!state || !state->is_string()) throw AppError::custom(std::string(kNoVerdict) + no_verdict_detail(*answer));
     return read_status_answer(text);
 }
 
@@ -302,12 +383,31 @@ std::vector<AnafMessage> read_message_list(std::string_view text) {
     return value ? parse_anaf_messages(*value) : std::vector<AnafMessage>{};
 }
 
+std::vector<AnafMessage> read_list_answer(const http::Response& response, bool later_page) {
+    check_not_refused(response.status);
+    check_answer_is_the_services(response, kNothingStored);
+    const std::string text = response.text();
+    const auto answer = parse_json(text);
+    if (!answer)
+        throw AppError::custom("ANAF a trimis un răspuns care nu este o listă de mesaje (" + response.status_text() +
+                               "); " + std::string(kNothingStored) +
+                               ". Răspuns ANAF: " + take_chars(trim_space(text), kNoVerdictDetailChars));
+    if (!member(*answer, "mesaje")) {
+        if (auto eroare = text_member(*answer, "eroare")) {
+            // A page past the last one is how the service ends a list of exactly a multiple of a page.
+            const bool past_the_end = later_page && ascii_lower(*eroare).starts_with("pagina solicitata");
+            if (!is_no_messages_text(*eroare) && !past_the_end)
+                throw AppError::custom(std::string(kListRefused) + take_chars(*eroare, kNoVerdictDetailChars) + "; " +
+                                       std::string(kNothingStored) + ".");
+        }
+    }
+    return parse_anaf_messages(*answer);
+}
+
 std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test) {
     const std::string url = anaf_endpoints(test).lista_mesaje + "?zile=" + std::to_string(zile) + "&cif=" + q(cif);
-    const http::Response response = http::send(api_get(url, token));
-    check_not_refused(response.status);
-    return read_message_list(response.text());
+    return read_list_answer(http::send(api_get(url, token)));
 }
 
 std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_view start_date,
@@ -318,9 +418,7 @@ std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_v
     std::vector<AnafMessage> all;
     for (int page = 1; page <= kMaxMessagePages; ++page) {
         const std::string url = base + std::to_string(page) + "&tipFiltru=" + q(tip);
-        const http::Response response = http::send(api_get(url, token));
-        check_not_refused(response.status);
-        auto messages = read_message_list(response.text());
+        auto messages = read_list_answer(http::send(api_get(url, token)), page > 1);
         const bool full = messages.size() >= static_cast<std::size_t>(kMessagesPerPage);
         std::move(messages.begin(), messages.end(), std::back_inserter(all));
         if (!full) break;
@@ -356,16 +454,22 @@ DownloadResponse download_response_zip(const std::string& id, const std::string&
         check_not_refused(e.status());
         http::Response refused;
         refused.status = e.status();
-        out.message = "Download failed (" + refused.status_text() + "): ";
+        if (refused.status == 429) check_answer_is_the_services(refused, kNothingStored);
+        out.message = std::string(kDownloadRefused) + " (" + refused.status_text() + "): ";
         return out;
     }
     if (!response.success()) {
         check_not_refused(response.status);
-        out.message =
-            "Download failed (" + response.status_text() + "): " + take_chars(response.text(), kRefusedDownloadChars);
+        check_answer_is_the_services(response, kNothingStored);
+        out.message = std::string(kDownloadRefused) + " (" + response.status_text() +
+                      "): " + take_chars(response.text(), kRefusedDownloadChars);
         return out;
     }
     if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') {
+        // The 2xx body went to the file; only its head is at hand, which is all a page or an empty answer needs.
+        http::Response seen = response;
+        seen.body = head;
+        check_answer_is_the_services(seen, kNothingStored);
         std::string content_type = response.content_type;
         const bool printable = std::all_of(content_type.begin(), content_type.end(), [](char c) {
             const auto b = static_cast<unsigned char>(c);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "models/result_records.hpp"
+#include "services/http/http.hpp"
 
 namespace quorvane {
 
@@ -61,6 +62,27 @@ inline constexpr std::string_view kRenewAuthorization =
     "Autorizarea trebuie reînnoită: deschideți ecranul Autorizare și autorizați din nou firma.";
 // The start of the Auth error of a refused token; screens recognise it to offer the authorization screen.
 inline constexpr std::string_view kTokenRefused = "ANAF a refuzat tokenul de acces";
+// ---- answers without a verdict ----
+
+// An answer that carries nothing of the tax authority's own is no result, whatever its status: 429 (too many
+// requests), a web page (a firewall's or a maintenance page, sent with 200), an empty body. Reading one as an empty
+// list, a missing archive or a status would show the user a result the tax authority never gave. Throws Custom with
+// a Romanian sentence, `kept` (what stayed as it was, e.g. kNothingStored) and what the answer said after it;
+// returns for any other answer.
+void check_answer_is_the_services(const http::Response& response, std::string_view kept);
+
+inline constexpr std::string_view kNothingStored = "nimic nu a fost salvat";
+inline constexpr std::string_view kStatusKept = "starea salvată a facturii a rămas neschimbată";
+
+// The start of the sentence of a 429 answer.
+inline constexpr std::string_view kTooManyRequests = "ANAF a refuzat cererea: prea multe cereri; încercați din nou ";
+// The start of the refusal of a message list that the tax authority answered with an error of its own.
+inline constexpr std::string_view kListRefused = "ANAF a refuzat lista de mesaje: ";
+
+// True for a list's own "no messages" answer ("Nu exista mesaje in ultimele 60 zile", "... in intervalul
+// selectat"): the one "eroare" text that is an empty list.
+bool is_no_messages_text(std::string_view eroare);
+
 inline constexpr std::string_view kNoVerdict =
     "ANAF nu a comunicat starea facturii; starea salvată a rămas neschimbată. Răspuns ANAF: ";
 
@@ -89,10 +111,10 @@ ValidationResult validate_invoice(const std::string& xml_text);
 // {"stare":"eroare","Errors":<the text>}.
 StatusResponse read_status_answer(std::string_view text);
 
-// GET <stareMesaj>?id_incarcare=<index>. Only an answer that carries a text "stare" is a verdict; a text that is
-// neither JSON nor the XML form stands for "eroare" as read_status_answer says. Throws AppError: Http for a failed
-// exchange, check_not_refused's errors, Custom kNoVerdict followed by the answer's errors for a JSON or XML answer
-// without "stare".
+// GET <stareMesaj>?id_incarcare=<index>. Only an answer that carries a text "stare" is a verdict. Throws AppError:
+// Http for a failed exchange, check_not_refused's and check_answer_is_the_services's errors, Custom kNoVerdict
+// followed by the answer's errors for a JSON or XML answer without "stare", or by the answer's text for any other
+// text: none of these may change what is stored about the upload.
 StatusResponse fetch_upload_status(std::string_view index_incarcare, const std::string& token, bool test);
 
 // ---- message lists ----
@@ -102,8 +124,13 @@ std::vector<AnafMessage> parse_anaf_messages(const nlohmann::json& value);
 // The same over an answer's text; text that is not JSON gives none.
 std::vector<AnafMessage> read_message_list(std::string_view text);
 
+// The messages of one list answer, or the reason it is none: check_answer_is_the_services's errors, kListRefused and
+// the service's text for an "eroare" other than "no messages", and an unreadable text (not JSON). `later_page`: a
+// page after the first, for which the service's "the page asked is past the last one" is the end of the list too.
+std::vector<AnafMessage> read_list_answer(const http::Response& response, bool later_page = false);
+
 // GET <listaMesajeFactura>?zile=<zile>&cif=<cif>. The service's own "no messages" answer (200 with its "eroare"
-// text) gives none. Throws AppError (Http, and check_not_refused's errors).
+// text) gives none. Throws AppError (Http, check_not_refused's and read_list_answer's errors).
 std::vector<AnafMessage> fetch_message_list(std::string_view cif, std::int32_t zile, const std::string& token,
                                             bool test);
 
@@ -121,6 +148,8 @@ std::vector<AnafMessage> fetch_message_pages(std::string_view cif, std::string_v
 
 inline constexpr std::string_view kDownloadedSuccessfully = "Downloaded successfully";
 inline constexpr std::string_view kInvalidDownloadId = "Invalid download ID";
+// The start of a download the service refused with an error status of its own (404, say).
+inline constexpr std::string_view kDownloadRefused = "ANAF a refuzat descărcarea";
 
 // An e-invoice archive is a few hundred kilobytes; anything near this is no archive of the service's.
 inline constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
@@ -129,7 +158,8 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 // answer is extracted into the folder (entries named after the download id or `upload_index` keep their
 // names, others go to the sub-folder named after the id, see zip_extract.hpp) and then stored as
 // <folder>/<id>.zip. The folder must exist. A refusal by the service is a result with `success` false, except a
-// refused exchange (check_not_refused), which throws. Throws AppError: Custom kInvalidDownloadId for an id that is
+// refused exchange (check_not_refused) and an answer without anything of the service's (check_answer_is_the_services),
+// which throw. Throws AppError: Custom kInvalidDownloadId for an id that is
 // not a plain file name (nothing is sent), Auth, http::NoAnswer, http::TooLarge, a refused archive, Http, Io, Zip. A
 // refused or failed download leaves no file of its own behind.
 DownloadResponse download_response_zip(const std::string& id, const std::string& token,

@@ -3,7 +3,10 @@
 // A file written piece by piece that appears under its name only once it is whole: the bytes go to a hidden
 // name of its own in the target's folder, and place() renames it into position. Dropped unplaced (a failed
 // download, a refused archive), it is removed, so no half-written or refused file is ever left behind.
+// A process that ends without unwinding (the window closed during a download) removes its own with
+// remove_live_staged_files(); one that crashed leaves them to remove_stale_staged_files() at a later start.
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -31,5 +34,17 @@ private:
     int fd_ = -1;
     bool placed_ = false;
 };
+
+// Removes the hidden files of every StagedFile of this process not yet placed or dropped. For a process about to end
+// with work still running on other threads.
+void remove_live_staged_files() noexcept;
+
+// Removes from `folder` (not its sub-folders) the hidden files a StagedFile names, and only those, last written longer
+// ago than `older_than`: a younger one may still grow in another process on the same data folder. Returns how many;
+// a missing folder or a file that cannot be removed is no failure.
+std::size_t remove_stale_staged_files(const std::filesystem::path& folder, std::chrono::milliseconds older_than);
+
+// True for a name a StagedFile gives.
+bool is_staged_file_name(std::string_view name);
 
 }  // namespace quorvane

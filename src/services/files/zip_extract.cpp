@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -105,6 +106,15 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
         std::string lowered;
     };
     std::vector<Staged> staged;
+    // Where the entries go, to refuse an archive whose entries would land on one another: two of one name, or a
+    // file and a folder of one name. Either would leave the archive half in place, or one entry silently lost.
+    std::set<std::filesystem::path> files, folders;
+    auto collision = [&](const std::filesystem::path& target, bool same_name) {
+        const std::string name = http::utf8_lossy(target.lexically_relative(folder).string());
+        return AppError::custom(std::string(kArchiveRefused) +
+                                (same_name ? "două intrări au același nume, „" + name + "”."
+                                           : "„" + name + "” este în ea și fișier, și dosar."));
+    };
     auto too_large = [&](const std::string& name) {
         return AppError::custom(std::string(kArchiveRefused) + "fișierul „" + http::utf8_lossy(name) + "” depășește " +
                                 http::megabytes_text(kMaxZipEntryBytes) + ".");
@@ -138,6 +148,13 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
             components->size() == 1 && std::find(owner.names.begin(), owner.names.end(), stem) != owner.names.end();
         if (!own) target /= fit_file_name(owner.apart);
         for (const auto& part : *components) target /= fit_file_name(part);
+        if (files.contains(target)) throw collision(target, true);
+        if (folders.contains(target)) throw collision(target, false);
+        for (auto up = target.parent_path(); up != folder && up.has_relative_path(); up = up.parent_path()) {
+            if (files.contains(up)) throw collision(up, false);
+            folders.insert(up);
+        }
+        files.insert(target);
 
         auto out = std::make_unique<StagedFile>(folder);
         std::vector<char> buffer(64 * 1024);
@@ -157,12 +174,15 @@ ExtractedFiles extract_zip_to_folder(const std::filesystem::path& archive_path, 
         staged.push_back({std::move(out), std::move(target), lowered});
     }
 
-    // The whole archive is read: its files go into place.
-    ExtractedFiles result;
-    for (auto& s : staged) {
+    // The whole archive is read: its folders are made, then its files go into place, so that a folder that cannot be
+    // made leaves no file of it behind.
+    for (const auto& s : staged) {
         std::error_code ec;
         std::filesystem::create_directories(s.target.parent_path(), ec);
         if (ec) throw AppError::io(system_message(ec.value()));
+    }
+    ExtractedFiles result;
+    for (auto& s : staged) {
         s.file->place(s.target);
         const std::string written = http::utf8_lossy(s.target.string());
         if (s.lowered.ends_with(".xml"))

@@ -137,6 +137,9 @@ struct Transfer {
     curl_off_t moved = -1;
     std::chrono::milliseconds silence_limit{};
     bool silent = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::milliseconds total_limit{};
+    bool overtime = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -166,6 +169,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto& t = *static_cast<Transfer*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (now - t.started >= t.total_limit) {
+        t.overtime = true;
+        return 1;
+    }
     if (down + up != t.moved) {
         t.moved = down + up;
         t.last_progress = now;
@@ -207,7 +214,15 @@ bool is_latin1_label(const std::string& label) {
 }  // namespace
 
 Limits limits() {
-    return {limit_from(kConnectLimitEnv, kDefaultConnectLimit), limit_from(kSilenceLimitEnv, kDefaultSilenceLimit)};
+    return {limit_from(kConnectLimitEnv, kDefaultConnectLimit), limit_from(kSilenceLimitEnv, kDefaultSilenceLimit),
+            limit_from(kTotalLimitEnv, kDefaultTotalLimit)};
+}
+
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit < std::chrono::minutes(2)) return seconds_text(limit);
+    const auto minutes = (limit.count() + 59'999) / 60'000;
+    const auto last_two = minutes % 100;
+    return std::to_string(minutes) + (last_two >= 1 && last_two <= 19 ? " minute" : " de minute");
 }
 
 std::string seconds_text(std::chrono::milliseconds limit) {
@@ -528,6 +543,7 @@ Response send(const Request& request) {
     transfer.response = &response;
     const Limits limit = limits();
     transfer.silence_limit = limit.silence;
+    transfer.total_limit = limit.total;
     libcurl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     libcurl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     libcurl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limit.connect.count()));
@@ -584,6 +600,9 @@ Response send(const Request& request) {
     long request_bytes = 0;
     libcurl().easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_bytes);
     const bool request_left = request_bytes > 0;
+    if (transfer.overtime)
+        throw NoAnswer(no_answer_text(request.service, "răspunsul nu s-a încheiat în " + duration_text(limit.total)),
+                       request_left);
     if (transfer.silent)
         throw NoAnswer(no_answer_text(request.service, "nu a trimis nimic timp de " + seconds_text(limit.silence)),
                        request_left);
@@ -597,6 +616,9 @@ Response send(const Request& request) {
         throw TransportError("error sending request: " + detail, 0, request_left);
     }
     response.status = static_cast<int>(status);
+    curl_off_t retry_after = 0;
+    if (libcurl().easy_getinfo(h, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0)
+        response.retry_after_seconds = static_cast<std::int64_t>(retry_after);
     char* content_type = nullptr;
     if (libcurl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
         response.content_type = content_type;

@@ -9,8 +9,10 @@
 // - certificates are checked for https; plain http is refused unless the host is loopback
 //   (127.0.0.0/8, ::1, localhost), which only tests use;
 // - no retry of our own, but every exchange ends: a connection not made within the connect limit, or an
-//   exchange during which nothing moves for the silence limit, throws NoAnswer; a long answer that keeps
-//   arriving is never cut for its length in time. Calls still wait up to those limits, so callers run on
+//   exchange during which nothing moves for the silence limit, or one still running after the total limit,
+//   throws NoAnswer. The total limit is far beyond what any honest answer of these services needs (their largest,
+//   an archive of a few hundred kilobytes, takes seconds); it ends only an answer that keeps a byte trickling
+//   in now and then to stay within the silence limit. Calls still wait up to those limits, so callers run on
 //   threads that may wait (the dispatcher's network pool);
 // - an answer body longer than the request's max_body_bytes ends the exchange with TooLarge, so a hostile
 //   or broken service can never fill the memory or the disk;
@@ -34,12 +36,17 @@ namespace quorvane::http {
 // that is not a positive whole number leaves the built-in limit.
 inline constexpr const char* kConnectLimitEnv = "QUORVANE_HTTP_CONNECT_TIMEOUT_MS";
 inline constexpr const char* kSilenceLimitEnv = "QUORVANE_HTTP_STALL_TIMEOUT_MS";
+inline constexpr const char* kTotalLimitEnv = "QUORVANE_HTTP_TOTAL_TIMEOUT_MS";
 inline constexpr std::chrono::milliseconds kDefaultConnectLimit{10'000};
 inline constexpr std::chrono::milliseconds kDefaultSilenceLimit{30'000};
+inline constexpr std::chrono::milliseconds kDefaultTotalLimit{300'000};
 
 struct Limits {
     std::chrono::milliseconds connect = kDefaultConnectLimit;
     std::chrono::milliseconds silence = kDefaultSilenceLimit;
+    // From the start of the exchange to the last byte of the answer. Also the longest any exchange, and so any
+    // file it is writing, can live: what outlives it belongs to no running exchange.
+    std::chrono::milliseconds total = kDefaultTotalLimit;
 };
 
 // The limits in force, read at every exchange.
@@ -74,6 +81,8 @@ struct Response {
     int status = 0;
     std::string content_type;  // the answer's Content-Type header, empty when none
     std::string body;          // the raw bytes
+    // How long the service asks to be left alone (its Retry-After, in seconds or as a date), when it says so.
+    std::optional<std::int64_t> retry_after_seconds;
 
     // "404 Not Found"; a code without a standard reason phrase gives "299 <unknown status code>".
     std::string status_text() const;
@@ -106,9 +115,9 @@ private:
     bool request_left_;
 };
 
-// The service did not answer in time: no connection within the connect limit, or nothing received (or sent)
-// for the silence limit. A Romanian sentence naming the service, shown as it is.
-// `request_left` is false only when no connection was made: then the service cannot have seen the request.
+// The service did not answer in time: no connection within the connect limit, nothing received (or sent)
+// for the silence limit, or an answer not whole within the total limit. A Romanian sentence naming the service, shown
+// as it is. `request_left` is false only when no connection was made: then the service cannot have seen the request.
 class NoAnswer : public AppError {
 public:
     explicit NoAnswer(std::string text, bool request_left = true)
@@ -127,6 +136,9 @@ public:
 
 // "10 secunde", "30 de secunde", "1,5 secunde": a limit as the errors word it.
 std::string seconds_text(std::chrono::milliseconds limit);
+
+// "5 minute", "1 minut", "20 de minute", and below two minutes as seconds_text words it.
+std::string duration_text(std::chrono::milliseconds limit);
 
 // "50 MB": a size limit as the errors word it (whole mebibytes, rounded up).
 std::string megabytes_text(std::uint64_t bytes);

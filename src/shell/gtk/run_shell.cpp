@@ -11,6 +11,7 @@
 
 #include "app/startup.hpp"
 #include "db/database.hpp"
+#include "services/files/staged_file.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/shell.hpp"
@@ -88,7 +89,9 @@ void exit_now(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
     // Command tasks may still wait on a web service that has no time-out: the process ends without
-    // waiting for them. Committed data is already in the database file and its journal.
+    // waiting for them. Committed data is already in the database file and its journal; a download cut off this way
+    // takes its hidden partial files with it.
+    remove_live_staged_files();
     _exit(code);
 }
 

@@ -108,30 +108,41 @@ export const useToggleTestMode = () =>
 // A change of a company's tokens marks its token status, which the header's authorization badge shows.
 const tokenMarks = (v: { firmaId: number }) => [queryKeys.tokenStatus(v.firmaId)];
 
+/** A token stored, renewed or revoked is no longer the one the tax authority refused. */
+const tokenChanged = (v: { firmaId: number }, answer: unknown) => {
+  if ((answer as { success?: unknown } | null)?.success !== false)
+    useAppStore.getState().setTokenRefused(v.firmaId, false);
+  return tokenMarks(v);
+};
+
 export const useExchangeToken = () =>
   useChange((v: { code: string; firmaId: number }) => authApi.exchangeToken(v.code, v.firmaId), {
-    marks: tokenMarks,
+    marks: tokenChanged,
   });
 
 export const useSaveToken = () =>
   useChange(
     (v: { firmaId: number; accessToken: string; refreshToken?: string | null; expiresIn?: number | null }) =>
       authApi.saveToken(v.firmaId, v.accessToken, v.refreshToken, v.expiresIn),
-    { marks: tokenMarks },
+    { marks: tokenChanged },
   );
 
 /** Only the check that brings the tokens marks anything: the waiting ones change nothing. */
 export const usePollToken = () =>
   useChange(
     (v: { firmaId: number; sessionToken: string | null | undefined }) => authApi.pollToken(v.firmaId, v.sessionToken),
-    { marks: (v, answer) => (answer.success ? tokenMarks(v) : []) },
+    { marks: (v, answer) => (answer.success ? tokenChanged(v, answer) : []) },
   );
 
 export const useRefreshAuthToken = () =>
-  useChange((firmaId: number) => authApi.refreshToken(firmaId), { marks: (firmaId) => tokenMarks({ firmaId }) });
+  useChange((firmaId: number) => authApi.refreshToken(firmaId), {
+    marks: (firmaId, answer) => tokenChanged({ firmaId }, answer),
+  });
 
 export const useRevokeToken = () =>
-  useChange((firmaId: number) => authApi.revokeToken(firmaId), { marks: (firmaId) => tokenMarks({ firmaId }) });
+  useChange((firmaId: number) => authApi.revokeToken(firmaId), {
+    marks: (firmaId, answer) => tokenChanged({ firmaId }, answer),
+  });
 
 // ---- invoices and their series ----------------------------------------------------------------------------------
 

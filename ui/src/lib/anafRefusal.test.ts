@@ -8,15 +8,21 @@ describe("the tax authority's refusals", () => {
       'Eroare: Auth error: ANAF a refuzat tokenul de acces (403 Forbidden). ' + RENEW_AUTHORIZATION,
       true,
       false,
-      'Eroare: Auth error: ANAF a refuzat tokenul de acces (403 Forbidden). ' + RENEW_AUTHORIZATION,
+      'Eroare: ANAF a refuzat tokenul de acces (403 Forbidden). ' + RENEW_AUTHORIZATION,
     ],
     [
       'Upload failed (401 Unauthorized): {"error":"Unauthorized"}',
       true,
       true,
-      'Upload failed (401 Unauthorized): {"error":"Unauthorized"}\n' + RENEW_AUTHORIZATION,
+      'ANAF a refuzat tokenul de acces (401 Unauthorized). Răspuns ANAF: {"error":"Unauthorized"}\n' +
+        RENEW_AUTHORIZATION,
     ],
-    ['Upload failed (429 Too Many Requests): ', false, true, 'Upload failed (429 Too Many Requests): '],
+    [
+      'Upload failed (429 Too Many Requests): ',
+      false,
+      true,
+      'ANAF a refuzat încărcarea facturii (429 Too Many Requests); încercați din nou mai târziu.',
+    ],
     [
       'Răspuns ANAF: <header ExecutionStatus="1"><Errors errorMessage="Upload failed (401 x)"/></header>',
       false,
@@ -27,9 +33,14 @@ describe("the tax authority's refusals", () => {
       'Eroare transmitere: Upload failed (403 Forbidden): ',
       true,
       false,
-      'Eroare transmitere: Upload failed (403 Forbidden): \n' + RENEW_AUTHORIZATION,
+      'Eroare transmitere: ANAF a refuzat tokenul de acces (403 Forbidden).\n' + RENEW_AUTHORIZATION,
     ],
-    ['Auth error: No auth token found', false, false, 'Auth error: No auth token found'],
+    [
+      'Auth error: No auth token found',
+      false,
+      false,
+      'Firma nu este autorizată la ANAF: deschideți ecranul Autorizare și autorizați firma. (Auth error: No auth token found)',
+    ],
   ])('%s', (text, token, refused, shown) => {
     expect(isTokenRefusal(text)).toBe(token);
     expect(isUploadRefusal(text)).toBe(refused);

@@ -1,3 +1,7 @@
+import { useEffect } from 'react';
+import { useAppStore } from '../shell/store';
+import { anafErrorText } from './anafErrors';
+
 // The tax authority refuses a token that has expired or was revoked (401, 403). The core says so in its errors
 // ("Auth error: ANAF a refuzat tokenul de acces ...", with the sentence that sends the user to renew the
 // authorization); an upload gives its refusal back as its answer ("Upload failed (401 Unauthorized): ..."), to which
@@ -23,12 +27,44 @@ export function isUploadRefusal(message: string): boolean {
   return message.startsWith('Upload failed (');
 }
 
-/** A refused upload's text as a screen shows it: the answer as it came, and for a refused token the way out. */
+/**
+ * A refused upload's text as a screen shows it: what happened in Romanian, the answer after it, and for a refused
+ * token the way out.
+ */
 export function uploadRefusalText(text: string): string {
-  return UPLOAD_TOKEN_REFUSED.test(text) ? `${text}\n${RENEW_AUTHORIZATION}` : text;
+  const shown = anafErrorText(text);
+  return UPLOAD_TOKEN_REFUSED.test(text) ? `${shown}\n${RENEW_AUTHORIZATION}` : shown;
 }
 
 /** Where the user renews the authorization of a company. */
 export function authorizationAddress(firmaId: number | undefined): string {
   return firmaId === undefined ? '/autorizare' : `/autorizare?firma=${firmaId}`;
+}
+
+// The core's words for an exchange that failed as a whole (no answer, too many requests, a page instead of an
+// answer, a failed service): the next request of a run would fail the same way.
+const EXCHANGE_FAILURES = [
+  'HTTP error: ',
+  'ANAF a refuzat cererea: prea multe cereri',
+  'ANAF a trimis o pagină web în locul răspunsului',
+  'ANAF a trimis un răspuns gol',
+  'Serviciul ANAF a răspuns cu o eroare',
+  ' nu răspunde: ',
+];
+
+/** True for an error after which a run of requests to the tax authority stops: it would only repeat it. */
+export function isExchangeFailure(text: string): boolean {
+  return isTokenRefusal(text) || EXCHANGE_FAILURES.some((words) => text.includes(words));
+}
+
+/**
+ * A screen that shows a refused token (`failed` and `text`) of a company remembers it for the company's
+ * authorization screen, until the company is authorized or renewed again.
+ */
+export function useRememberTokenRefusal(failed: boolean, text: string, firmaId: number | undefined): void {
+  const setTokenRefused = useAppStore((s) => s.setTokenRefused);
+  const refused = failed && firmaId !== undefined && isTokenRefusal(text);
+  useEffect(() => {
+    if (refused && firmaId !== undefined) setTokenRefused(firmaId, true);
+  }, [refused, firmaId, setTokenRefused]);
 }

@@ -83,7 +83,7 @@ function waitingFigures(invoices: readonly Invoice[]): SubmissionDeadline {
 
 /** The store is one per page load; tests start each "page load" from its initial state. */
 export function resetStore() {
-  useAppStore.setState({ activeCompany: null, isPinUnlocked: false, sidebarOpen: true });
+  useAppStore.setState({ activeCompany: null, isPinUnlocked: false, sidebarOpen: true, refusedTokens: {} });
   useSendingStore.setState({ ids: new Set() });
   useBackgroundNotice.setState({ notice: null });
 }

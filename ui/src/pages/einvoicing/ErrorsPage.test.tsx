@@ -110,7 +110,7 @@ describe('errors screen', () => {
     });
     await renderAt('/erori');
     fireEvent.click(await screen.findByRole('button', { name: 'Actualizează de la ANAF' }));
-    const text = await screen.findByText('Eroare: ' + refusal);
+    const text = await screen.findByText('Eroare: ' + refusal.slice('Auth error: '.length));
     const banner = text.closest('[role="status"]') as HTMLElement;
     expect(banner.dataset.tone).toBe('red');
     expect(within(banner).getByRole('link', { name: 'Deschide Autorizare' }).getAttribute('href')).toBe(

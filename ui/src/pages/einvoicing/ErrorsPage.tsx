@@ -1,6 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
+import { anafErrorText } from '../../lib/anafErrors';
+import { plural } from '../../lib/plural';
 import { useDeleteAnafMessage, useDownloadError, useFetchMessages } from '../../api/mutations';
 import { useMessagePages, useWholeReport } from '../../api/queries';
 import type { AnafMessage } from '../../api/types';
@@ -72,7 +74,7 @@ export function ErrorsPage() {
         notice(`${plural(all.filter((m) => m.tip === ERROR_TIP).length, 'eroare adusă', 'erori aduse')} de la ANAF.`),
       );
     } catch (e) {
-      report(forCompany, failure('Eroare: ' + errorText(e)));
+      report(forCompany, failure(anafErrorText('Eroare: ' + errorText(e))));
     }
   };
 
@@ -84,7 +86,7 @@ export function ErrorsPage() {
       // A refused download is no failure of the call, but its reason is what the user needs to see.
       if (!r.success) report(forCompany, failure(r.message));
     } catch (e) {
-      report(forCompany, failure('Eroare la descărcarea detaliilor: ' + errorText(e)));
+      report(forCompany, failure(anafErrorText('Eroare la descărcarea detaliilor: ' + errorText(e))));
     } finally {
       setDownloading(null);
     }

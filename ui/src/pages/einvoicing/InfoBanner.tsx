@@ -1,5 +1,5 @@
 import { Link } from 'react-router-dom';
-import { authorizationAddress, isTokenRefusal } from '../../lib/anafRefusal';
+import { authorizationAddress, isTokenRefusal, useRememberTokenRefusal } from '../../lib/anafRefusal';
 
 /** A banner's text and whether it tells of a failure (red) or of anything else (blue). */
 export interface Banner {
@@ -26,6 +26,7 @@ export function InfoBanner({
   tone?: 'blue' | 'red';
   firmaId?: number;
 }) {
+  useRememberTokenRefusal(tone === 'red', text, firmaId);
   if (text === '') return null;
   const colours = tone === 'red' ? 'border-red-300 bg-red-50 text-red-800' : 'border-blue-200 bg-blue-50 text-blue-800';
   return (

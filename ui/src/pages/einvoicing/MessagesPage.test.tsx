@@ -62,7 +62,8 @@ describe('received and submitted screens', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Descarcă' }));
     expect(
       await screen.findByText(
-        'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: HTTP error: connection refused',
+        'Descărcat și procesat cu succes. Lista nu a putut fi actualizată: Legătura cu ANAF a eșuat; încercați din ' +
+          'nou mai târziu. Detalii: HTTP error: connection refused',
       ),
     ).toBeTruthy();
     // The row has its files all the same.
@@ -92,7 +93,7 @@ describe('received and submitted screens', () => {
       () => {
         throw new Error('HTTP error: timeout');
       },
-      'Eroare generare PDF: HTTP error: timeout',
+      'Eroare generare PDF: Legătura cu ANAF a eșuat; încercați din nou mai târziu. Detalii: HTTP error: timeout',
     ],
   ])('a PDF from the XML: %s', async (outcome, generate, text) => {
     installCore({ get_saved_messages: () => [message({ xml_path: '/d/7001.xml' })], generate_pdf: generate });
@@ -103,22 +104,68 @@ describe('received and submitted screens', () => {
     expect(within(row).queryByRole('button', { name: 'PDF' }) !== null).toBe(outcome === 'made');
   });
 
-  it('a refused token ends a bulk download at the first refusal and says so in red', async () => {
-    const refusal =
+  // A download that fails for the whole exchange would fail the same way for every row after it: the run stops at
+  // the first and says why, in red; once it ended "0 descărcate, 3 erori" with no reason.
+  it.each([
+    [
+      'a refused token',
       'Auth error: ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: deschideți ' +
-      'ecranul Autorizare și autorizați din nou firma.';
+        'ecranul Autorizare și autorizați din nou firma.',
+      'ANAF a refuzat tokenul de acces (401 Unauthorized). Autorizarea trebuie reînnoită: deschideți ecranul ' +
+        'Autorizare și autorizați din nou firma.',
+    ],
+    [
+      'too many requests',
+      'ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 2 minute; nimic nu a fost salvat.',
+      'ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 2 minute; nimic nu a fost salvat.',
+    ],
+    [
+      'a web page',
+      'ANAF a trimis o pagină web în locul răspunsului (200 OK); nimic nu a fost salvat. Încercați din nou mai ' +
+        'târziu. Pagina: Request Rejected',
+      'ANAF a trimis o pagină web în locul răspunsului (200 OK); nimic nu a fost salvat. Încercați din nou mai ' +
+        'târziu. Pagina: Request Rejected',
+    ],
+    [
+      'a failed connection',
+      'HTTP error: error sending request: Connection refused',
+      'Legătura cu ANAF a eșuat; încercați din nou mai târziu. Detalii: HTTP error: error sending request: ' +
+        'Connection refused',
+    ],
+  ])('%s ends a bulk download at the first download and says why in red', async (_, error, reason) => {
     const invoke = installCore({
       get_saved_messages: () => [1, 2, 3].map((id) => message({ id, numar_factura: `F-${id}` })),
       download_invoice: () => {
-        throw new Error(refusal);
+        throw new Error(error);
       },
       fetch_messages: () => [],
     });
     await renderAt('/primite');
     fireEvent.click(await screen.findByRole('button', { name: 'Descarcă toate (3 nedescărcate)' }));
-    const text = await screen.findByText('Eroare descărcare: ' + refusal);
-    expect((text.closest('[role="status"]') as HTMLElement).dataset.tone).toBe('red');
+    const text = await screen.findByText(`Descărcare oprită: ${reason} 0 facturi descărcate, 1 eroare.`);
+    const banner = text.closest('[role="status"]') as HTMLElement;
+    expect(banner.dataset.tone).toBe('red');
+    expect(within(banner).queryByRole('link', { name: 'Deschide Autorizare' }) !== null).toBe(
+      error.includes('tokenul'),
+    );
     expect(calledCommands(invoke).filter((n) => n === 'download_invoice')).toHaveLength(1);
+  });
+
+  it('a download that fails for one message goes on with the others and counts it', async () => {
+    let n = 0;
+    installCore({
+      get_saved_messages: () => [1, 2, 3].map((id) => message({ id, numar_factura: `F-${id}` })),
+      download_invoice: () => {
+        n += 1;
+        if (n === 2) throw new Error('ZIP error: Not a zip archive');
+        return { success: true, xml_path: `/d/${n}.xml`, pdf_path: `/d/${n}.pdf`, message: '' };
+      },
+      fetch_messages: () => [],
+    });
+    await renderAt('/primite');
+    fireEvent.click(await screen.findByRole('button', { name: 'Descarcă toate (3 nedescărcate)' }));
+    const text = await screen.findByText('Descărcare completă: 2 facturi descărcate, 1 eroare.');
+    expect((text.closest('[role="status"]') as HTMLElement).dataset.tone).toBe('red');
   });
 
   it.each([

@@ -10,7 +10,8 @@ import { useAppStore } from '../../shell/store';
 import { DaysFetchBar } from './DaysFetchBar';
 import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
 import { queryKeys } from '../../api/queryKeys';
-import { isTokenRefusal } from '../../lib/anafRefusal';
+import { isExchangeFailure } from '../../lib/anafRefusal';
+import { anafErrorText } from '../../lib/anafErrors';
 import { InvoiceViewerModal } from './InvoiceViewerModal';
 import { bulkResultText, DEFAULT_DAYS, invoiceLabel, isUndownloaded, parseDays } from './messageRules';
 import { MessagesTable, type PartyColumns } from './MessagesTable';
@@ -159,7 +160,9 @@ function MessagesPage({ kind }: { kind: Kind }) {
     setBulk({ current: 0, total: rows.length });
     let ok = 0;
     let failed = 0;
-    let refusal: string | null = null;
+    // An error of the exchange (a refused token, too many requests, a page instead of an answer, no answer) would
+    // only repeat for every download after it: the run stops there and says why.
+    let reason: string | null = null;
     for (const [i, row] of rows.entries()) {
       if (stopRequested.current || !mine()) break;
       if (still(forCompany)) {
@@ -174,10 +177,9 @@ function MessagesPage({ kind }: { kind: Kind }) {
         } else failed++;
       } catch (e) {
         failed++;
-        // A refused token refuses every download after it too: the run stops and says why.
         const text = errorText(e);
-        if (isTokenRefusal(text)) {
-          refusal = text;
+        if (isExchangeFailure(text)) {
+          reason = anafErrorText(text);
           break;
         }
       }
@@ -192,7 +194,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
     // another company or environment: coming back shows the files the run stored.
     void queryClient.invalidateQueries({ queryKey: queryKeys.anafMessages(forCompany) });
     if (!still(forCompany)) return;
-    if (refusal !== null) return setInfo(failure('Eroare descărcare: ' + refusal));
+    if (reason !== null) return setInfo(failure(bulkResultText(stopped, ok, failed, reason)));
     try {
       await refresh(forCompany);
     } catch {
@@ -208,7 +210,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
     try {
       rows = (await readShown(forCompany, { nedescarcate: true })).filter(isUndownloaded);
     } catch (e) {
-      if (still(forCompany)) setInfo(failure('Eroare: ' + errorText(e)));
+      if (still(forCompany)) setInfo(failure(anafErrorText('Eroare: ' + errorText(e))));
       return;
     }
     if (still(forCompany) && rows.length > 0) await runBulk(rows, forCompany);
@@ -224,7 +226,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       const missing = kept.filter(isUndownloaded);
       if (missing.length > 0) await runBulk(missing, forCompany);
     } catch (e) {
-      if (still(forCompany)) setInfo(failure('Eroare: ' + errorText(e)));
+      if (still(forCompany)) setInfo(failure(anafErrorText('Eroare: ' + errorText(e))));
     }
   };
 
@@ -245,7 +247,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
       try {
         r = await anafApi.downloadInvoice(row.id);
       } catch (e) {
-        return failure('Eroare descărcare: ' + errorText(e));
+        return failure(anafErrorText('Eroare descărcare: ' + errorText(e)));
       }
       if (!r.success) return failure(r.message);
       // The files are stored: a list that fails to refresh afterwards does not make the download a failure.
@@ -253,7 +255,9 @@ function MessagesPage({ kind }: { kind: Kind }) {
         await refresh(forCompany);
       } catch (e) {
         if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path, xml_path: r.xml_path });
-        return failure('Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e));
+        return failure(
+          anafErrorText('Descărcat și procesat cu succes. Lista nu a putut fi actualizată: ' + errorText(e)),
+        );
       }
       return notice('Descărcat și procesat cu succes.');
     });
@@ -266,7 +270,7 @@ function MessagesPage({ kind }: { kind: Kind }) {
         if (still(forCompany)) keep(row.id, { pdf_path: r.pdf_path });
         return notice('PDF generat cu succes.');
       } catch (e) {
-        return failure('Eroare generare PDF: ' + errorText(e));
+        return failure(anafErrorText('Eroare generare PDF: ' + errorText(e)));
       }
     });
 

@@ -15,6 +15,7 @@ import { useAppStore } from '../../shell/store';
 import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
 import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
 import { refusalText } from '../../lib/refusals';
+import { anafErrorText } from '../../lib/anafErrors';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
@@ -102,7 +103,7 @@ export function TransmitPage() {
     try {
       return await body();
     } catch (e) {
-      return failure(prefix + refusalText(e));
+      return failure(anafErrorText(prefix + refusalText(e)));
     }
   };
 

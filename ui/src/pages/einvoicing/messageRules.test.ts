@@ -30,14 +30,22 @@ describe('days field', () => {
 });
 
 describe('bulk download result', () => {
-  it.each([
-    [false, 5, 0, 'Descărcare completă: 5 descărcate.'],
-    [false, 0, 3, 'Descărcare completă: 0 descărcate, 3 erori.'],
-    [true, 2, 1, 'Descărcare oprită. 2 descărcate, 1 eroare.'],
-    [false, 1, 1, 'Descărcare completă: 1 descărcată, 1 eroare.'],
-    [true, 1500, 20, 'Descărcare oprită. 1.500 de descărcate, 20 de erori.'],
-  ])('stopped %j, %d ok, %d failed', (stopped, ok, failed, text) => {
-    expect(bulkResultText(stopped, ok, failed)).toBe(text);
+  it.each<[boolean, number, number, string | null, string]>([
+    [false, 5, 0, null, 'Descărcare completă: 5 facturi descărcate.'],
+    [false, 1, 0, null, 'Descărcare completă: 1 factură descărcată.'],
+    [false, 20, 1, null, 'Descărcare completă: 20 de facturi descărcate, 1 eroare.'],
+    [true, 2, 1, null, 'Descărcare oprită. 2 facturi descărcate, 1 eroare.'],
+    [true, 1500, 0, null, 'Descărcare oprită. 1.500 de facturi descărcate, 0 erori.'],
+    [
+      false,
+      0,
+      1,
+      'ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 2 minute.',
+      'Descărcare oprită: ANAF a refuzat cererea: prea multe cereri; încercați din nou peste 2 minute.\n' +
+        '0 facturi descărcate, 1 eroare.',
+    ],
+  ])('stopped %j, %d ok, %d failed, reason %j', (stopped, ok, failed, reason, text) => {
+    expect(bulkResultText(stopped, ok, failed, reason)).toBe(text);
   });
 });
 

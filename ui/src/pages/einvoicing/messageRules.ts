@@ -30,10 +30,14 @@ export function invoiceLabel(row: Pick<AnafMessage, 'numar_factura' | 'id_factur
   return row.numar_factura ?? row.id_factura ?? null;
 }
 
-/** The end of a bulk download, as the banner tells it. */
-export function bulkResultText(stopped: boolean, ok: number, failed: number): string {
-  const done = plural(ok, 'descărcată', 'descărcate');
+/**
+ * The end of a bulk download, as the banner tells it: the counts, and for a run that an error of the exchange ended
+ * (`reason`), why it stopped.
+ */
+export function bulkResultText(stopped: boolean, ok: number, failed: number, reason: string | null = null): string {
+  const done = plural(ok, 'factură descărcată', 'facturi descărcate');
   const errors = plural(failed, 'eroare', 'erori');
+  if (reason !== null) return `Descărcare oprită: ${reason}\n${done}, ${errors}.`;
   if (stopped) return `Descărcare oprită. ${done}, ${errors}.`;
   return failed === 0 ? `Descărcare completă: ${done}.` : `Descărcare completă: ${done}, ${errors}.`;
 }

@@ -27,6 +27,7 @@ import {
   useSendingIds,
 } from '../../lib/uploadGuard';
 import { useAppStore } from '../../shell/store';
+import { anafErrorText } from '../../lib/anafErrors';
 import { confirmInvoiceDeletion } from './confirmDeletion';
 import type { InvoiceFlags } from './detailRules';
 
@@ -110,7 +111,7 @@ export function InvoiceActionBar({
         info('Se transmite la ANAF...');
         await sendNow(modTest, choice === true, 'Eroare transmitere: ', 'Transmis cu succes! Index: ');
       } catch (e) {
-        fail(`Eroare: ${refusalText(e)}`);
+        fail(anafErrorText(`Eroare: ${refusalText(e)}`));
       }
     });
   };
@@ -144,7 +145,7 @@ export function InvoiceActionBar({
         }
         await sendNow(modTest, choice === true, '', 'Încărcat cu succes! Index: ');
       } catch (e) {
-        fail(`Eroare upload ANAF: ${errorText(e)}`);
+        fail(anafErrorText(`Eroare upload ANAF: ${errorText(e)}`));
       }
     });
   };
@@ -158,7 +159,7 @@ export function InvoiceActionBar({
       });
       info(`Stare: ${result.execution_status}`);
     } catch (e) {
-      fail(`Eroare verificare stare: ${errorText(e)}`);
+      fail(anafErrorText(`Eroare verificare stare: ${errorText(e)}`));
     }
   };
 

@@ -21,6 +21,7 @@ import { PdfPreviewModal } from '../../pdf/PdfPreview';
 import { previewPdfAddress } from '../../pdf/invoicePdf';
 import { savePdf } from '../../pdf/save';
 import { useReasonDialog } from '../../lib/ReasonDialog';
+import { authorizationAddress, isTokenRefusal, useRememberTokenRefusal } from '../../lib/anafRefusal';
 import { useAppStore } from '../../shell/store';
 import { invoiceFlags, receiptFormFor, type ReceiptForm } from './detailRules';
 import { secondaryButton } from '../../lib/controls';
@@ -93,6 +94,7 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
   const [message, setMessage] = useState<Message>(null);
   const info = (text: string) => setMessage({ kind: 'info', text });
   const fail = (text: string) => setMessage({ kind: 'error', text });
+  useRememberTokenRefusal(message?.kind === 'error', message?.text ?? '', firmaId);
   // A message tells of the company and environment it was raised in ("Transmis cu succes!" in test mode says nothing
   // of production): a switch from one to another takes it away.
   const scope = active ? `${active.id}:${Boolean(active.mod_test)}` : null;
@@ -173,7 +175,14 @@ function InvoiceDetail({ invoice, lines }: { invoice: Invoice; lines: InvoiceLin
               : 'border-blue-300 bg-blue-50 text-blue-800'
           }`}
         >
-          <span>{message.text}</span>
+          <span>
+            {message.text}
+            {message.kind === 'error' && isTokenRefusal(message.text) && (
+              <Link to={authorizationAddress(firmaId)} className="ml-2 font-medium underline" data-testid="renew-link">
+                Deschide Autorizare
+              </Link>
+            )}
+          </span>
           <button type="button" aria-label="Închide mesajul" onClick={() => setMessage(null)} className="font-bold">
             X
           </button>

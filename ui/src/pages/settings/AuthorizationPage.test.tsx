@@ -7,6 +7,7 @@ import { createQueryClient } from '../../shell/queryClient';
 import { AppRoutes } from '../../shell/routes';
 import { callsOf, installScreensCore, installShellFacilities } from '../../test/fakeScreensCore';
 import { resetStore } from '../../test/fakeCore';
+import { useAppStore } from '../../shell/store';
 import { AUTH_TEXTS, POLL_INTERVAL_MS, POLL_LIMIT, bannerTone } from './AuthorizationPage';
 
 function LocationProbe() {
@@ -89,6 +90,31 @@ describe('choosing the company', () => {
     expect(within(panel).getByRole('button', { name: 'Revocă token' })).toBeTruthy();
     expect(screen.queryByTestId('link-panel')).toBeNull();
     expect(screen.queryByPlaceholderText('Token JWT sau cod autorizare ANAF')).toBeNull();
+  });
+
+  // A token the tax authority refused (revoked, or expired before its stored time) once still read "Token valid"
+  // here, where the refusal sent the user. The refusal stays until a renewal brings a new token.
+  it('says so for a company whose token the tax authority refused, until a renewal', async () => {
+    installScreensCore({
+      tokens: { 7: { authenticated: true, expires_at: '2030-05-01T10:30:00Z', has_refresh_token: true } },
+    });
+    useAppStore.getState().setTokenRefused(7, true);
+    await renderAuth();
+    const panel = await screen.findByTestId('status-panel');
+    expect(within(panel).getByText('Token refuzat de ANAF')).toBeTruthy();
+    expect(within(panel).queryByText(/^Token valid/)).toBeNull();
+    expect(
+      within(panel).getByText(
+        'ANAF a refuzat tokenul de acces al firmei (revocat sau expirat înainte de termen). Apasă Reînnoiește ' +
+          'token sau autorizează din nou.',
+      ),
+    ).toBeTruthy();
+    expect(screen.getByTestId('link-panel')).toBeTruthy();
+
+    installShellFacilities([true]);
+    fireEvent.click(within(panel).getByRole('button', { name: 'Reînnoiește token' }));
+    await waitFor(() => expect(within(panel).getByText('Autorizat')).toBeTruthy());
+    expect(useAppStore.getState().refusedTokens).toEqual({});
   });
 
   it.each([

@@ -347,7 +347,9 @@ export function AuthorizationPage() {
     </button>
   );
 
-  const authenticated = status?.authenticated === true;
+  // The tax authority refused the company's token since it was stored: the stored expiry says nothing then.
+  const refused = useAppStore((s) => chosenId !== null && s.refusedTokens[chosenId] === true);
+  const authenticated = status?.authenticated === true && !refused;
 
   return (
     <section data-screen="AuthorizationPage" className="space-y-4">
@@ -411,18 +413,24 @@ export function AuthorizationPage() {
         >
           <div className="flex items-center gap-2 font-semibold">
             {authenticated ? <ShieldCheckIcon className="h-5 w-5" /> : <WarningIcon className="h-5 w-5" />}
-            {authenticated ? 'Autorizat' : 'Neautorizat'}
+            {authenticated ? 'Autorizat' : refused ? 'Token refuzat de ANAF' : 'Neautorizat'}
           </div>
           <p className="mt-1 text-sm">
             {authenticated
               ? `Token valid — expiră: ${formatExpiry(status.expires_at)}${
                   status.has_refresh_token ? ' — refresh token disponibil' : ''
                 }`
-              : `Nu există un token valid.${
-                  status.has_refresh_token
-                    ? ' Refresh token disponibil — poți reînnoi.'
-                    : ' Ai semnătura electronică? Apasă Autorizare.'
-                }`}
+              : refused
+                ? `ANAF a refuzat tokenul de acces al firmei (revocat sau expirat înainte de termen).${
+                    status.has_refresh_token
+                      ? ' Apasă Reînnoiește token sau autorizează din nou.'
+                      : ' Apasă Autorizare pentru a autoriza din nou firma.'
+                  }`
+                : `Nu există un token valid.${
+                    status.has_refresh_token
+                      ? ' Refresh token disponibil — poți reînnoi.'
+                      : ' Ai semnătura electronică? Apasă Autorizare.'
+                  }`}
           </p>
           <div className="mt-3 flex gap-2">
             {authenticated ? (
