@@ -15,7 +15,8 @@ import type {
 } from '../api/types';
 import { isUndownloaded } from '../pages/einvoicing/messageRules';
 import { filterByDate, filterProformas, filterReceipts, invoicesByIndex } from './coreLists';
-import { filterArticleRows, filterPartnerRows, foldRo } from './recordPages';
+import { foldForSearch as foldRo } from './coreSearch';
+import { filterArticleRows, filterPartnerRows } from './recordPages';
 
 // What the core answers to a list command with a query, for a fake's whole list (given in the core's own order):
 // the page the query asks for, its filters applied over the whole list by the core's rules (./coreLists).

@@ -17,7 +17,6 @@ import { formatStampRo } from '../../lib/dates';
 import { LIST_BOX_STYLE } from '../../lib/VirtualBody';
 import { useVirtualRows } from '../../lib/virtualRows';
 import { smallDangerButton } from '../../lib/controls';
-import { plural } from '../../lib/plural';
 
 /** The screen's reports: the unresolved first, the list's order (newest first) within each group. */
 const REPORTS = { tip: ERROR_TIP, nerezolvate_intai: true } as const;

@@ -93,7 +93,7 @@ async function openDetail(
     },
   });
   const dialogs: Record<string, unknown>[] = [];
-  const shell = vi.fn(async (op: string, args: Record<string, unknown>) => {
+  const shell = vi.fn(async (op: string, args: Record<string, unknown>): Promise<unknown> => {
     if (op === SHELL_OPS.ask) return true;
     if (op === SHELL_OPS.save) {
       dialogs.push(args);
