@@ -96,7 +96,9 @@ TEST(ResultWriter, RecordsKeepOrderAndWriteEveryKey) {
     EXPECT_NE(text.find(R"("total":121.0,)"), std::string::npos);
     EXPECT_NE(text.find(R"("anulata":0,)"), std::string::npos);
     EXPECT_NE(text.find(R"("stornata":1,)"), std::string::npos);
-    EXPECT_EQ(Json::parse(text).size(), 26u);
+    // The upload's state travels with the invoice, so every screen offering "Transmite" knows it.
+    EXPECT_NE(text.find(R"("incarcare_in_curs":false)"), std::string::npos);
+    EXPECT_EQ(Json::parse(text).size(), 28u);
 
     InvoiceWithLines pair;
     EXPECT_EQ(to_json(pair).substr(0, 11), R"({"invoice":)");
