@@ -174,7 +174,7 @@ describe('received invoices (test mode)', () => {
 
     // Back within the list's cache time: the list and its counts are read again, not taken from before the run.
     await chooseCompany(screen.driver, { id: firmaId });
-    await screen.visible(By.xpath("//button[normalize-space(.)='Descarcă toate (1 nedescărcate)']"));
+    await screen.visible(By.xpath("//button[normalize-space(.)='Descarcă toate (1 nedescărcată)']"));
     const reloaded = async () => {
       let n = 0;
       for (const number of ['PRIM-6', 'PRIM-7', 'PRIM-8']) {
