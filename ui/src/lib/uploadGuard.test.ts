@@ -5,8 +5,18 @@ import { SHELL_OPS } from '../shell/facilities';
 import { resetStore } from '../test/fakeCore';
 import { installFakeIpc } from '../test/fakeIpc';
 import { installShellFacilities } from '../test/fakeScreensCore';
+import { uploadRefusalText } from './anafRefusal';
 import { company } from '../test/fixtures';
-import { asSend, MAYBE_RECEIVED, modeChangedText, uploadInMode, useSendingStore } from './uploadGuard';
+import {
+  asSend,
+  MAYBE_RECEIVED,
+  modeChangedText,
+  NOT_SENT,
+  sendOnce,
+  uploadInMode,
+  uploadNotice,
+  useSendingStore,
+} from './uploadGuard';
 
 const sent: UploadResponse = { success: true, index_incarcare: '5001', message: '' };
 const inv = { id: 4, firma_id: 7 };
@@ -67,5 +77,36 @@ describe('asSend', () => {
     expect(await first).toBe('trimis');
     await expect(asSend(4, async () => Promise.reject(new Error('căzut')))).rejects.toThrow('căzut');
     expect(useSendingStore.getState().ids.size).toBe(0);
+  });
+});
+
+describe('sendOnce', () => {
+  it.each([
+    ['an invoice without an unanswered upload is sent without a question', false, [], 'body(false)', 0],
+    ['"Nu" sends nothing', true, [false], 'declined', 1],
+    ['"Da" sends it, confirmed', true, [true], 'body(true)', 1],
+  ])('%s', async (_name, unanswered, answers, outcome, questions) => {
+    const shell = installShellFacilities(answers);
+    const body = vi.fn(async (confirmed: boolean) => `body(${confirmed})`);
+    const said = await sendOnce({ id: 4, incarcare_neconfirmata: unanswered }, body, () => 'declined');
+    expect(said).toBe(outcome);
+    expect(shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask)).toHaveLength(questions);
+    expect(useSendingStore.getState().ids.size).toBe(0);
+  });
+});
+
+describe('uploadNotice', () => {
+  const refused = (message: string): UploadResponse => ({ success: false, index_incarcare: null, message });
+  it.each([
+    ['not sent', null, '', false, { error: false, text: NOT_SENT }],
+    ['accepted', sent, '', false, { error: false, text: 'Încărcat! Index: 5001' }],
+    ['refused by the service', refused('Upload failed (503): busy'), '', false, { error: true }],
+    ['a verdict on the file', refused('Răspuns ANAF: fișier invalid'), 'Eroare transmitere: ', false, { error: false }],
+    ['every refusal fails', refused('Răspuns ANAF: fișier invalid'), 'Eroare transmitere: ', true, { error: true }],
+  ])('%s', (_name, result, prefix, everyFails, expected) => {
+    const said = uploadNotice(result, 'Încărcat! Index: ', prefix, everyFails);
+    expect(said).toMatchObject(expected);
+    // A refusal reads as the screens word every refusal, after the screen's prefix.
+    if (result && !result.success) expect(said.text).toBe(uploadRefusalText(prefix + result.message));
   });
 });

@@ -5,6 +5,7 @@ import { errorText } from '../api/invoke';
 import { queryKeys } from '../api/queryKeys';
 import type { Invoice, UploadRequest, UploadResponse } from '../api/types';
 import { useAppStore } from '../shell/store';
+import { isUploadRefusal, uploadRefusalText } from './anafRefusal';
 import { confirmAction } from './confirm';
 
 // An invoice goes to the tax authority once. The core refuses a second upload while one is out (from any window or
@@ -92,6 +93,41 @@ export async function asSend<T>(invoiceId: number, body: () => Promise<T>): Prom
 export async function resendChoice(invoice: Pick<Invoice, 'incarcare_neconfirmata'>): Promise<boolean | undefined> {
   if (!invoice.incarcare_neconfirmata) return undefined;
   return confirmAction(MAYBE_RECEIVED, MAYBE_RECEIVED_TITLE);
+}
+
+/**
+ * A screen's send of the invoice: one at a time from this window, and for an invoice whose earlier upload went
+ * unanswered only after the user says "Da". `body` runs with whether the user has already agreed; "Nu" runs
+ * `declined` instead and nothing leaves. `undefined` when this window sends that invoice already.
+ */
+export function sendOnce<T>(
+  invoice: Pick<Invoice, 'id' | 'incarcare_neconfirmata'>,
+  body: (confirmed: boolean) => Promise<T>,
+  declined: () => T,
+): Promise<T | undefined> {
+  return asSend(invoice.id, async () => {
+    const choice = await resendChoice(invoice);
+    return choice === false ? declined() : body(choice === true);
+  });
+}
+
+/**
+ * What a screen says once an upload ends: that nothing was sent ("Nu" to the question), the index of an accepted
+ * upload after `accepted`, or the refusal after `refusedPrefix`. A refusal is an error when the service refused the
+ * exchange itself, or always with `everyRefusalFails`.
+ */
+export function uploadNotice(
+  result: UploadResponse | null,
+  accepted: string,
+  refusedPrefix = '',
+  everyRefusalFails = false,
+): { error: boolean; text: string } {
+  if (result === null) return { error: false, text: NOT_SENT };
+  if (result.success) return { error: false, text: accepted + (result.index_incarcare ?? '') };
+  return {
+    error: everyRefusalFails || isUploadRefusal(result.message),
+    text: uploadRefusalText(refusedPrefix + result.message),
+  };
 }
 
 /** The mode now in force for the company, when it is still the active one. */

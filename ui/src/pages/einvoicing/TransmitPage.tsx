@@ -13,7 +13,6 @@ import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
 import { usePagedRows } from '../../lib/virtualRows';
 import { useAppStore } from '../../shell/store';
 import { failure, InfoBanner, NO_BANNER, notice, type Banner } from './InfoBanner';
-import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
 import { refusalText } from '../../lib/refusals';
 import { anafErrorText } from '../../lib/anafErrors';
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
@@ -21,13 +20,13 @@ import { validationText } from '../../lib/validationText';
 import { offersTransmit, transmitMenuEntries, type TransmitMenuEntry } from './transmitRules';
 import { buttonClass, primaryButton } from '../../lib/controls';
 import {
-  asSend,
   isSending,
   modeChangedText,
   NOT_SENT,
-  resendChoice,
   SENDING_LABEL,
+  sendOnce,
   uploadInMode,
+  uploadNotice,
   useRefreshWhileSending,
   useSendingIds,
 } from '../../lib/uploadGuard';
@@ -117,11 +116,11 @@ export function TransmitPage() {
     body: (modTest: boolean, confirmed: boolean) => Promise<Outcome>,
   ): Promise<Outcome | null> => {
     const modTest = Boolean(company.mod_test);
-    return asSend(inv.id, async () => {
-      const choice = await resendChoice(inv);
-      if (choice === false) return notice(NOT_SENT);
-      return attempt(prefix, () => body(modTest, choice === true));
-    }).then((outcome) => outcome ?? null);
+    return sendOnce(
+      inv,
+      (confirmed) => attempt(prefix, () => body(modTest, confirmed)),
+      () => notice(NOT_SENT),
+    ).then((outcome) => outcome ?? null);
   };
 
   const actions: Record<TransmitMenuEntry | 'transmit', Action> = {
@@ -134,10 +133,11 @@ export function TransmitPage() {
       }),
     upload: (inv) =>
       send(inv, 'Eroare upload: ', async (modTest, confirmed) => {
-        const r = await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed);
-        if (r === null) return notice(NOT_SENT);
-        if (r.success) return notice('Încărcat! Index: ' + (r.index_incarcare ?? ''));
-        return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText(r.message));
+        const said = uploadNotice(
+          await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed),
+          'Încărcat! Index: ',
+        );
+        return (said.error ? failure : notice)(said.text);
       }),
     status: (inv) =>
       attempt('Eroare verificare: ', async () => {
@@ -168,10 +168,12 @@ export function TransmitPage() {
         // The mode shown at the press is the one the invoice goes to; a switch meanwhile sends nothing.
         if (activeId.current === inv.firma_id && Boolean(activeMode.current) !== modTest)
           return { ...failure(modeChangedText(Boolean(activeMode.current))), anyMode: true };
-        const r = await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed);
-        if (r === null) return notice(NOT_SENT);
-        if (r.success) return notice('Transmis cu succes! Index: ' + (r.index_incarcare ?? ''));
-        return (isUploadRefusal(r.message) ? failure : notice)(uploadRefusalText('Eroare transmitere: ' + r.message));
+        const said = uploadNotice(
+          await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed),
+          'Transmis cu succes! Index: ',
+          'Eroare transmitere: ',
+        );
+        return (said.error ? failure : notice)(said.text);
       }),
   };
 

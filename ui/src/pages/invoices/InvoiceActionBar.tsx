@@ -15,14 +15,13 @@ import { confirmAction } from '../../lib/confirm';
 import { dangerButton, secondaryButton } from '../../lib/controls';
 import type { ReasonDialog } from '../../lib/ReasonDialog';
 import { validationText } from '../../lib/validationText';
-import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
 import {
-  asSend,
   isSending,
   NOT_SENT,
-  resendChoice,
   SENDING_LABEL,
+  sendOnce,
   uploadInMode,
+  uploadNotice,
   useRefreshWhileSending,
   useSendingIds,
 } from '../../lib/uploadGuard';
@@ -79,41 +78,36 @@ export function InvoiceActionBar({
   /** Uploads in the mode shown at the press; tells whether it went, was refused, or was not sent. */
   const sendNow = async (modTest: boolean, confirmed: boolean, refusedPrefix: string, accepted: string) => {
     const result = await uploadInMode(uploadXml.mutateAsync, invoice, modTest, confirmed);
-    if (result === null) info(NOT_SENT);
-    else if (result.success) info(`${accepted}${result.index_incarcare ?? ''}`);
     // "Transmite" tells every refusal as a failure; the single upload only the service's refusals.
-    else
-      (refusedPrefix !== '' || isUploadRefusal(result.message) ? fail : info)(
-        uploadRefusalText(refusedPrefix + result.message),
-      );
+    const said = uploadNotice(result, accepted, refusedPrefix, refusedPrefix !== '');
+    (said.error ? fail : info)(said.text);
   };
 
   const transmit = async () => {
     const modTest = Boolean(useAppStore.getState().activeCompany?.mod_test);
-    await asSend(invoice.id, async () => {
-      try {
-        const choice = await resendChoice(invoice);
-        if (choice === false) {
-          info(NOT_SENT);
-          return;
+    await sendOnce(
+      invoice,
+      async (confirmed) => {
+        try {
+          let path = invoice.xml_path;
+          if (!path) {
+            info('Se generează XML...');
+            path = await generateXml.mutateAsync(invoice.id);
+          }
+          info('Se validează XML...');
+          const validation = await validateXml.mutateAsync(path);
+          if (!validation.valid) {
+            fail(`Validare eșuată: ${validationText(validation.message)}`);
+            return;
+          }
+          info('Se transmite la ANAF...');
+          await sendNow(modTest, confirmed, 'Eroare transmitere: ', 'Transmis cu succes! Index: ');
+        } catch (e) {
+          fail(anafErrorText(`Eroare: ${refusalText(e)}`));
         }
-        let path = invoice.xml_path;
-        if (!path) {
-          info('Se generează XML...');
-          path = await generateXml.mutateAsync(invoice.id);
-        }
-        info('Se validează XML...');
-        const validation = await validateXml.mutateAsync(path);
-        if (!validation.valid) {
-          fail(`Validare eșuată: ${validationText(validation.message)}`);
-          return;
-        }
-        info('Se transmite la ANAF...');
-        await sendNow(modTest, choice === true, 'Eroare transmitere: ', 'Transmis cu succes! Index: ');
-      } catch (e) {
-        fail(anafErrorText(`Eroare: ${refusalText(e)}`));
-      }
-    });
+      },
+      () => info(NOT_SENT),
+    );
   };
 
   const generate = async () => {
@@ -136,18 +130,17 @@ export function InvoiceActionBar({
 
   const upload = async () => {
     const modTest = Boolean(useAppStore.getState().activeCompany?.mod_test);
-    await asSend(invoice.id, async () => {
-      try {
-        const choice = await resendChoice(invoice);
-        if (choice === false) {
-          info(NOT_SENT);
-          return;
+    await sendOnce(
+      invoice,
+      async (confirmed) => {
+        try {
+          await sendNow(modTest, confirmed, '', 'Încărcat cu succes! Index: ');
+        } catch (e) {
+          fail(anafErrorText(`Eroare upload ANAF: ${errorText(e)}`));
         }
-        await sendNow(modTest, choice === true, '', 'Încărcat cu succes! Index: ');
-      } catch (e) {
-        fail(anafErrorText(`Eroare upload ANAF: ${errorText(e)}`));
-      }
-    });
+      },
+      () => info(NOT_SENT),
+    );
   };
 
   const status = async () => {

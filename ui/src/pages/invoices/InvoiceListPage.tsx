@@ -43,8 +43,7 @@ import {
 import { ADD_COMPANY_STATE } from '../../shell/NoActiveCompany';
 import { listCount } from '../../lib/plural';
 import { validationText } from '../../lib/validationText';
-import { isUploadRefusal, uploadRefusalText } from '../../lib/anafRefusal';
-import { asSend, NOT_SENT, resendChoice, uploadInMode } from '../../lib/uploadGuard';
+import { NOT_SENT, sendOnce, uploadInMode, uploadNotice } from '../../lib/uploadGuard';
 import { DateField } from '../../lib/DateField';
 import { primaryButton, secondaryButton } from '../../lib/controls';
 
@@ -165,21 +164,21 @@ export function InvoiceListPage() {
         return;
       case 'upload': {
         const modTest = Boolean(company.mod_test);
-        await asSend(inv.id, async () => {
-          try {
-            const choice = await resendChoice(inv);
-            const result =
-              choice === false ? null : await uploadInMode(uploadXml.mutateAsync, inv, modTest, choice === true);
-            if (result === null) info(NOT_SENT);
-            else if (result.success) info(`Încărcat cu succes! Index: ${result.index_incarcare ?? ''}`);
-            else {
-              const kind = isUploadRefusal(result.message) ? 'error' : 'info';
-              setMessage({ kind, text: uploadRefusalText(result.message) });
+        await sendOnce(
+          inv,
+          async (confirmed) => {
+            try {
+              const said = uploadNotice(
+                await uploadInMode(uploadXml.mutateAsync, inv, modTest, confirmed),
+                'Încărcat cu succes! Index: ',
+              );
+              setMessage({ kind: said.error ? 'error' : 'info', text: said.text });
+            } catch (e) {
+              fail('Eroare upload ANAF: ', e);
             }
-          } catch (e) {
-            fail('Eroare upload ANAF: ', e);
-          }
-        });
+          },
+          () => info(NOT_SENT),
+        );
         return;
       }
       case 'status':
