@@ -418,35 +418,30 @@ JsonText unpaid_page(db::Connection& conn, std::int64_t firma_id, const UnpaidIn
     if (!filters.empty()) {
         where += kept.empty() ? filters : "  AND ((1" + filters + ") OR f.id IN (" + id_list(kept) + "))";
     }
-    const std::string unpaid = "  AND f.total - " + std::string(kPaidOnInvoice) + " > 0.005\n";
+    // Kept exact by triggers as invoices, receipts and allocations are written (027_facturi_neplatite.sql).
+    const std::string unpaid = "  AND f.id IN (SELECT id FROM facturi_neplatite)\n";
     auto bind = [&](db::Statement& stmt) {
         stmt.bind(1, firma_id);
         for (std::size_t i = 0; i < texts.size(); ++i) stmt.bind(static_cast<int>(i + 2), texts[i]);
     };
-    auto count = [&](const std::string& w) {
-        auto stmt = conn.prepare("SELECT COUNT(*) FROM facturi f WHERE " + w + unpaid);
-        bind(stmt);
+    // The company's unpaid invoices, and those of one currency, as the triggers count them.
+    auto kept_count = [&](const std::optional<std::string>& moneda) {
+        auto stmt = conn.prepare("SELECT COALESCE(SUM(n), 0) FROM numaratori_neplatite WHERE firma_id = ?1" +
+                                 std::string(moneda ? " AND moneda = ?2" : ""));
+        stmt.bind(1, firma_id);
+        if (moneda) stmt.bind(2, *moneda);
         return stmt.step() ? stmt.get_int64(0) : 0;
     };
-    // The company's unpaid invoices: those with something to pay before any allocation, corrected by the few that
-    // allocations touch, so that the count reads the index rather than summing the allocations of every invoice.
-    std::int64_t count_all = 0;
-    {
-        auto stmt = conn.prepare(
-            "SELECT (SELECT COUNT(*) FROM facturi f WHERE " + std::string(kPayableWhere) +
-            "  AND +f.total > 0.005)\n"
-            "     + (SELECT COALESCE(SUM((f.total - p.s > 0.005) - (f.total > 0.005)), 0)\n"
-            "        FROM (SELECT inc.factura_id AS id,\n"
-            "                     SUM(CASE WHEN c.status = 'activa' THEN inc.suma_alocata ELSE 0 END) AS s\n"
-            "              FROM incasari_facturi inc LEFT JOIN chitante c ON c.id = inc.chitanta_id\n"
-            "              GROUP BY inc.factura_id) p\n"
-            "        JOIN facturi f ON f.id = p.id\n"
-            "        WHERE " +
-            std::string(kPayableWhere) + ")");
-        stmt.bind(1, firma_id);
-        count_all = stmt.step() ? stmt.get_int64(0) : 0;
+    const std::int64_t count_all = kept_count(std::nullopt);
+    const bool currency_only = kept.empty() && !q.partener_id && cui.empty() && name.empty() && search.empty();
+    std::int64_t count_matching = count_all;
+    if (currency_only && q.moneda) {
+        count_matching = kept_count(q.moneda);
+    } else if (!filters.empty()) {
+        auto stmt = conn.prepare("SELECT COUNT(*) FROM facturi f WHERE " + where + unpaid);
+        bind(stmt);
+        count_matching = stmt.step() ? stmt.get_int64(0) : 0;
     }
-    const std::int64_t count_matching = filters.empty() ? count_all : count(where);
 
     const int next = static_cast<int>(2 + texts.size());
     auto rows = conn.prepare(
@@ -457,21 +452,14 @@ JsonText unpaid_page(db::Connection& conn, std::int64_t firma_id, const UnpaidIn
         "FROM facturi f\n"
         "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
         "WHERE " +
-        where + "  AND f.total - suma_incasata > 0.005\n" + std::string(kUnpaidOrder) + "\nLIMIT ?" +
-        std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
+        where + unpaid + std::string(kUnpaidOrder) + "\nLIMIT ?" + std::to_string(next) + " OFFSET ?" +
+        std::to_string(next + 1));
     bind(rows);
     rows.bind(next, window.limit);
     rows.bind(next + 1, window.offset);
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
-    while (rows.step()) write_value(w, map_factura_neplatita_row(rows));
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        while (rows.step()) write_value(w, map_factura_neplatita_row(rows));
+    });
 }
 
 }  // namespace

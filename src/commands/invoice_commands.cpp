@@ -425,20 +425,13 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         }
     }
 
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
-    for (const std::int64_t id : ids) {
-        auto row = conn.prepare(invoice_by_id_sql());
-        row.bind(1, id);
-        if (row.step()) write_value(w, map_invoice_row_view(row));
-    }
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(invoice_by_id_sql());
+            row.bind(1, id);
+            if (row.step()) write_value(w, map_invoice_row_view(row));
+        }
+    });
 }
 
 }  // namespace

@@ -53,6 +53,22 @@ private:
     std::string value_;
 };
 
+// Writes {"rows", "count_all", "count_matching"} for a page whose counts were read apart from its rows; `rows`
+// writes the page's rows into the open array.
+template <class Rows>
+JsonText counted_page(std::int64_t count_all, std::int64_t count_matching, Rows&& rows) {
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    rows(w);
+    w.end_array();
+    w.plain_key("count_all").value(count_all);
+    w.plain_key("count_matching").value(count_matching);
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
+
 // Reads a list in its own order (the statement of the whole list, so a page never orders rows otherwise) and
 // writes the rows of the window among those `keep` lets through, counting all rows and the kept ones.
 class PageWriter {
@@ -125,22 +141,15 @@ JsonText sql_page(db::Connection& conn, std::string_view table, std::string_view
         bind(matching);
         count_matching = matching.step() ? matching.get_int64(0) : 0;
     }
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
     auto rows = conn.prepare(std::string(select) + " WHERE firma_id = ?1" + where + " ORDER BY " + std::string(order) +
                              " LIMIT ?" + std::to_string(next_param) + " OFFSET ?" + std::to_string(next_param + 1));
     rows.bind(1, firma_id);
     bind(rows);
     rows.bind(next_param, window.limit);
     rows.bind(next_param + 1, window.offset);
-    while (rows.step()) write(w, rows);
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        while (rows.step()) write(w, rows);
+    });
 }
 
 }  // namespace quorvane
