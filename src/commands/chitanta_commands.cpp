@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kDefaultMoneda = "RON";
 constexpr std::string_view kDefaultModPlata = "numerar";
 constexpr std::string_view kStatusActiva = "activa";
+// Newest first; receipts of one date and number in the order they were written (idx_chitante_firma_data).
+constexpr std::string_view kReceiptListOrder = "c.data_emitere DESC, c.numar DESC";
 
 std::string with_suffix(std::string_view base, std::string_view suffix) {
     std::string sql(base);
@@ -141,39 +143,47 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
 
 namespace {
 
-// One page of the receipts list: the whole list's statement (so a page never orders rows otherwise), limited to the
-// receipts of one invoice and to those the search finds (in the payer, the payer's CUI and "SERIE-NUMĂR", also
-// written with a space or bare).
+// One page of the receipts list, in the whole list's order, limited to the receipts of one invoice and to those the
+// search finds (in the payer, the payer's CUI and "SERIE-NUMĂR", also written with a space or bare). The found
+// receipts are read first; the list's order is then read from its index with what the filters look at, and only the
+// page's rows are read whole.
 JsonText receipt_page(db::Connection& conn, std::int64_t firma_id, const ReceiptListQuery& q) {
     const PageWindow window = page_window(q.offset, q.limit);
     const TextSearch search(q.search);
-    std::string where = " WHERE c.firma_id = ?1";
-    int next = 2;
-    if (q.factura_id) where += " AND c.factura_id = ?" + std::to_string(next++);
-    const int search_param = next;
-    if (!search.empty())
-        where += " AND c.id IN (" + search.ids("cautare_chitante", {"numar", "platitor", "cui"}, next++) + ")";
-    auto stmt = conn.prepare(with_suffix(CHITANTA_SELECT, where + " ORDER BY c.data_emitere DESC, c.numar DESC"));
+    std::optional<std::unordered_set<std::int64_t>> found;
+    if (!search.empty()) found = search.found(conn, "cautare_chitante", {"numar", "platitor", "cui"});
+    auto stmt =
+        conn.prepare(std::string("SELECT c.id, c.status, c.mod_plata FROM chitante c WHERE c.firma_id = ?1") +
+                     (q.factura_id ? " AND c.factura_id = ?2" : "") + " ORDER BY " + std::string(kReceiptListOrder));
     stmt.bind(1, firma_id);
     if (q.factura_id) stmt.bind(2, *q.factura_id);
-    if (!search.empty()) stmt.bind(search_param, search.value());
     // The filters read the row as the list shows it: a receipt without a status or mode is "activa", "numerar".
     const std::string status = q.status.value_or("toate");
     const std::string mode = q.mod_plata.value_or("");
-    PageWriter page(window);
-    page.scan(
-        stmt,
-        [&](const db::Statement& row) {
-            if (status != "toate" && row.get_opt_text_view(14).value_or(kStatusActiva) != status) return false;
-            return mode.empty() || row.get_opt_text_view(10).value_or(kDefaultModPlata) == mode;
-        },
-        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_chitanta_row(row)); });
-    if (next > 2) {
+    std::int64_t count_all = 0;
+    std::int64_t count_matching = 0;
+    std::vector<std::int64_t> ids;
+    while (stmt.step()) {
+        ++count_all;
+        if (found && !found->contains(stmt.get_int64(0))) continue;
+        if (status != "toate" && stmt.get_opt_text_view(1).value_or(kStatusActiva) != status) continue;
+        if (!mode.empty() && stmt.get_opt_text_view(2).value_or(kDefaultModPlata) != mode) continue;
+        if (window.holds(count_matching)) ids.push_back(stmt.get_int64(0));
+        ++count_matching;
+    }
+    if (q.factura_id) {
+        // The list of one invoice's receipts still counts the company's whole list.
         auto all = conn.prepare("SELECT COUNT(*) FROM chitante WHERE firma_id = ?1");
         all.bind(1, firma_id);
-        page.set_count_all(all.step() ? all.get_int64(0) : 0);
+        count_all = all.step() ? all.get_int64(0) : 0;
     }
-    return page.finish();
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(with_suffix(CHITANTA_SELECT, " WHERE c.id = ?1"));
+            row.bind(1, id);
+            if (row.step()) write_value(w, map_chitanta_row(row));
+        }
+    });
 }
 
 }  // namespace
@@ -184,7 +194,7 @@ JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std
     if (!factura_id) {
         if (query) return receipt_page(*db, firma_id, *query);
         auto stmt = db->prepare(
-            with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
+            with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY " + std::string(kReceiptListOrder)));
         stmt.bind(1, firma_id);
         return json_rows(stmt, map_chitanta_row);
     }
@@ -356,27 +366,37 @@ std::string name_key(std::string_view name) {
 }
 
 // The company's partners whose CUI, or name, equals the payer's, compared whole. The search index finds the few
-// candidates (by the CUI's digits, or by the name's longest word); each is then compared whole.
+// candidates (by the CUI's digits, or by every word of the name it can look up, else by its longest word); each is
+// then compared whole.
 std::vector<std::int64_t> payer_partners(db::Connection& conn, std::int64_t firma_id, const std::string& cui,
                                          const std::string& name) {
     const bool by_cui = !cui.empty();
-    std::string probe = cui;
-    if (!by_cui) {
+    std::vector<TextSearch> probes;
+    if (by_cui) {
+        probes.emplace_back(OptText(cui));
+    } else {
+        std::string longest;
         std::string word;
         for (std::size_t i = 0; i <= name.size(); ++i) {
             if (i == name.size() || name[i] == ' ') {
-                if (word.size() > probe.size()) probe = word;
+                TextSearch probe{OptText(word)};
+                if (probe.indexed()) probes.push_back(std::move(probe));
+                if (word.size() > longest.size()) longest = word;
                 word.clear();
             } else {
                 word += name[i];
             }
         }
+        if (probes.empty()) probes.emplace_back(OptText(longest));
     }
-    const TextSearch search{OptText(probe)};
+    // Several words are one query of the index, each word a phrase of its own, all of them required.
+    std::string wanted = probes.front().value();
+    for (std::size_t i = 1; i < probes.size(); ++i) wanted += " AND " + probes[i].value();
+    if (probes.size() > 1) wanted = "(" + wanted + ")";
     auto stmt = conn.prepare("SELECT id, denumire, cui FROM parteneri WHERE firma_id = ?1 AND id IN (" +
-                             search.ids("cautare_parteneri", {by_cui ? "cui" : "denumire"}, 2) + ")");
+                             probes.front().ids("cautare_parteneri", {by_cui ? "cui" : "denumire"}, 2) + ")");
     stmt.bind(1, firma_id);
-    stmt.bind(2, search.value());
+    stmt.bind(2, wanted);
     std::vector<std::int64_t> out;
     while (stmt.step()) {
         const bool same = by_cui ? cui_key(stmt.get_opt_text_view(2).value_or("")) == cui

@@ -117,4 +117,13 @@ std::string TextSearch::ids(std::string_view table, std::initializer_list<std::s
     return sql;
 }
 
+std::unordered_set<std::int64_t> TextSearch::found(db::Connection& conn, std::string_view table,
+                                                   std::initializer_list<std::string_view> columns) const {
+    auto stmt = conn.prepare(ids(table, columns, 1));
+    stmt.bind(1, value_);
+    std::unordered_set<std::int64_t> out;
+    while (stmt.step()) out.insert(stmt.get_int64(0));
+    return out;
+}
+
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_set>
+
 #include "commands/common.hpp"
 #include "services/text/unicode_text.hpp"
 
@@ -40,10 +42,15 @@ public:
     // Refuses a text holding a NUL (kSearchHoldsNul).
     explicit TextSearch(const OptText& typed);
     bool empty() const { return folded_.empty(); }
+    // Whether the trigram index answers it (three characters or more).
+    bool indexed() const { return indexed_; }
     // "SELECT rowid FROM <table> WHERE ...", reading what it looks for from parameter ?<param>.
     std::string ids(std::string_view table, std::initializer_list<std::string_view> columns, int param) const;
     // What to bind to that parameter.
     const std::string& value() const { return value_; }
+    // The ids `ids` selects, read once, for a list that then reads its rows in order and keeps those found.
+    std::unordered_set<std::int64_t> found(db::Connection& conn, std::string_view table,
+                                           std::initializer_list<std::string_view> columns) const;
 
 private:
     std::string folded_;
