@@ -150,7 +150,7 @@ namespace {
 JsonText receipt_page(db::Connection& conn, std::int64_t firma_id, const ReceiptListQuery& q) {
     const PageWindow window = page_window(q.offset, q.limit);
     const TextSearch search(q.search);
-    std::optional<std::unordered_set<std::int64_t>> found;
+    std::optional<IdSet> found;
     if (!search.empty()) found = search.found(conn, "cautare_chitante", {"numar", "platitor", "cui"});
     auto stmt =
         conn.prepare(std::string("SELECT c.id, c.status, c.mod_plata FROM chitante c WHERE c.firma_id = ?1") +

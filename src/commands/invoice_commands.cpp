@@ -387,9 +387,9 @@ std::int64_t count_rows(db::Connection& conn, const std::string& sql, const Page
 // Up to this many found numbers and clients, the search is looked up by the engine as it reads the list.
 constexpr std::size_t kFewFound = 1000;
 
-std::string id_list(const std::unordered_set<std::int64_t>& ids) {
+std::string id_list(const IdSet& found) {
     std::string out;
-    for (const std::int64_t id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+    for (const std::int64_t id : found.ids()) out += (out.empty() ? "" : ",") + std::to_string(id);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "commands/common.hpp"
 #include "services/text/unicode_text.hpp"
@@ -26,6 +27,24 @@ inline PageWindow page_window(const OptInt& offset, const OptInt& limit, std::st
     return out;
 }
 
+// Ids found by a search, asked of every row of a list: one bit per id up to the largest found where that is small,
+// else a sorted list.
+class IdSet {
+public:
+    explicit IdSet(std::vector<std::int64_t> ids);
+    bool contains(std::int64_t id) const {
+        if (bitmap_) return id >= 0 && static_cast<std::uint64_t>(id) < bits_.size() && bits_[id];
+        return std::binary_search(ids_.begin(), ids_.end(), id);
+    }
+    std::size_t size() const { return ids_.size(); }
+    const std::vector<std::int64_t>& ids() const { return ids_; }
+
+private:
+    std::vector<std::int64_t> ids_;
+    std::vector<bool> bits_;
+    bool bitmap_ = false;
+};
+
 // The typed text as the stored search texts hold theirs (the tables of 023_cautare.sql, the triggers of
 // 024_cautare_descompusa.sql): NULs dropped, the Romanian letters ă â î ș ş ț ţ and their capitals become a, i, s, t,
 // the combining marks of decomposed letters are dropped, then A-Z lower case, byte for byte as the triggers'
@@ -49,8 +68,7 @@ public:
     // What to bind to that parameter.
     const std::string& value() const { return value_; }
     // The ids `ids` selects, read once, for a list that then reads its rows in order and keeps those found.
-    std::unordered_set<std::int64_t> found(db::Connection& conn, std::string_view table,
-                                           std::initializer_list<std::string_view> columns) const;
+    IdSet found(db::Connection& conn, std::string_view table, std::initializer_list<std::string_view> columns) const;
 
 private:
     std::string folded_;
