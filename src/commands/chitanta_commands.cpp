@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kDefaultMoneda = "RON";
 constexpr std::string_view kDefaultModPlata = "numerar";
 constexpr std::string_view kStatusActiva = "activa";
+// Newest first; receipts of one date and number in the order they were written (idx_chitante_firma_data).
+constexpr std::string_view kReceiptListOrder = "c.data_emitere DESC, c.numar DESC";
 
 std::string with_suffix(std::string_view base, std::string_view suffix) {
     std::string sql(base);
@@ -141,39 +143,47 @@ std::int64_t query_row_max_numar_banca(db::Connection& conn, std::int64_t firma_
 
 namespace {
 
-// One page of the receipts list: the whole list's statement (so a page never orders rows otherwise), limited to the
-// receipts of one invoice and to those the search finds (in the payer, the payer's CUI and "SERIE-NUMĂR", also
-// written with a space or bare).
+// One page of the receipts list, in the whole list's order, limited to the receipts of one invoice and to those the
+// search finds (in the payer, the payer's CUI and "SERIE-NUMĂR", also written with a space or bare). The found
+// receipts are read first; the list's order is then read from its index with what the filters look at, and only the
+// page's rows are read whole.
 JsonText receipt_page(db::Connection& conn, std::int64_t firma_id, const ReceiptListQuery& q) {
     const PageWindow window = page_window(q.offset, q.limit);
     const TextSearch search(q.search);
-    std::string where = " WHERE c.firma_id = ?1";
-    int next = 2;
-    if (q.factura_id) where += " AND c.factura_id = ?" + std::to_string(next++);
-    const int search_param = next;
-    if (!search.empty())
-        where += " AND c.id IN (" + search.ids("cautare_chitante", {"numar", "platitor", "cui"}, next++) + ")";
-    auto stmt = conn.prepare(with_suffix(CHITANTA_SELECT, where + " ORDER BY c.data_emitere DESC, c.numar DESC"));
+    std::optional<IdSet> found;
+    if (!search.empty()) found = search.found(conn, "cautare_chitante", {"numar", "platitor", "cui"});
+    auto stmt =
+        conn.prepare(std::string("SELECT c.id, c.status, c.mod_plata FROM chitante c WHERE c.firma_id = ?1") +
+                     (q.factura_id ? " AND c.factura_id = ?2" : "") + " ORDER BY " + std::string(kReceiptListOrder));
     stmt.bind(1, firma_id);
     if (q.factura_id) stmt.bind(2, *q.factura_id);
-    if (!search.empty()) stmt.bind(search_param, search.value());
     // The filters read the row as the list shows it: a receipt without a status or mode is "activa", "numerar".
     const std::string status = q.status.value_or("toate");
     const std::string mode = q.mod_plata.value_or("");
-    PageWriter page(window);
-    page.scan(
-        stmt,
-        [&](const db::Statement& row) {
-            if (status != "toate" && row.get_opt_text_view(14).value_or(kStatusActiva) != status) return false;
-            return mode.empty() || row.get_opt_text_view(10).value_or(kDefaultModPlata) == mode;
-        },
-        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_chitanta_row(row)); });
-    if (next > 2) {
+    std::int64_t count_all = 0;
+    std::int64_t count_matching = 0;
+    std::vector<std::int64_t> ids;
+    while (stmt.step()) {
+        ++count_all;
+        if (found && !found->contains(stmt.get_int64(0))) continue;
+        if (status != "toate" && stmt.get_opt_text_view(1).value_or(kStatusActiva) != status) continue;
+        if (!mode.empty() && stmt.get_opt_text_view(2).value_or(kDefaultModPlata) != mode) continue;
+        if (window.holds(count_matching)) ids.push_back(stmt.get_int64(0));
+        ++count_matching;
+    }
+    if (q.factura_id) {
+        // The list of one invoice's receipts still counts the company's whole list.
         auto all = conn.prepare("SELECT COUNT(*) FROM chitante WHERE firma_id = ?1");
         all.bind(1, firma_id);
-        page.set_count_all(all.step() ? all.get_int64(0) : 0);
+        count_all = all.step() ? all.get_int64(0) : 0;
     }
-    return page.finish();
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(with_suffix(CHITANTA_SELECT, " WHERE c.id = ?1"));
+            row.bind(1, id);
+            if (row.step()) write_value(w, map_chitanta_row(row));
+        }
+    });
 }
 
 }  // namespace
@@ -184,7 +194,7 @@ JsonText list_chitante(AppState& state, std::int64_t firma_id, std::optional<std
     if (!factura_id) {
         if (query) return receipt_page(*db, firma_id, *query);
         auto stmt = db->prepare(
-            with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY c.data_emitere DESC, c.numar DESC"));
+            with_suffix(CHITANTA_SELECT, " WHERE c.firma_id = ?1 ORDER BY " + std::string(kReceiptListOrder)));
         stmt.bind(1, firma_id);
         return json_rows(stmt, map_chitanta_row);
     }
@@ -356,27 +366,37 @@ std::string name_key(std::string_view name) {
 }
 
 // The company's partners whose CUI, or name, equals the payer's, compared whole. The search index finds the few
-// candidates (by the CUI's digits, or by the name's longest word); each is then compared whole.
+// candidates (by the CUI's digits, or by every word of the name it can look up, else by its longest word); each is
+// then compared whole.
 std::vector<std::int64_t> payer_partners(db::Connection& conn, std::int64_t firma_id, const std::string& cui,
                                          const std::string& name) {
     const bool by_cui = !cui.empty();
-    std::string probe = cui;
-    if (!by_cui) {
+    std::vector<TextSearch> probes;
+    if (by_cui) {
+        probes.emplace_back(OptText(cui));
+    } else {
+        std::string longest;
         std::string word;
         for (std::size_t i = 0; i <= name.size(); ++i) {
             if (i == name.size() || name[i] == ' ') {
-                if (word.size() > probe.size()) probe = word;
+                TextSearch probe{OptText(word)};
+                if (probe.indexed()) probes.push_back(std::move(probe));
+                if (word.size() > longest.size()) longest = word;
                 word.clear();
             } else {
                 word += name[i];
             }
         }
+        if (probes.empty()) probes.emplace_back(OptText(longest));
     }
-    const TextSearch search{OptText(probe)};
+    // Several words are one query of the index, each word a phrase of its own, all of them required.
+    std::string wanted = probes.front().value();
+    for (std::size_t i = 1; i < probes.size(); ++i) wanted += " AND " + probes[i].value();
+    if (probes.size() > 1) wanted = "(" + wanted + ")";
     auto stmt = conn.prepare("SELECT id, denumire, cui FROM parteneri WHERE firma_id = ?1 AND id IN (" +
-                             search.ids("cautare_parteneri", {by_cui ? "cui" : "denumire"}, 2) + ")");
+                             probes.front().ids("cautare_parteneri", {by_cui ? "cui" : "denumire"}, 2) + ")");
     stmt.bind(1, firma_id);
-    stmt.bind(2, search.value());
+    stmt.bind(2, wanted);
     std::vector<std::int64_t> out;
     while (stmt.step()) {
         const bool same = by_cui ? cui_key(stmt.get_opt_text_view(2).value_or("")) == cui
@@ -418,35 +438,30 @@ JsonText unpaid_page(db::Connection& conn, std::int64_t firma_id, const UnpaidIn
     if (!filters.empty()) {
         where += kept.empty() ? filters : "  AND ((1" + filters + ") OR f.id IN (" + id_list(kept) + "))";
     }
-    const std::string unpaid = "  AND f.total - " + std::string(kPaidOnInvoice) + " > 0.005\n";
+    // Kept exact by triggers as invoices, receipts and allocations are written (027_facturi_neplatite.sql).
+    const std::string unpaid = "  AND f.id IN (SELECT id FROM facturi_neplatite)\n";
     auto bind = [&](db::Statement& stmt) {
         stmt.bind(1, firma_id);
         for (std::size_t i = 0; i < texts.size(); ++i) stmt.bind(static_cast<int>(i + 2), texts[i]);
     };
-    auto count = [&](const std::string& w) {
-        auto stmt = conn.prepare("SELECT COUNT(*) FROM facturi f WHERE " + w + unpaid);
-        bind(stmt);
+    // The company's unpaid invoices, and those of one currency, as the triggers count them.
+    auto kept_count = [&](const std::optional<std::string>& moneda) {
+        auto stmt = conn.prepare("SELECT COALESCE(SUM(n), 0) FROM numaratori_neplatite WHERE firma_id = ?1" +
+                                 std::string(moneda ? " AND moneda = ?2" : ""));
+        stmt.bind(1, firma_id);
+        if (moneda) stmt.bind(2, *moneda);
         return stmt.step() ? stmt.get_int64(0) : 0;
     };
-    // The company's unpaid invoices: those with something to pay before any allocation, corrected by the few that
-    // allocations touch, so that the count reads the index rather than summing the allocations of every invoice.
-    std::int64_t count_all = 0;
-    {
-        auto stmt = conn.prepare(
-            "SELECT (SELECT COUNT(*) FROM facturi f WHERE " + std::string(kPayableWhere) +
-            "  AND +f.total > 0.005)\n"
-            "     + (SELECT COALESCE(SUM((f.total - p.s > 0.005) - (f.total > 0.005)), 0)\n"
-            "        FROM (SELECT inc.factura_id AS id,\n"
-            "                     SUM(CASE WHEN c.status = 'activa' THEN inc.suma_alocata ELSE 0 END) AS s\n"
-            "              FROM incasari_facturi inc LEFT JOIN chitante c ON c.id = inc.chitanta_id\n"
-            "              GROUP BY inc.factura_id) p\n"
-            "        JOIN facturi f ON f.id = p.id\n"
-            "        WHERE " +
-            std::string(kPayableWhere) + ")");
-        stmt.bind(1, firma_id);
-        count_all = stmt.step() ? stmt.get_int64(0) : 0;
+    const std::int64_t count_all = kept_count(std::nullopt);
+    const bool currency_only = kept.empty() && !q.partener_id && cui.empty() && name.empty() && search.empty();
+    std::int64_t count_matching = count_all;
+    if (currency_only && q.moneda) {
+        count_matching = kept_count(q.moneda);
+    } else if (!filters.empty()) {
+        auto stmt = conn.prepare("SELECT COUNT(*) FROM facturi f WHERE " + where + unpaid);
+        bind(stmt);
+        count_matching = stmt.step() ? stmt.get_int64(0) : 0;
     }
-    const std::int64_t count_matching = filters.empty() ? count_all : count(where);
 
     const int next = static_cast<int>(2 + texts.size());
     auto rows = conn.prepare(
@@ -457,21 +472,14 @@ JsonText unpaid_page(db::Connection& conn, std::int64_t firma_id, const UnpaidIn
         "FROM facturi f\n"
         "LEFT JOIN parteneri p ON f.partener_id = p.id\n"
         "WHERE " +
-        where + "  AND f.total - suma_incasata > 0.005\n" + std::string(kUnpaidOrder) + "\nLIMIT ?" +
-        std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
+        where + unpaid + std::string(kUnpaidOrder) + "\nLIMIT ?" + std::to_string(next) + " OFFSET ?" +
+        std::to_string(next + 1));
     bind(rows);
     rows.bind(next, window.limit);
     rows.bind(next + 1, window.offset);
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
-    while (rows.step()) write_value(w, map_factura_neplatita_row(rows));
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        while (rows.step()) write_value(w, map_factura_neplatita_row(rows));
+    });
 }
 
 }  // namespace

@@ -384,6 +384,15 @@ std::int64_t count_rows(db::Connection& conn, const std::string& sql, const Page
     return stmt.step() ? stmt.get_int64(0) : 0;
 }
 
+// Up to this many found numbers and clients, the search is looked up by the engine as it reads the list.
+constexpr std::size_t kFewFound = 1000;
+
+std::string id_list(const IdSet& found) {
+    std::string out;
+    for (const std::int64_t id : found.ids()) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
 JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
     const auto [offset, limit] = page_window(q.offset, q.limit, kInvoiceListBadPage);
     const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
@@ -410,35 +419,32 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         while (stmt.step()) ids.push_back(stmt.get_int64(0));
     } else {
         // Found in the invoice's number (the series, the number, and both written together, bare, with a dash or
-        // with a space) or in its client's name. The matching ids are read in order once: counted, and those of
-        // the page kept.
-        const int p = page.first_free();
-        auto stmt =
-            conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " AND (f.id IN (" +
-                         search.ids("cautare_facturi", {"numar"}, p) + ") OR f.partener_id IN (" +
-                         search.ids("cautare_parteneri", {"denumire"}, p) + ")) ORDER BY " + std::string(page.order));
+        // with a space) or in its client's name. The found numbers and clients are read first, then the list once in
+        // its order: counted, and those of the page kept. A few found are looked up by the engine as it reads, so
+        // that only the matching rows come back; many are kept in memory and asked of each row, for less than the
+        // engine's lookups in lists of that size.
+        const auto numbers = search.found(conn, "cautare_facturi", {"numar"});
+        const auto clients = search.found(conn, "cautare_parteneri", {"denumire"});
+        const bool few = numbers.size() + clients.size() <= kFewFound;
+        std::string sql = "SELECT f.id, f.partener_id FROM facturi f WHERE f.firma_id = ?1" + page.where;
+        if (few) sql += " AND (f.id IN (" + id_list(numbers) + ") OR f.partener_id IN (" + id_list(clients) + "))";
+        auto stmt = conn.prepare(sql + " ORDER BY " + std::string(page.order));
         page.bind_filters(stmt, firma_id);
-        stmt.bind(p, search.value());
         while (stmt.step()) {
-            if (count_matching >= offset && count_matching - offset < limit) ids.push_back(stmt.get_int64(0));
+            const std::int64_t id = stmt.get_int64(0);
+            if (!few && !numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
+            if (count_matching >= offset && count_matching - offset < limit) ids.push_back(id);
             ++count_matching;
         }
     }
 
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
-    for (const std::int64_t id : ids) {
-        auto row = conn.prepare(invoice_by_id_sql());
-        row.bind(1, id);
-        if (row.step()) write_value(w, map_invoice_row_view(row));
-    }
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(invoice_by_id_sql());
+            row.bind(1, id);
+            if (row.step()) write_value(w, map_invoice_row_view(row));
+        }
+    });
 }
 
 }  // namespace

@@ -117,4 +117,26 @@ std::string TextSearch::ids(std::string_view table, std::initializer_list<std::s
     return sql;
 }
 
+IdSet::IdSet(std::vector<std::int64_t> ids) : ids_(std::move(ids)) {
+    // Up to 16 million bits (2 MB) the ids are looked up by their bit; rowids past that, or negative, by search.
+    constexpr std::int64_t kBitLimit = std::int64_t{1} << 24;
+    const auto [lo, hi] = std::minmax_element(ids_.begin(), ids_.end());
+    bitmap_ = lo == ids_.end() || (*lo >= 0 && *hi < kBitLimit);
+    if (bitmap_) {
+        bits_.assign(ids_.empty() ? 0 : static_cast<std::size_t>(*hi) + 1, false);
+        for (const std::int64_t id : ids_) bits_[static_cast<std::size_t>(id)] = true;
+    } else {
+        std::sort(ids_.begin(), ids_.end());
+    }
+}
+
+IdSet TextSearch::found(db::Connection& conn, std::string_view table,
+                        std::initializer_list<std::string_view> columns) const {
+    auto stmt = conn.prepare(ids(table, columns, 1));
+    stmt.bind(1, value_);
+    std::vector<std::int64_t> out;
+    while (stmt.step()) out.push_back(stmt.get_int64(0));
+    return IdSet(std::move(out));
+}
+
 }  // namespace quorvane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "commands/common.hpp"
 #include "services/text/unicode_text.hpp"
 
@@ -24,6 +27,24 @@ inline PageWindow page_window(const OptInt& offset, const OptInt& limit, std::st
     return out;
 }
 
+// Ids found by a search, asked of every row of a list: one bit per id up to the largest found where that is small,
+// else a sorted list.
+class IdSet {
+public:
+    explicit IdSet(std::vector<std::int64_t> ids);
+    bool contains(std::int64_t id) const {
+        if (bitmap_) return id >= 0 && static_cast<std::uint64_t>(id) < bits_.size() && bits_[id];
+        return std::binary_search(ids_.begin(), ids_.end(), id);
+    }
+    std::size_t size() const { return ids_.size(); }
+    const std::vector<std::int64_t>& ids() const { return ids_; }
+
+private:
+    std::vector<std::int64_t> ids_;
+    std::vector<bool> bits_;
+    bool bitmap_ = false;
+};
+
 // The typed text as the stored search texts hold theirs (the tables of 023_cautare.sql, the triggers of
 // 024_cautare_descompusa.sql): NULs dropped, the Romanian letters ă â î ș ş ț ţ and their capitals become a, i, s, t,
 // the combining marks of decomposed letters are dropped, then A-Z lower case, byte for byte as the triggers'
@@ -40,10 +61,14 @@ public:
     // Refuses a text holding a NUL (kSearchHoldsNul).
     explicit TextSearch(const OptText& typed);
     bool empty() const { return folded_.empty(); }
+    // Whether the trigram index answers it (three characters or more).
+    bool indexed() const { return indexed_; }
     // "SELECT rowid FROM <table> WHERE ...", reading what it looks for from parameter ?<param>.
     std::string ids(std::string_view table, std::initializer_list<std::string_view> columns, int param) const;
     // What to bind to that parameter.
     const std::string& value() const { return value_; }
+    // The ids `ids` selects, read once, for a list that then reads its rows in order and keeps those found.
+    IdSet found(db::Connection& conn, std::string_view table, std::initializer_list<std::string_view> columns) const;
 
 private:
     std::string folded_;
@@ -52,6 +77,22 @@ private:
     bool cased_ = false;
     std::string value_;
 };
+
+// Writes {"rows", "count_all", "count_matching"} for a page whose counts were read apart from its rows; `rows`
+// writes the page's rows into the open array.
+template <class Rows>
+JsonText counted_page(std::int64_t count_all, std::int64_t count_matching, Rows&& rows) {
+    JsonWriter w;
+    w.begin_object();
+    w.plain_key("rows");
+    w.begin_array();
+    rows(w);
+    w.end_array();
+    w.plain_key("count_all").value(count_all);
+    w.plain_key("count_matching").value(count_matching);
+    w.end_object();
+    return JsonText{std::move(w).str()};
+}
 
 // Reads a list in its own order (the statement of the whole list, so a page never orders rows otherwise) and
 // writes the rows of the window among those `keep` lets through, counting all rows and the kept ones.
@@ -125,22 +166,15 @@ JsonText sql_page(db::Connection& conn, std::string_view table, std::string_view
         bind(matching);
         count_matching = matching.step() ? matching.get_int64(0) : 0;
     }
-    JsonWriter w;
-    w.begin_object();
-    w.plain_key("rows");
-    w.begin_array();
     auto rows = conn.prepare(std::string(select) + " WHERE firma_id = ?1" + where + " ORDER BY " + std::string(order) +
                              " LIMIT ?" + std::to_string(next_param) + " OFFSET ?" + std::to_string(next_param + 1));
     rows.bind(1, firma_id);
     bind(rows);
     rows.bind(next_param, window.limit);
     rows.bind(next_param + 1, window.offset);
-    while (rows.step()) write(w, rows);
-    w.end_array();
-    w.plain_key("count_all").value(count_all);
-    w.plain_key("count_matching").value(count_matching);
-    w.end_object();
-    return JsonText{std::move(w).str()};
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        while (rows.step()) write(w, rows);
+    });
 }
 
 }  // namespace quorvane

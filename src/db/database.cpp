@@ -117,6 +117,15 @@ constexpr const char* kIndexes =
     // Invoices that can still be paid, in the unpaid list's order with what its filters and count read.
     "CREATE INDEX IF NOT EXISTS idx_facturi_de_incasat ON facturi(firma_id, data_emitere, numar, total, partener_id, "
     "moneda, anulata, stornata, storno_ref_id) WHERE COALESCE(anulata, 0) = 0 AND COALESCE(stornata, 0) = 0 AND "
+    "COALESCE(storno_ref_id, 0) = 0;\n"
+    // The receipts list's order, with what its filters read, so that a page or a search reads it from the index
+    // instead of sorting the company's receipts on every keystroke.
+    "CREATE INDEX IF NOT EXISTS idx_chitante_firma_data ON chitante(firma_id, data_emitere DESC, numar DESC, status, "
+    "mod_plata);\n"
+    // The same for one payer, so that the payment form's list and count of one client read that client's invoices
+    // alone instead of the company's in order.
+    "CREATE INDEX IF NOT EXISTS idx_facturi_de_incasat_partener ON facturi(firma_id, partener_id, data_emitere, "
+    "numar, moneda, anulata, stornata, storno_ref_id) WHERE COALESCE(anulata, 0) = 0 AND COALESCE(stornata, 0) = 0 AND "
     "COALESCE(storno_ref_id, 0) = 0;\n";
 
 // Switching to WAL needs the file to itself, and the engine answers a busy file at once instead of calling the busy

@@ -47,6 +47,8 @@ const char* kIndexNames[] = {
     "idx_facturi_anaf_valoare",
     "idx_facturi_anaf_de_completat",
     "idx_facturi_de_incasat",
+    "idx_facturi_de_incasat_partener",
+    "idx_chitante_firma_data",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,

@@ -104,6 +104,83 @@ TEST_F(KeptCounts, FollowEveryWriteOfInvoicesAndMessages) {
     expect_current("messages deleted");
 }
 
+// The unpaid invoices kept beside the invoices, receipts and allocations: after each write, the paged answer's counts
+// (read from the kept rows) equal those of the whole list, which sums the allocations afresh, for every currency.
+class KeptUnpaid : public InvoiceTest {
+protected:
+    std::int64_t receipt_paying(std::int64_t factura_id, double suma, const char* moneda = "RON") {
+        return ok("create_chitanta", {{"data",
+                                       {{"firma_id", 1},
+                                        {"data_emitere", "2025-03-02"},
+                                        {"platitor", "Client Bun SRL"},
+                                        {"suma", suma},
+                                        {"moneda", moneda},
+                                        {"mod_plata", "OP"},
+                                        {"alocari", {{{"factura_id", factura_id}, {"suma_alocata", suma}}}}}}})["id"];
+    }
+
+    void expect_current(const std::string& step) {
+        for (const int firma : {1, 2}) {
+            const Json whole = ok("get_facturi_neplatite", {{"firmaId", firma}});
+            const Json page = ok("get_facturi_neplatite", {{"firmaId", firma}, {"query", Json::object()}});
+            EXPECT_EQ(page["count_all"], whole.size()) << step;
+            EXPECT_EQ(page["rows"], whole) << step;
+            for (const char* moneda : {"RON", "EUR"}) {
+                std::size_t fresh = 0;
+                for (const auto& f : whole) fresh += f["moneda"] == moneda ? 1 : 0;
+                const Json in = ok("get_facturi_neplatite", {{"firmaId", firma}, {"query", {{"moneda", moneda}}}});
+                EXPECT_EQ(in["count_matching"], fresh) << step << " " << moneda;
+                EXPECT_EQ(in["rows"].size(), fresh) << step << " " << moneda;
+            }
+        }
+    }
+};
+
+TEST_F(KeptUnpaid, FollowEveryWriteOfInvoicesReceiptsAndAllocations) {
+    const auto invoice = [&](int firma, std::int64_t numar, double pret) -> std::int64_t {
+        if (firma == 2)
+            app.exec("INSERT OR IGNORE INTO parteneri (id, firma_id, denumire) VALUES (20, 2, 'Alt Client')");
+        Json data = invoice_json(firma, "FA", numar, Json::array({line_json("Marfă", 1, pret, "0")}));
+        if (firma == 2) data["partener_id"] = 20;
+        return create(data)["id"];
+    };
+    const std::int64_t a = invoice(1, 1, 100);
+    const std::int64_t b = invoice(1, 2, 50);
+    const std::int64_t c = invoice(1, 3, 30);
+    const std::int64_t d = invoice(1, 4, 10);
+    invoice(2, 1, 20);
+    expect_current("invoices created");
+    const std::int64_t paid_in_full = receipt_paying(b, 50);
+    const std::int64_t partly = receipt_paying(a, 99.996);
+    expect_current("one paid in full, one but for less than half a ban");
+    ok("anuleaza_chitanta", {{"id", paid_in_full}, {"motiv", "greșeală"}});
+    expect_current("receipt cancelled");
+    ok("reactiveaza_chitanta", {{"id", paid_in_full}});
+    expect_current("receipt reactivated");
+    app.exec("UPDATE incasari_facturi SET suma_alocata = 40 WHERE chitanta_id = " + std::to_string(partly));
+    expect_current("allocation lowered");
+    app.exec("UPDATE incasari_facturi SET factura_id = " + std::to_string(c) +
+             ", suma_alocata = 30 WHERE chitanta_id = " + std::to_string(partly));
+    expect_current("allocation moved to another invoice");
+    ok("delete_chitanta", {{"id", paid_in_full}});
+    expect_current("receipt deleted with its allocations");
+    app.exec("PRAGMA foreign_keys = OFF; DELETE FROM chitante WHERE id = " + std::to_string(partly) +
+             "; PRAGMA foreign_keys = ON");
+    expect_current("receipt deleted by another writer, its allocation left behind");
+    ok("anulare_factura", {{"id", a}, {"motiv", "greșeală"}});
+    expect_current("invoice cancelled");
+    ok("stornare_factura", {{"id", b}});
+    expect_current("invoice reversed");
+    app.exec("UPDATE facturi SET moneda = 'EUR' WHERE id = " + std::to_string(d));
+    expect_current("currency changed");
+    app.exec("UPDATE facturi SET total = 0.004 WHERE id = " + std::to_string(c));
+    expect_current("total lowered to less than half a ban");
+    app.exec("UPDATE facturi SET firma_id = 2 WHERE id = " + std::to_string(d));
+    expect_current("moved to another company");
+    ok("delete_invoice", {{"id", d}});
+    expect_current("invoice deleted");
+}
+
 // A file written before the counts were kept: its rows are counted when it opens, and the counts then follow.
 TEST(KeptCountsOfAnEarlierFile, AreCountedWhenItOpens) {
     TempDir dir;

@@ -2,9 +2,11 @@
 // the filters and the search applied over all of it, and the counts the screens show. The whole list (no
 // query) is the reference: read page after page, a query must give exactly its rows that pass the filters.
 
+#include <algorithm>
 #include <functional>
 
 #include "../invoices/invoice_fixture.hpp"
+#include "commands/list_page.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -194,6 +196,18 @@ TEST_F(ListPagesTest, MessagePagesOfOneKindThroughDatesDownloadsAndTheUnresolved
         named += facturi.contains(index) ? 1 : 0;
     }
     EXPECT_GT(named, 0u);
+}
+
+// The ids a search found answer alike whether kept as bits (small ids) or as a sorted list (a large or negative one).
+TEST(FoundIds, AnswerAlikeAsBitsAndAsASortedList) {
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    const std::vector<std::int64_t> sets[] = {{}, {3, 1, 7}, {3, kFar, 1, 7}, {7, 3, -2, 1}};
+    for (const auto& ids : sets) {
+        const IdSet found(ids);
+        for (const std::int64_t id : {std::int64_t{-2}, std::int64_t{0}, std::int64_t{1}, std::int64_t{2},
+                                      std::int64_t{3}, std::int64_t{7}, std::int64_t{8}, kFar, kFar + 1})
+            EXPECT_EQ(found.contains(id), std::find(ids.begin(), ids.end(), id) != ids.end()) << id;
+    }
 }
 
 TEST_F(ListPagesTest, BadPagesAreRefused) {

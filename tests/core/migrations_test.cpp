@@ -43,6 +43,7 @@ const char* kExpectedNames[] = {
     "024_cautare_descompusa",
     "025_incarcare_in_curs",
     "026_numaratori",
+    "027_facturi_neplatite",
 };
 
 const char* kUnitCodes = "ANN,CLT,DAY,GRM,H87,HUR,KGM,KMT,LTR,MLT,MMT,MON,MTK,MTQ,MTR,SET,TNE,XPK";
@@ -51,7 +52,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
     test::TempDir dir;
     auto file = dir.path() / "nested" / "quorvane.db";
     auto conn = open_database_at(file);
-    ASSERT_EQ(migrations().size(), 26u);
+    ASSERT_EQ(migrations().size(), 27u);
     auto s = conn.prepare("SELECT id, name FROM _migrations ORDER BY id");
     int i = 0;
     while (s.step()) {
@@ -59,7 +60,7 @@ TEST(Migrations, FreshFolderGetsEveryMigrationInOrderAndTheUnitList) {
         EXPECT_EQ(s.get_text(1), kExpectedNames[i]);
         ++i;
     }
-    EXPECT_EQ(i, 26);
+    EXPECT_EQ(i, 27);
     EXPECT_EQ(scalar(conn, "SELECT group_concat(cod) FROM (SELECT cod FROM unitati_masura ORDER BY cod)"), kUnitCodes);
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='H87'"), "1");
     EXPECT_EQ(scalar(conn, "SELECT id FROM unitati_masura WHERE cod='KMT'"), "9");

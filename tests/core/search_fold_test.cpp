@@ -255,9 +255,8 @@ TEST_F(SearchFoldTest, AThreeLetterSearchReadsTheIndex) {
         {
             const std::lock_guard lock(traced.mutex);
             for (const auto& s : traced.sql)
-                // The program's own (each reads one company's rows), not those the index runs on its tables.
-                if (s.find(index) != std::string::npos && s.find("firma_id") != std::string::npos)
-                    statements.push_back(s);
+                // The program's own (they read the index by its name), not those the index runs on its tables.
+                if (s.find("FROM " + std::string(index) + " WHERE") != std::string::npos) statements.push_back(s);
         }
         ASSERT_FALSE(statements.empty()) << list;
         auto db = app.db.state.db->lock();

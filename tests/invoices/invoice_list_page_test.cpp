@@ -52,6 +52,53 @@ protected:
         return rows;
     }
 
+    // Each filter and search over the fixture's invoices, read page by page.
+    void expect_filter_cases() {
+        struct Case {
+            Json query;
+            std::vector<std::int64_t> ids;  // in the list's order
+        };
+        const Case cases[] = {
+            {{{"status", "toate"}}, {6, 3, 1, 2, 4, 8, 5, 7}},
+            // "Nouă": no status or an empty one, the cancelled invoice included.
+            {{{"status", "noua"}}, {1, 8}},
+            {{{"status", "incarcata"}}, {7}},
+            {{{"status", "depusa"}}, {3, 2, 4}},
+            {{{"status", "eroare"}}, {6, 5}},
+            // What is left to send: neither cancelled nor accepted, oldest first.
+            {{{"status", "de_transmis"}, {"sort", "data_emitere"}, {"direction", "asc"}}, {7, 5, 4, 1, 6}},
+            // Both ends of the date range are included.
+            {{{"de_la", "2025-03-01"}, {"pana_la", "2025-03-01"}}, {3, 1, 2}},
+            {{{"de_la", "2025-03-01"}}, {6, 3, 1, 2}},
+            {{{"pana_la", "2025-01-15"}}, {5, 7}},
+            {{{"de_la", ""}, {"pana_la", ""}}, {6, 3, 1, 2, 4, 8, 5, 7}},
+            // Series and number written together, in any case; a number's digits; a partner's name.
+            {{{"search", "fct12"}}, {1}},
+            {{{"search", "FcT1"}}, {1, 7}},
+            {{{"search", "12"}}, {3, 1, 8, 5}},
+            {{{"search", "ștefan"}}, {6, 2}},
+            // As documents and people write a number: with a dash or a space; a name without its diacritics.
+            {{{"search", "FCT-12"}}, {1}},
+            {{{"search", "fct 1"}}, {1, 7}},
+            {{{"search", "x-12"}}, {5}},
+            {{{"search", "stefan & fiii"}}, {6, 2}},
+            {{{"search", "Ştefan"}}, {6, 2}},
+            {{{"search", "nimic"}}, {}},
+            {{{"search", ""}}, {6, 3, 1, 2, 4, 8, 5, 7}},
+            // All of them at once, in another order.
+            {{{"search", "fct"},
+              {"status", "depusa"},
+              {"de_la", "2025-02-01"},
+              {"sort", "total"},
+              {"direction", "asc"}},
+             {4, 2}},
+        };
+        for (const auto& c : cases) {
+            const auto n = static_cast<std::int64_t>(c.ids.size());
+            EXPECT_EQ(ids(all_pages(c.query, 2, n)), c.ids) << c.query.dump();
+        }
+    }
+
     static std::vector<std::int64_t> ids(const Json& rows) {
         std::vector<std::int64_t> out;
         for (const auto& r : rows) out.push_back(r["id"].get<std::int64_t>());
@@ -96,46 +143,18 @@ TEST_F(InvoiceListPageTest, EveryOrderIsAStableSortOfTheWholeList) {
     }
 }
 
-TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts) {
-    struct Case {
-        Json query;
-        std::vector<std::int64_t> ids;  // in the list's order
-    };
-    const Case cases[] = {
-        {{{"status", "toate"}}, {6, 3, 1, 2, 4, 8, 5, 7}},
-        // "Nouă": no status or an empty one, the cancelled invoice included.
-        {{{"status", "noua"}}, {1, 8}},
-        {{{"status", "incarcata"}}, {7}},
-        {{{"status", "depusa"}}, {3, 2, 4}},
-        {{{"status", "eroare"}}, {6, 5}},
-        // What is left to send: neither cancelled nor accepted, oldest first.
-        {{{"status", "de_transmis"}, {"sort", "data_emitere"}, {"direction", "asc"}}, {7, 5, 4, 1, 6}},
-        // Both ends of the date range are included.
-        {{{"de_la", "2025-03-01"}, {"pana_la", "2025-03-01"}}, {3, 1, 2}},
-        {{{"de_la", "2025-03-01"}}, {6, 3, 1, 2}},
-        {{{"pana_la", "2025-01-15"}}, {5, 7}},
-        {{{"de_la", ""}, {"pana_la", ""}}, {6, 3, 1, 2, 4, 8, 5, 7}},
-        // Series and number written together, in any case; a number's digits; a partner's name.
-        {{{"search", "fct12"}}, {1}},
-        {{{"search", "FcT1"}}, {1, 7}},
-        {{{"search", "12"}}, {3, 1, 8, 5}},
-        {{{"search", "ștefan"}}, {6, 2}},
-        // As documents and people write a number: with a dash or a space; a name without its diacritics.
-        {{{"search", "FCT-12"}}, {1}},
-        {{{"search", "fct 1"}}, {1, 7}},
-        {{{"search", "x-12"}}, {5}},
-        {{{"search", "stefan & fiii"}}, {6, 2}},
-        {{{"search", "Ştefan"}}, {6, 2}},
-        {{{"search", "nimic"}}, {}},
-        {{{"search", ""}}, {6, 3, 1, 2, 4, 8, 5, 7}},
-        // All of them at once, in another order.
-        {{{"search", "fct"}, {"status", "depusa"}, {"de_la", "2025-02-01"}, {"sort", "total"}, {"direction", "asc"}},
-         {4, 2}},
-    };
-    for (const auto& c : cases) {
-        const auto n = static_cast<std::int64_t>(c.ids.size());
-        EXPECT_EQ(ids(all_pages(c.query, 2, n)), c.ids) << c.query.dump();
-    }
+TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts) { expect_filter_cases(); }
+
+// A search that finds over a thousand numbers or names (here in another company's books) is answered otherwise
+// than one that finds a few: the same rows, order and counts.
+TEST_F(InvoiceListPageTest, ASearchThatFindsManyAnswersAsOneThatFindsFew) {
+    app.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1001)"
+        " INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'Ștefan & fiii ' || i FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1001)"
+        " INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) SELECT 2, 'FCT', 1000 + i, '2025-03-01', 1"
+        " FROM n;");
+    expect_filter_cases();
 }
 
 // A submission made in the test environment never counts while the company works in production: the filters
