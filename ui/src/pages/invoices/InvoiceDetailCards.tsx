@@ -14,9 +14,13 @@ import { NEEDS_CLIENT_HINT } from './listRules';
 
 // The invoice detail's read-only parts: its title, its cards and the small pieces they are built of.
 
+/**
+ * The screen's cards are edged by a border, not a blurred shadow: a window that paints in software (no GPU) took
+ * 150-300 ms of its main thread to blur the shadows around cards this large, at every repaint.
+ */
 export function Card({ title, className = '', children }: { title: string; className?: string; children: ReactNode }) {
   return (
-    <div className={`rounded-lg bg-white p-4 shadow ${className}`}>
+    <div className={`rounded-lg border border-gray-200 bg-white p-4 ${className}`}>
       <h2 className="mb-3 font-semibold">{title}</h2>
       {children}
     </div>

@@ -36,6 +36,9 @@ import { validationText } from '../../lib/validationText';
 import { numberUsedSentence, refusalText } from '../../lib/refusals';
 
 const labelClass = 'mb-1 block text-xs font-medium text-gray-600';
+// Edged by a border, not a blurred shadow: a window that paints in software (no GPU) took 150-300 ms of its main
+// thread to blur the shadows around the form's two large boxes, at every repaint from the screen's opening on.
+const boxClass = 'rounded-lg border border-gray-200 bg-white p-4';
 
 /**
  * Serves "/factura/noua" (a new invoice of the active company) and "/factura/:id/editare". A stored invoice is always
@@ -438,7 +441,7 @@ function InvoiceEditor({
         className="space-y-4"
         aria-label="Factura"
       >
-        <div className="grid grid-cols-1 gap-3 rounded-lg bg-white p-4 shadow md:grid-cols-4">
+        <div className={`grid grid-cols-1 gap-3 md:grid-cols-4 ${boxClass}`}>
           <div>
             <label htmlFor="factura-seria" className={labelClass}>
               Seria
@@ -577,7 +580,7 @@ function InvoiceEditor({
           </div>
         </div>
 
-        <div className="rounded-lg bg-white p-4 shadow">
+        <div className={boxClass}>
           <h2 className="mb-2 font-semibold">Linii factura</h2>
           <div className="overflow-x-auto">
             <table className="w-full text-sm">

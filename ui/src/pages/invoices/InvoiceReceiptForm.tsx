@@ -73,7 +73,8 @@ export function InvoiceReceiptForm({
       onSubmit={issue}
       onInput={unsaved.onInput}
       aria-label="Emitere chitanță"
-      className="space-y-3 rounded-lg border border-blue-200 bg-white p-4 shadow"
+      // Its border alone sets it apart: a blurred shadow around a box this large is slow to paint in software.
+      className="space-y-3 rounded-lg border border-blue-200 bg-white p-4"
     >
       <div className="flex items-center justify-between">
         <h2 className="font-semibold">Emitere chitanță</h2>
