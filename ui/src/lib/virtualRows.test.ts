@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowTops, sizedWindow, virtualWindow } from './virtualRows';
+import { rowTops, sizedWindow, steadyRange, virtualWindow } from './virtualRows';
 
 // 10,000 rows, every third twice as high (a customer's name on two lines), in a box of 600 pixels.
 const COUNT = 10_000;
@@ -43,5 +43,25 @@ describe('rows of different heights', () => {
     for (const scrollTop of [0, 4100, 200_000]) {
       expect(sizedWindow(scrollTop, VIEWPORT, even, 8)).toEqual(virtualWindow(scrollTop, VIEWPORT, 41, COUNT, 8));
     }
+  });
+});
+
+describe('the rows drawn from one measure to the next', () => {
+  // The box asks for rows 0-17 with the whole overscan of 8, and cannot do without rows 0-13.
+  const fresh = { start: 0, end: 17 };
+  const inner = { start: 0, end: 13 };
+  it.each([
+    ['the first drawing takes the window asked for', null, fresh],
+    [
+      'a row at the lower edge that a measure moved out of the box stays drawn',
+      { start: 0, end: 18 },
+      { start: 0, end: 18 },
+    ],
+    ['a row that a measure moved into the box is not drawn again for it', { start: 0, end: 16 }, { start: 0, end: 16 }],
+    ['rows scrolled past the window draw the window asked for', { start: 0, end: 12 }, fresh],
+    ['rows scrolled away above draw the window asked for', { start: 2, end: 19 }, fresh],
+    ['a window far longer than the one asked for is not kept', { start: 0, end: 40 }, fresh],
+  ])('%s', (_case, previous, drawn) => {
+    expect(steadyRange(previous, fresh, inner, 8)).toEqual(drawn);
   });
 });

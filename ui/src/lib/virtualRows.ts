@@ -23,7 +23,7 @@ export interface VirtualRowsOptions {
   overscan?: number;
   /** The row that carries a block under it, and the block's height. */
   extra?: { index: number; height: number } | null;
-  /** A new value (a new search or order) forgets the heights measured and brings the box back to its first row. */
+  /** A new value (a new search or order) brings the box back to its first row, whose rows are measured anew. */
   resetKey?: unknown;
 }
 
@@ -55,6 +55,29 @@ export function virtualWindow(
   const end = Math.min(count, Math.max(last, first) + overscan);
   const top = (i: number) => i * rowHeight + (extraAt && i > extraAt.index ? extraHeight : 0);
   return { start, end, before: top(start), after: Math.max(0, top(count) - top(end)) };
+}
+
+/**
+ * The rows to draw, given those drawn last (`previous`, or null), the window the box asks for now (`fresh`, with the
+ * whole overscan) and the one it cannot do without (`inner`, with less of it). A row's height can depend on the rows
+ * drawn with it (a table sizes its columns from them), so a row at the box's lower edge can leave the window when it
+ * is drawn and come back when it is not, each time measured and drawn again: the rows drawn stay as they were while
+ * they still cover `inner` and are not much more than `fresh`.
+ */
+export function steadyRange(
+  previous: { start: number; end: number } | null,
+  fresh: { start: number; end: number },
+  inner: { start: number; end: number },
+  overscan: number,
+): { start: number; end: number } {
+  if (
+    previous !== null &&
+    previous.start <= inner.start &&
+    previous.end >= inner.end &&
+    previous.end - previous.start <= fresh.end - fresh.start + overscan
+  )
+    return { start: previous.start, end: previous.end };
+  return { start: fresh.start, end: fresh.end };
 }
 
 /**
@@ -151,11 +174,15 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     };
   }, [box]);
 
-  // A new list forgets the old one's heights, and starts at its top.
+  // A new list starts at its top. Its rows are measured again as they are drawn, but until then they count as the
+  // old list's rows at the same places: a search's key that still shows the old rows (its answer on the way) finds
+  // every height as it was, instead of drawing and measuring the window again from an estimate, twice per key.
   const lastReset = useRef(resetKey);
+  /** The rows drawn last, and the length of the list they were drawn from. */
+  const drawnRange = useRef<{ start: number; end: number; count: number } | null>(null);
   if (lastReset.current !== resetKey) {
     lastReset.current = resetKey;
-    sizes.current = { heights: new Map(), times: new Map(), sum: 0 };
+    sizes.current.times = new Map();
     atEnd.current = false;
   }
   const scrollToTop = useCallback(() => {
@@ -268,10 +295,16 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
 
   // Before the box is laid out (and in tests without layout) a screenful is drawn.
   const viewport = view.height > 0 ? view.height : estimate * 20;
-  const window =
+  const windowOf = (margin: number) =>
     tops === null
-      ? virtualWindow(view.scrollTop, viewport, rowHeight, count, overscan, extra)
-      : sizedWindow(view.scrollTop, viewport, tops, overscan);
+      ? virtualWindow(view.scrollTop, viewport, rowHeight, count, margin, extra)
+      : sizedWindow(view.scrollTop, viewport, tops, margin);
+  const previous = drawnRange.current?.count === count ? drawnRange.current : null;
+  const { start, end } = steadyRange(previous, windowOf(overscan), windowOf(Math.floor(overscan / 2)), overscan);
+  drawnRange.current = { start, end, count };
+  const topOf = (i: number) =>
+    tops !== null ? tops[i]! : i * rowHeight + (extra && extra.index >= 0 && i > extra.index ? extra.height : 0);
+  const window: VirtualWindow = { start, end, before: topOf(start), after: Math.max(0, topOf(count) - topOf(end)) };
   return { ...window, rowHeight: average, measure, measureRow, scrollToTop };
 }
 

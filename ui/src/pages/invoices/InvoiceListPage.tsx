@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { errorText } from '../../api/invoke';
 import { INVOICE_STILL_USED, refusalText } from '../../lib/refusals';
@@ -113,7 +113,8 @@ export function InvoiceListPage() {
   }, []);
   const pages = useInvoicePages(company?.id, query, rows.start, rows.end);
   const matching = pages.countMatching ?? 0;
-  useEffect(() => setCount(matching), [matching]);
+  // Taken in the same drawing as the answer that brings it, not in another one after the answer is on the screen.
+  if (matching !== count) setCount(matching);
   // The rows' callbacks stay the same from one drawing to the next, so a row whose invoice did not change is not drawn
   // again; they call the page's latest handlers.
   const handlers = useRef<{

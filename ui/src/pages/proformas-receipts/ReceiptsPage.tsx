@@ -78,8 +78,12 @@ export function ReceiptsPage() {
   // read again after every change of a receipt or an invoice, also one made while the form is open (a receipt
   // cancelled in the table below it): the form's rows follow, keeping what was allocated. An amount the form spread
   // by itself is spread again over the rows that come, which may be the payer's first ones.
-  const unpaidAsked = unpaidQuery(form.platitor, form.cuiPlatitor, { moneda: form.moneda, partnerId: form.partenerId });
+  // One question at a time: a payer's name typed key by key asks only for the text typed last once the core has
+  // answered, instead of queuing a search per key in the core, where the payer suggestions would wait behind them.
+  const unpaidTyped = unpaidQuery(form.platitor, form.cuiPlatitor, { moneda: form.moneda, partnerId: form.partenerId });
+  const [unpaidAsked, setUnpaidAsked] = useState(unpaidTyped);
   const unpaid = useFacturiNeplatite(firmaId, unpaidAsked, formOpen && editingId === null);
+  if (!unpaid.isFetching && JSON.stringify(unpaidAsked) !== JSON.stringify(unpaidTyped)) setUnpaidAsked(unpaidTyped);
   const formNow = useRef(form);
   formNow.current = form;
   const rowsNow = useRef(rows);

@@ -102,12 +102,54 @@ describe('the payer of a new payment', () => {
     const { invoke } = await pickClientUnu();
     type('Plătitor *', 'Ion Popescu');
     await waitFor(() => expect(shownInvoices()).toEqual(['FCT-2']));
-    const asked = callsOf(invoke, 'get_facturi_neplatite').map((args) => args.query);
-    expect(asked).toEqual([
+    // The name's question goes once the core has answered the pick's.
+    await waitFor(() =>
+      expect(callsOf(invoke, 'get_facturi_neplatite').map((args) => args.query)).toEqual([
+        { moneda: 'RON', limit: 100 },
+        { partener_id: 1, moneda: 'RON', limit: 1000 },
+        { denumire_partener: 'Ion Popescu', moneda: 'RON', limit: 1000 },
+      ]),
+    );
+  });
+
+  it('typed key by key while the core answers, asks for the invoices of the name typed last, not of every key', async () => {
+    // Each name's question waits until the test lets the core answer it.
+    const waiting: (() => void)[] = [];
+    const answerWaiting = () => act(async () => waiting.splice(0).forEach((answer) => answer()));
+    const { invoke } = installScreensCore({
+      partners: [partner({ id: 2, denumire: 'Ion Popescu', cui: null })],
+      answers: {
+        list_chitante: () => [],
+        list_serii_chitante: () => [],
+        get_facturi_neplatite: (args) => {
+          const name = (args.query as { denumire_partener?: string }).denumire_partener;
+          const rows = [unpaid(2, 2, 'Ion Popescu', null, 60)];
+          if (name === undefined) return rows;
+          return new Promise((resolve) => waiting.push(() => resolve(name === 'Ion Popescu' ? rows : [])));
+        },
+      },
+    });
+    installShellFacilities();
+    await renderAt('/incasari');
+    await screen.findByText('Nu există chitanțe. Emite prima chitanță.');
+    fireEvent.click(screen.getByRole('button', { name: '+ Înregistrare încasare' }));
+    await screen.findByTestId('receipt-form');
+    const asked = () => callsOf(invoke, 'get_facturi_neplatite').map((args) => args.query);
+    await waitFor(() => expect(asked()).toHaveLength(1));
+    for (const typed of ['I', 'Io', 'Ion', 'Ion P', 'Ion Popescu']) {
+      type('Plătitor *', typed);
+      await act(async () => {});
+    }
+    expect(asked()).toEqual([
       { moneda: 'RON', limit: 100 },
-      { partener_id: 1, moneda: 'RON', limit: 1000 },
-      { denumire_partener: 'Ion Popescu', moneda: 'RON', limit: 1000 },
+      { denumire_partener: 'I', moneda: 'RON', limit: 1000 },
     ]);
+    await answerWaiting();
+    await waitFor(() => expect(asked()).toHaveLength(3));
+    await answerWaiting();
+    await waitFor(() => expect(shownInvoices()).toEqual(['FCT-2']));
+    expect(asked()[2]).toEqual({ denumire_partener: 'Ion Popescu', moneda: 'RON', limit: 1000 });
+    expect(asked()).toHaveLength(3);
   });
 
   it('written again in other letter case keeps the pick and its CUI', async () => {
