@@ -232,8 +232,12 @@ db::Connection open_database_at(const std::filesystem::path& file, const std::ve
     db::register_search_function(conn);
     enable_wal(conn);
     conn.execute_batch("PRAGMA foreign_keys=ON;");
+    // A start beside another one that is migrating the file waits for it to finish, instead of giving up after a
+    // command's wait and leaving the user without a window.
+    sqlite3_busy_timeout(conn.handle(), db::kMigrationWaitMs);
     run_migrations(conn, list);
     if (&list == &migrations()) ensure_indexes(conn);
+    sqlite3_busy_timeout(conn.handle(), db::kBusyTimeoutMs);
     return conn;
 }
 

@@ -24,6 +24,9 @@ namespace quorvane::db {
 // How long a statement waits for another connection's lock, and how long a transaction refused for one is
 // tried again.
 inline constexpr int kBusyTimeoutMs = 5000;
+// How long a start waits for another process's start-up migrations: a migration over years of documents holds the
+// write lock far longer than any command does.
+inline constexpr int kMigrationWaitMs = 120000;
 
 // Whether the error is the engine's "busy" (any extended form): another connection holds the lock or has
 // written since this transaction's snapshot, so the same work may succeed when tried again.

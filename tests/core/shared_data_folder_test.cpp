@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
@@ -73,6 +74,27 @@ TEST(SharedDataFolder, AFirstStartWaitsForAnotherHoldingTheNewFile) {
             ADD_FAILURE() << "the holder's commit failed: " << e.what();
         }
     }
+}
+
+// A start beside another whose migrations hold the write lock longer than a command would wait (years of documents
+// refolded or recounted) waits for them, instead of ending with "database is locked".
+TEST(SharedDataFolder, AStartWaitsForAnotherStartsLongMigration) {
+    test::TempDir dir;
+    const auto file = dir.path() / "quorvane" / "quorvane.db";
+    std::filesystem::create_directories(file.parent_path());
+    db::Connection migrating(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    migrating.execute_batch("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; CREATE TABLE alta_pornire (x);");
+    CliProcess cli(QUORVANE_CLI, env_for(dir));
+    std::this_thread::sleep_for(std::chrono::milliseconds(db::kBusyTimeoutMs + 1500));
+    migrating.execute_batch("COMMIT;");
+    try {
+        EXPECT_EQ(cli.request("list_companies")["ok"], true);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    const int status = cli.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(count(dir, "SELECT COUNT(*) FROM _migrations"), static_cast<std::int64_t>(migrations().size()));
 }
 
 TEST(SharedDataFolder, ProcessesStartedTogetherOnANewFolderMigrateOnce) {

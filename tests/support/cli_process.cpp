@@ -16,6 +16,9 @@ extern char** environ;
 namespace quorvane::test {
 
 CliProcess::CliProcess(const std::string& program, const std::map<std::string, std::string>& env) {
+    // A runner that ended early makes the next request fail with its own error, instead of the write's signal
+    // ending the whole test program without a word of which test it was.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::map<std::string, std::string> merged;
