@@ -88,7 +88,11 @@ describe('sendOnce', () => {
   ])('%s', async (_name, unanswered, answers, outcome, questions) => {
     const shell = installShellFacilities(answers);
     const body = vi.fn(async (confirmed: boolean) => `body(${confirmed})`);
-    const said = await sendOnce({ id: 4, incarcare_neconfirmata: unanswered }, body, () => 'declined');
+    const said = await sendOnce(
+      { id: 4, incarcare_neconfirmata: unanswered ? '2026-12-18 09:30:00' : null },
+      body,
+      () => 'declined',
+    );
     expect(said).toBe(outcome);
     expect(shell.mock.calls.filter(([op]) => op === SHELL_OPS.ask)).toHaveLength(questions);
     expect(useSendingStore.getState().ids.size).toBe(0);
