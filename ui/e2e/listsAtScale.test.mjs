@@ -104,9 +104,17 @@ describe('lists at scale and row menus', () => {
     assert.deepEqual(first.slice(0, 3), ['FCT3000', 'FCT2999', 'FCT2998']);
     assert.ok(first.length < 100, `${first.length} rows drawn`);
 
-    // One invoice by search, by series and number or by its customer.
+    // One invoice by search, by series and number or by its customer. The list stays where it was while a filter
+    // is set (its reset button then shows in a place kept for it).
+    const listTop = () =>
+      screen.driver.executeScript(
+        `return document.querySelector('[data-testid="invoice-scroll"]').getBoundingClientRect().top`,
+      );
+    const top = await listTop();
     await screen.type(By.id('facturi-cautare'), 'fct1234');
     await list.waitFor('FCT1234 alone', (rows) => rows.length === 1 && rows[0] === 'FCT1234');
+    await screen.visible(By.xpath(`//button[normalize-space(.)='Resetează filtre']`));
+    assert.equal(await listTop(), top);
     await screen.type(By.id('facturi-cautare'), 'gamma unicat');
     await list.waitFor('the customer of FCT1234', (rows) => rows.length === 1 && rows[0] === 'FCT1234');
     await screen.type(By.id('facturi-cautare'), '');

@@ -1,4 +1,11 @@
-import { keepPreviousData, skipToken, useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
+import {
+  keepPreviousData,
+  replaceEqualDeep,
+  skipToken,
+  useQueries,
+  useQuery,
+  useQueryClient,
+} from '@tanstack/react-query';
 import { useRef, useState } from 'react';
 import { useAppStore } from '../shell/store';
 import { anafApi } from './anaf';
@@ -156,11 +163,12 @@ export function useListPages<T, Q extends object, P extends ListPage<T> = ListPa
   // A page of a new question on its way shows the rows the previous question had there, not empty rows.
   const shown = useRef<{ firmaId: Id; pages: Map<number, P> }>({ firmaId, pages: new Map() });
   const before = shown.current.firmaId === firmaId ? shown.current.pages : new Map<number, P>();
+  const shared = useRef(new WeakMap<P, P>());
   const now = new Map<number, P>();
   pages.forEach((page, k) => {
     const r = results[k];
     const data = r?.data ?? (r?.isPending ? before.get(page) : undefined);
-    if (data) now.set(page, data);
+    if (data) now.set(page, shared.current.get(data) ?? sharedRows(data, before, shared.current));
   });
   shown.current = { firmaId, pages: now };
   const pageAt = (index: number) => now.get(Math.floor(index / LIST_PAGE_ROWS));
@@ -173,6 +181,27 @@ export function useListPages<T, Q extends object, P extends ListPage<T> = ListPa
     isLoading: isSet(firmaId) && enabled && latest === undefined && results.every((r) => r.isPending),
     error: results.find((r) => r.error)?.error ?? null,
   };
+}
+
+/**
+ * `page` with every row that is equal to a row shown before (the same record, unchanged) replaced by that row's object,
+ * remembered in `done`: a search's key that finds rows already on the screen does not draw them again.
+ */
+function sharedRows<T, P extends ListPage<T>>(page: P, shownPages: Map<number, P>, done: WeakMap<P, P>): P {
+  const idOf = (row: T) => (row as { id?: unknown }).id;
+  const byId = new Map<unknown, T>();
+  for (const p of shownPages.values()) for (const row of p.rows) if (idOf(row) !== undefined) byId.set(idOf(row), row);
+  let changed = false;
+  const rows = page.rows.map((row) => {
+    const old = byId.get(idOf(row));
+    const kept = old === undefined ? row : (replaceEqualDeep(old, row) as T);
+    if (kept !== row) changed = true;
+    return kept;
+  });
+  const out = changed ? { ...page, rows } : page;
+  done.set(page, out);
+  done.set(out, out);
+  return out;
 }
 
 /** The invoice list's pages in the order and through the filters of `query`. */

@@ -130,6 +130,8 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const frame = useRef(0);
   /** Whether the user last left the box at its end (not at its top): new heights keep it there. */
   const atEnd = useRef(false);
+  /** The box's scroll offset when `atEnd` was last read: another since then is a move not read yet. */
+  const seenTop = useRef(0);
 
   // The heights measured so far, by index, with their sum for the average; `version` tells a change to the render.
   const sizes = useRef({ heights: new Map<number, number>(), times: new Map<number, number>(), sum: 0 });
@@ -147,6 +149,7 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     const read = () => {
       frame.current = 0;
       atEnd.current = el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2;
+      seenTop.current = el.scrollTop;
       setView((v) =>
         v.scrollTop === el.scrollTop && v.height === el.clientHeight
           ? v
@@ -180,10 +183,15 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const lastReset = useRef(resetKey);
   /** The rows drawn last, and the length of the list they were drawn from. */
   const drawnRange = useRef<{ start: number; end: number; count: number } | null>(null);
+  let scrollTop = view.scrollTop;
   if (lastReset.current !== resetKey) {
     lastReset.current = resetKey;
     sizes.current.times = new Map();
     atEnd.current = false;
+    // The box goes back to its top in this commit, so the rows to draw (and the pages to ask for) are those at the
+    // top: a key typed far down a list would otherwise first ask the new search for the rows where the box was.
+    scrollTop = 0;
+    if (view.scrollTop !== 0) setView((v) => ({ ...v, scrollTop: 0 }));
   }
   const scrollToTop = useCallback(() => {
     atEnd.current = false;
@@ -277,10 +285,13 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     [],
   );
 
-  // Left at the end, the box stays at the end while the rows there are measured.
+  // Left at the end, the box stays at the end while the rows there are measured; unless it was moved since (its
+  // scroll event still to come), which the next read judges.
   useLayoutEffect(() => {
     const el = box.current;
-    if (el && atEnd.current) el.scrollTop = el.scrollHeight;
+    if (!el || !atEnd.current || el.scrollTop !== seenTop.current) return;
+    el.scrollTop = el.scrollHeight;
+    seenTop.current = el.scrollTop;
   }, [version, box]);
 
   const measuredCount = sizes.current.heights.size;
@@ -297,8 +308,8 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const viewport = view.height > 0 ? view.height : estimate * 20;
   const windowOf = (margin: number) =>
     tops === null
-      ? virtualWindow(view.scrollTop, viewport, rowHeight, count, margin, extra)
-      : sizedWindow(view.scrollTop, viewport, tops, margin);
+      ? virtualWindow(scrollTop, viewport, rowHeight, count, margin, extra)
+      : sizedWindow(scrollTop, viewport, tops, margin);
   const previous = drawnRange.current?.count === count ? drawnRange.current : null;
   const { start, end } = steadyRange(previous, windowOf(overscan), windowOf(Math.floor(overscan / 2)), overscan);
   drawnRange.current = { start, end, count };

@@ -355,15 +355,17 @@ export function InvoiceListPage() {
             className={fieldClass}
           />
         </div>
-        {filtersChanged(filters) && (
-          <button
-            type="button"
-            onClick={() => setFilters(initialFilters)}
-            className={`${secondaryButton} md:col-start-5`}
-          >
-            Resetează filtre
-          </button>
-        )}
+        {/* Its place is kept while it is hidden: the first letter of a search would otherwise move the whole list
+            down, and the window paints all of it again. */}
+        <button
+          type="button"
+          onClick={() => setFilters(initialFilters)}
+          disabled={!filtersChanged(filters)}
+          style={filtersChanged(filters) ? undefined : { visibility: 'hidden' }}
+          className={`${secondaryButton} md:col-start-5`}
+        >
+          Resetează filtre
+        </button>
       </div>
 
       {pages.isLoading ? (
