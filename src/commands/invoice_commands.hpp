@@ -132,6 +132,10 @@ inline constexpr std::string_view kInvoiceListBadDirection = "Unknown invoice li
 inline constexpr std::string_view kInvoiceListBadStatus = "Unknown invoice status filter: ";
 inline constexpr std::string_view kInvoiceListBadPage = "Invoice list page: offset must be 0 or more, limit 1 to 1000";
 
+// Up to this many invoices found by a search (by number or by client, in any company), the found ones are read by
+// their ids and put in the list's order by the engine; more, and the company's list is read in its order.
+inline constexpr std::int64_t kInvoiceSearchSortedFound = 20000;
+
 // Without a query: every invoice of the company, newest first, written row by row into the answer (a
 // company's whole history is never held as records). With one: {"rows", "count_all", "count_matching"},
 // the rows of one page in the asked order with the filters and the search applied over the whole list,
