@@ -394,6 +394,15 @@ std::string json_ids(const IdSet& found) {
     return out + "]";
 }
 
+// The runs of 64 ids the found ids fall in: about the table pages that reading them by their ids touches.
+std::int64_t id_runs(const IdSet& found) {
+    std::vector<std::int64_t> runs;
+    runs.reserve(found.size());
+    for (const std::int64_t id : found.ids()) runs.push_back(id >> 6);
+    std::sort(runs.begin(), runs.end());
+    return std::unique(runs.begin(), runs.end()) - runs.begin();
+}
+
 // Whether the clients a search found have at most `limit` invoices, counted from their index no further than that,
 // so that a client with a long history stops the count early.
 bool client_invoices_at_most(db::Connection& conn, const std::string& client_ids, std::int64_t limit) {
@@ -430,20 +439,18 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         while (stmt.step()) ids.push_back(stmt.get_int64(0));
     } else {
         // Found in the invoice's number (the series, the number, and both written together, bare, with a dash or
-        // with a space) or in its client's name. The found numbers and clients are read first. A few thousand found
-        // invoices are read by their ids and sorted by the engine; more, and the list is read once in its order from
-        // its index, each row asked of the found ones in memory: counted, and those of the page kept.
+        // with a space) or in its client's name. The found numbers and clients are read first. Numbers that lie close
+        // together and the invoices of a few clients are read by their ids and sorted by the engine; otherwise the list
+        // is read once in its order from its index, each row asked of the found ones in memory: counted, and those of
+        // the page kept.
         const IdSet numbers = search.found(conn, "cautare_facturi", {"numar"});
         const IdSet clients = search.found(conn, "cautare_parteneri", {"denumire"});
-        const auto few = [&](const IdSet& found) {
-            return static_cast<std::int64_t>(found.size()) <= kInvoiceSearchSortedFound;
-        };
-        const bool small = few(numbers) && few(clients);
+        const bool small = static_cast<std::int64_t>(numbers.size()) <= kInvoiceSearchSortedFound &&
+                           id_runs(numbers) <= kInvoiceSearchSortedSpread &&
+                           static_cast<std::int64_t>(clients.size()) <= kInvoiceSearchSortedByClient;
         const std::string client_ids = small ? json_ids(clients) : std::string();
         const bool sorted =
-            small && (clients.size() == 0 ||
-                      client_invoices_at_most(conn, client_ids,
-                                              kInvoiceSearchSortedFound - static_cast<std::int64_t>(numbers.size())));
+            small && (clients.size() == 0 || client_invoices_at_most(conn, client_ids, kInvoiceSearchSortedByClient));
         std::string sql = "SELECT f.id, f.partener_id FROM facturi f WHERE f.firma_id = ?1" + page.where;
         const int next = page.first_free();
         if (sorted) {

@@ -155,20 +155,23 @@ TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts
 // in every band the same rows, order and counts, for every order and with a filter. The bands are made of another
 // company's books, which never show.
 TEST_F(InvoiceListPageTest, ASearchAnswersAlikeWhateverItFinds) {
-    const std::string many = std::to_string(kInvoiceSearchSortedFound + 1);
+    const auto up_to = [](std::int64_t n) {
+        return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ")";
+    };
     const std::pair<const char*, std::string> bands[] = {
         {"few", ""},
-        {"many names", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + many +
-                           ") INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'Ștefan & fiii ' || i FROM n;"},
-        {"many numbers",
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + many +
-             ") INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) SELECT 2, 'FCT', 1000 + i, "
-             "'2025-03-01', 1 FROM n;"},
+        {"many names", up_to(kInvoiceSearchSortedByClient + 1) +
+                           " INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'Ștefan & fiii ' || i FROM n;"},
+        {"many numbers", up_to(kInvoiceSearchSortedFound + 1) +
+                             " INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) SELECT 2, 'FCT', "
+                             "1000 + i, '2025-03-01', 1 FROM n;"},
+        {"numbers far apart", up_to(kInvoiceSearchSortedSpread + 1) +
+                                  " INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, total) SELECT "
+                                  "1000 + 64 * i, 2, 'FCT', 1000 + i, '2025-03-01', 1 FROM n;"},
         {"one name with a long history",
-         "INSERT INTO parteneri (id, firma_id, denumire) VALUES (20, 2, 'Ștefan & fiii de demult');"
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-             many +
-             ") INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, total) SELECT 2, 20, 'Y', i, "
+         "INSERT INTO parteneri (id, firma_id, denumire) VALUES (20, 2, 'Ștefan & fiii de demult');" +
+             up_to(kInvoiceSearchSortedByClient + 1) +
+             " INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, total) SELECT 2, 20, 'Y', i, "
              "'2025-03-01', 1 FROM n;"},
     };
     // Each search's invoices, as the table of filter cases finds them in the list's order.
