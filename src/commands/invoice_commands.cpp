@@ -384,13 +384,33 @@ std::int64_t count_rows(db::Connection& conn, const std::string& sql, const Page
     return stmt.step() ? stmt.get_int64(0) : 0;
 }
 
-// Up to this many found numbers and clients, the search is looked up by the engine as it reads the list.
-constexpr std::size_t kFewFound = 1000;
+// The ids as a JSON array, for a statement that reads them with json_each.
+std::string json_ids(const IdSet& found) {
+    std::string out = "[";
+    for (const std::int64_t id : found.ids()) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(id);
+    }
+    return out + "]";
+}
 
-std::string id_list(const IdSet& found) {
-    std::string out;
-    for (const std::int64_t id : found.ids()) out += (out.empty() ? "" : ",") + std::to_string(id);
-    return out;
+// The runs of 64 ids the found ids fall in: about the table pages that reading them by their ids touches.
+std::int64_t id_runs(const IdSet& found) {
+    std::vector<std::int64_t> runs;
+    runs.reserve(found.size());
+    for (const std::int64_t id : found.ids()) runs.push_back(id >> 6);
+    std::sort(runs.begin(), runs.end());
+    return std::unique(runs.begin(), runs.end()) - runs.begin();
+}
+
+// Whether the clients a search found have at most `limit` invoices, counted from their index no further than that,
+// so that a client with a long history stops the count early.
+bool client_invoices_at_most(db::Connection& conn, const std::string& client_ids, std::int64_t limit) {
+    auto stmt = conn.prepare(
+        "SELECT COUNT(*) FROM (SELECT 1 FROM facturi WHERE partener_id IN (SELECT value FROM json_each(?1)) LIMIT ?2)");
+    stmt.bind(1, client_ids);
+    stmt.bind(2, limit + 1);
+    return stmt.step() && stmt.get_int64(0) <= limit;
 }
 
 JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
@@ -419,20 +439,36 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         while (stmt.step()) ids.push_back(stmt.get_int64(0));
     } else {
         // Found in the invoice's number (the series, the number, and both written together, bare, with a dash or
-        // with a space) or in its client's name. The found numbers and clients are read first, then the list once in
-        // its order: counted, and those of the page kept. A few found are looked up by the engine as it reads, so
-        // that only the matching rows come back; many are kept in memory and asked of each row, for less than the
-        // engine's lookups in lists of that size.
-        const auto numbers = search.found(conn, "cautare_facturi", {"numar"});
-        const auto clients = search.found(conn, "cautare_parteneri", {"denumire"});
-        const bool few = numbers.size() + clients.size() <= kFewFound;
+        // with a space) or in its client's name. The found numbers and clients are read first. Numbers that lie close
+        // together and the invoices of a few clients are read by their ids and sorted by the engine; otherwise the list
+        // is read once in its order from its index, each row asked of the found ones in memory: counted, and those of
+        // the page kept.
+        const IdSet numbers = search.found(conn, "cautare_facturi", {"numar"});
+        const IdSet clients = search.found(conn, "cautare_parteneri", {"denumire"});
+        const bool small = static_cast<std::int64_t>(numbers.size()) <= kInvoiceSearchSortedFound &&
+                           id_runs(numbers) <= kInvoiceSearchSortedSpread &&
+                           static_cast<std::int64_t>(clients.size()) <= kInvoiceSearchSortedByClient;
+        const std::string client_ids = small ? json_ids(clients) : std::string();
+        const bool sorted =
+            small && (clients.size() == 0 || client_invoices_at_most(conn, client_ids, kInvoiceSearchSortedByClient));
         std::string sql = "SELECT f.id, f.partener_id FROM facturi f WHERE f.firma_id = ?1" + page.where;
-        if (few) sql += " AND (f.id IN (" + id_list(numbers) + ") OR f.partener_id IN (" + id_list(clients) + "))";
+        const int next = page.first_free();
+        if (sorted) {
+            // The company is asked of each found row, so that the engine reads the found rows by their ids instead
+            // of the company's whole list.
+            sql = "SELECT f.id, f.partener_id FROM facturi f WHERE +f.firma_id = ?1" + page.where + " AND (f.id IN " +
+                  "(SELECT value FROM json_each(?" + std::to_string(next) +
+                  ")) OR f.partener_id IN (SELECT value FROM json_each(?" + std::to_string(next + 1) + ")))";
+        }
         auto stmt = conn.prepare(sql + " ORDER BY " + std::string(page.order));
         page.bind_filters(stmt, firma_id);
+        if (sorted) {
+            stmt.bind(next, json_ids(numbers));
+            stmt.bind(next + 1, client_ids);
+        }
         while (stmt.step()) {
             const std::int64_t id = stmt.get_int64(0);
-            if (!few && !numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
+            if (!sorted && !numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
             if (count_matching >= offset && count_matching - offset < limit) ids.push_back(id);
             ++count_matching;
         }

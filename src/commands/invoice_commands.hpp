@@ -132,6 +132,14 @@ inline constexpr std::string_view kInvoiceListBadDirection = "Unknown invoice li
 inline constexpr std::string_view kInvoiceListBadStatus = "Unknown invoice status filter: ";
 inline constexpr std::string_view kInvoiceListBadPage = "Invoice list page: offset must be 0 or more, limit 1 to 1000";
 
+// A search's found invoices are read by their ids and put in the list's order by the engine while that reads fewer
+// of the table's pages than the company's list read in its order from its index: up to this many found by number
+// (in any company) lying close together (kInvoiceSearchSortedSpread runs of 64 ids at most), and this many of the
+// found clients, whose invoices lie apart.
+inline constexpr std::int64_t kInvoiceSearchSortedFound = 20000;
+inline constexpr std::int64_t kInvoiceSearchSortedSpread = 500;
+inline constexpr std::int64_t kInvoiceSearchSortedByClient = 1000;
+
 // Without a query: every invoice of the company, newest first, written row by row into the answer (a
 // company's whole history is never held as records). With one: {"rows", "count_all", "count_matching"},
 // the rows of one page in the asked order with the filters and the search applied over the whole list,

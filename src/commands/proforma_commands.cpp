@@ -23,6 +23,12 @@ std::string with_suffix(std::string_view base, std::string_view suffix) {
     return sql;
 }
 
+// Built once: the statement cache finds the text again without a new string on every call.
+const std::string& proforma_by_id_sql() {
+    static const std::string sql = with_suffix(PROFORMA_SELECT, " WHERE p.id = ?1");
+    return sql;
+}
+
 // One input line as it will be stored: defaults filled in and amounts computed to the cent.
 struct PricedLine {
     std::string denumire, um, um_ubl;
@@ -161,7 +167,7 @@ ProformaLine map_linie_proforma_row(const db::Statement& row) {
 }
 
 Proforma get_proforma_by_id(db::Connection& conn, std::int64_t id) {
-    auto stmt = conn.prepare(with_suffix(PROFORMA_SELECT, " WHERE p.id = ?1"));
+    auto stmt = conn.prepare(proforma_by_id_sql());
     stmt.bind(1, id);
     return db::query_row(stmt, map_proforma_row);
 }
@@ -174,37 +180,56 @@ std::vector<ProformaLine> get_linii_proforma(db::Connection& conn, std::int64_t 
     return out;
 }
 
+namespace {
+
+// One page of the list: the found numbers and customers first, then the list's order from its index with the
+// customer alone, and only the page's rows read whole.
+JsonText proforma_page(db::Connection& conn, std::int64_t firma_id, const ProformaListQuery& q) {
+    const PageWindow window = page_window(q.offset, q.limit);
+    const TextSearch search(q.search);
+    auto all = conn.prepare("SELECT COUNT(*) FROM proforme WHERE firma_id = ?1");
+    all.bind(1, firma_id);
+    const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
+    std::int64_t count_matching = 0;
+    std::vector<std::int64_t> ids;
+    if (search.empty()) {
+        count_matching = count_all;
+        auto stmt = conn.prepare(kProformaPageIdsSql);
+        stmt.bind_all(firma_id, window.limit, window.offset);
+        while (stmt.step()) ids.push_back(stmt.get_int64(0));
+    } else {
+        // Found in the number (the series, the number, and both written together, bare, with a dash or with a
+        // space) or in the customer's name.
+        const IdSet numbers = search.found(conn, "cautare_proforme", {"numar"});
+        const IdSet clients = search.found(conn, "cautare_parteneri", {"denumire"});
+        auto stmt = conn.prepare(kProformaSearchWalkSql);
+        stmt.bind(1, firma_id);
+        while (stmt.step()) {
+            const std::int64_t id = stmt.get_int64(0);
+            if (!numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
+            if (window.holds(count_matching)) ids.push_back(id);
+            ++count_matching;
+        }
+    }
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(proforma_by_id_sql());
+            row.bind(1, id);
+            if (row.step()) write_value(w, map_proforma_row(row));
+        }
+    });
+}
+
+}  // namespace
+
 JsonText list_proforme(AppState& state, std::int64_t firma_id, std::optional<ProformaListQuery> query) {
     auto db = state.db->lock();
-    if (!query) {
-        auto stmt = db->prepare(
-            with_suffix(PROFORMA_SELECT, " WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC"));
-        stmt.bind(1, firma_id);
-        return json_rows(stmt, map_proforma_row);
-    }
-    const PageWindow window = page_window(query->offset, query->limit);
-    // Found in the number (the series, the number, and both written together, bare, with a dash or with a space)
-    // or in the customer's name; read in the whole list's order.
-    const TextSearch search(query->search);
-    auto stmt = db->prepare(with_suffix(
-        PROFORMA_SELECT,
-        " WHERE p.firma_id = ?1" +
-            (search.empty() ? std::string()
-                            : " AND (p.id IN (" + search.ids("cautare_proforme", {"numar"}, 2) +
-                                  ") OR p.partener_id IN (" + search.ids("cautare_parteneri", {"denumire"}, 2) + "))") +
-            " ORDER BY p.data_emitere DESC, p.numar DESC"));
+    if (query) return proforma_page(*db, firma_id, *query);
+    static const std::string sql =
+        with_suffix(PROFORMA_SELECT, with_suffix(" WHERE p.firma_id = ?1", kProformaListOrder));
+    auto stmt = db->prepare(sql);
     stmt.bind(1, firma_id);
-    if (!search.empty()) stmt.bind(2, search.value());
-    PageWriter page(window);
-    page.scan(
-        stmt, [](const db::Statement&) { return true; },
-        [](JsonWriter& w, const db::Statement& row) { write_value(w, map_proforma_row(row)); });
-    if (!search.empty()) {
-        auto all = db->prepare("SELECT COUNT(*) FROM proforme WHERE firma_id = ?1");
-        all.bind(1, firma_id);
-        page.set_count_all(all.step() ? all.get_int64(0) : 0);
-    }
-    return page.finish();
+    return json_rows(stmt, map_proforma_row);
 }
 
 ProformaWithLines get_proforma(AppState& state, std::int64_t id) {

@@ -25,6 +25,17 @@ inline constexpr std::string_view kProformaLinesWhere = " WHERE proforma_id = ?1
 inline constexpr std::string_view kHighestProformaNumberSql =
     "SELECT COALESCE(MAX(numar), 0) FROM proforme WHERE firma_id = ?1 AND seria = ?2";
 
+// The list's order, and what a page reads in it, named for the same test. The series tells apart proformas of one
+// date and number, as the sort of the company's rows read by their unique key always did, so the list's index
+// gives the order the list always had.
+inline constexpr std::string_view kProformaListOrder = " ORDER BY p.data_emitere DESC, p.numar DESC, p.seria";
+inline constexpr std::string_view kProformaPageIdsSql =
+    "SELECT p.id FROM proforme p WHERE p.firma_id = ?1 ORDER BY p.data_emitere DESC, p.numar DESC, p.seria"
+    " LIMIT ?2 OFFSET ?3";
+inline constexpr std::string_view kProformaSearchWalkSql =
+    "SELECT p.id, p.partener_id FROM proforme p WHERE p.firma_id = ?1"
+    " ORDER BY p.data_emitere DESC, p.numar DESC, p.seria";
+
 // The note of an invoice made from a proforma begins with this, then the proforma's series, "-" and number.
 inline constexpr std::string_view kNotaDinProforma = "Din proformă ";
 

@@ -126,7 +126,12 @@ constexpr const char* kIndexes =
     // alone instead of the company's in order.
     "CREATE INDEX IF NOT EXISTS idx_facturi_de_incasat_partener ON facturi(firma_id, partener_id, data_emitere, "
     "numar, moneda, anulata, stornata, storno_ref_id) WHERE COALESCE(anulata, 0) = 0 AND COALESCE(stornata, 0) = 0 AND "
-    "COALESCE(storno_ref_id, 0) = 0;\n";
+    "COALESCE(storno_ref_id, 0) = 0;\n"
+    // The proformas list's order with the series that a sort of the company's rows (read by their unique key) gave
+    // among proformas of one date and number, so the list answers as before; it carries the customer, so that a
+    // page or a search reads the index alone instead of the company's proformas whole.
+    "CREATE INDEX IF NOT EXISTS idx_proforme_firma_data ON proforme(firma_id, data_emitere DESC, numar DESC, seria, "
+    "partener_id);\n";
 
 // Switching to WAL needs the file to itself, and the engine answers a busy file at once instead of calling the busy
 // handler: several first starts on one new folder then failed with "database is locked". The switch is retried

@@ -49,10 +49,12 @@ const char* kIndexNames[] = {
     "idx_facturi_de_incasat",
     "idx_facturi_de_incasat_partener",
     "idx_chitante_firma_data",
+    "idx_proforme_firma_data",
 };
 
 // Two companies; invoices with lines stored out of order, receipts (one cancelled) allocated across them,
-// equal dates and numbers in two series, so that any change of order or of the paid sums shows.
+// equal dates and numbers in two series (proformas in three, written out of their order), so that any change of
+// order or of the paid sums shows.
 constexpr const char* kBooks = R"(
 INSERT INTO firme (id, denumire, cui) VALUES (1, 'Alfa SRL', 'RO1'), (2, 'Beta SRL', 'RO2'), (5, 'Alfa SRL', 'RO5'),
   (3, 'Alfa SRL', 'RO3'), (4, 'Aaa', 'RO4');
@@ -76,6 +78,9 @@ INSERT INTO facturi_anaf (firma_id, tip, id_solicitare, detalii, data_creare, mo
   (1, 'ERORI FACTURA', '5001', 'unu', '2025-01-11 10:00', 0),
   (2, 'FACTURA TRIMISA', '5001', 'alta firma', '2025-01-11 10:00', 0),
   (1, 'FACTURA PRIMITA', NULL, 'primita', '2025-01-11 10:00', 0);
+INSERT INTO proforme (id, firma_id, partener_id, seria, numar, data_emitere, total) VALUES
+  (1, 1, 2, 'PB', 4, '2025-01-10', 10), (2, 1, 1, 'PA', 4, '2025-01-10', 20), (3, 1, NULL, 'PC', 4, '2025-01-10', 30),
+  (4, 1, 1, 'PA', 5, '2025-01-09', 40), (5, 2, 3, 'PA', 4, '2025-01-10', 50);
 )";
 
 // The reads whose plans the indexes change, with their arguments.
@@ -95,6 +100,10 @@ const std::pair<const char*, const char*> kReads[] = {
     {"get_invoice_messages", R"({"indexIncarcare":"5001","firmaId":1})"},
     {"get_saved_messages", R"({"firmaId":1})"},
     {"get_saved_messages", R"({"firmaId":1,"query":{"nerezolvate_intai":true}})"},
+    {"list_proforme", R"({"firmaId":1})"},
+    {"list_proforme", R"({"firmaId":1,"query":{"offset":1,"limit":2}})"},
+    {"list_proforme", R"({"firmaId":1,"query":{"search":"p"}})"},
+    {"list_proforme", R"({"firmaId":1,"query":{"search":"client"}})"},
 };
 
 std::vector<std::string> answers(db::Connection conn) {
@@ -144,9 +153,19 @@ TEST(Indexes, FolderFromBeforeGetsThemAtNextStartWithRecordsAndAnswersUnchanged)
     }
 
     // The messages of one upload, tied on their date: the order among them is part of what must not change.
-    const auto& messages = answers_before[std::size(kReads) - 3];
+    const auto& messages = answers_before[std::size(kReads) - 7];
     ASSERT_NE(messages.find("\"doi\""), std::string::npos) << messages;
     ASSERT_NE(messages.find("\"unu\""), std::string::npos) << messages;
+    // Proformas of one date and number come in series order, the whole list and its pages alike.
+    const auto proforma_ids = [&](std::size_t from_end) {
+        const Json v = Json::parse(answers_before[std::size(kReads) - from_end]);
+        std::vector<std::int64_t> ids;
+        for (const auto& r : v.is_array() ? v : v["rows"]) ids.push_back(r["id"].get<std::int64_t>());
+        return ids;
+    };
+    EXPECT_EQ(proforma_ids(4), (std::vector<std::int64_t>{2, 1, 3, 4}));
+    EXPECT_EQ(proforma_ids(3), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(proforma_ids(1), (std::vector<std::int64_t>{2, 1, 4}));
 
     auto conn = open_database_at(file);
     for (const char* name : kIndexNames) {
@@ -243,6 +262,11 @@ TEST(Indexes, PagesAndCountersOfALargeCompanyReadTheirIndexes) {
         {std::string(kRecentReceivedSql), "idx_facturi_anaf_lista", true},
         {"SELECT tip, rezolvata, cu_xml, cu_pdf, n FROM numaratori_mesaje WHERE firma_id=?1 AND mod_test=?2",
          "PRIMARY KEY", true},
+        // A page of proformas far down the list, the list read for a search, and the whole list.
+        {std::string(kProformaPageIdsSql), "COVERING INDEX idx_proforme_firma_data", true},
+        {std::string(kProformaSearchWalkSql), "COVERING INDEX idx_proforme_firma_data", true},
+        {statement(PROFORMA_SELECT, " WHERE p.firma_id = ?1") + std::string(kProformaListOrder),
+         "idx_proforme_firma_data", true},
     };
     for (const auto& c : cases) {
         auto plan = db->prepare("EXPLAIN QUERY PLAN " + c.sql);

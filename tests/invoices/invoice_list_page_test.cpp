@@ -3,6 +3,7 @@
 // the pages must give exactly its rows, reordered only as a stable sort by the asked key would.
 
 #include <algorithm>
+#include <set>
 
 #include "commands/invoice_commands.hpp"
 #include "invoice_fixture.hpp"
@@ -99,6 +100,19 @@ protected:
         }
     }
 
+    // The rows in the asked order, those equal on its key in the order they came (a missing due date first).
+    static Json stable_sorted(const Json& rows, const std::string& key, const std::string& dir) {
+        auto key_of = [&](const Json& r) -> Json {
+            if (key == "data_scadenta") return r[key].is_null() ? Json("") : r[key];
+            return r[key];
+        };
+        std::vector<Json> out(rows.begin(), rows.end());
+        std::stable_sort(out.begin(), out.end(), [&](const Json& a, const Json& b) {
+            return dir == "asc" ? key_of(a) < key_of(b) : key_of(b) < key_of(a);
+        });
+        return Json(out);
+    }
+
     static std::vector<std::int64_t> ids(const Json& rows) {
         std::vector<std::int64_t> out;
         for (const auto& r : rows) out.push_back(r["id"].get<std::int64_t>());
@@ -127,34 +141,65 @@ TEST_F(InvoiceListPageTest, WholeListIsUnchangedAndPagesGiveItsRowsExactly) {
 
 TEST_F(InvoiceListPageTest, EveryOrderIsAStableSortOfTheWholeList) {
     const Json whole = whole_list();
-    auto key_of = [](const Json& r, const std::string& key) -> Json {
-        if (key == "data_scadenta") return r[key].is_null() ? Json("") : r[key];
-        return r[key];
-    };
     for (const std::string key : {"data_emitere", "numar", "data_scadenta", "total"}) {
         for (const std::string dir : {"asc", "desc"}) {
-            std::vector<Json> expected(whole.begin(), whole.end());
-            std::stable_sort(expected.begin(), expected.end(), [&](const Json& a, const Json& b) {
-                return dir == "asc" ? key_of(a, key) < key_of(b, key) : key_of(b, key) < key_of(a, key);
-            });
             const Json got = all_pages({{"sort", key}, {"direction", dir}}, 3, 8);
-            EXPECT_EQ(ids(got), ids(Json(expected))) << key << " " << dir;
+            EXPECT_EQ(ids(got), ids(stable_sorted(whole, key, dir))) << key << " " << dir;
         }
     }
 }
 
 TEST_F(InvoiceListPageTest, FiltersAndSearchApplyOverTheWholeListWithTheirCounts) { expect_filter_cases(); }
 
-// A search that finds over a thousand numbers or names (here in another company's books) is answered otherwise
-// than one that finds a few: the same rows, order and counts.
-TEST_F(InvoiceListPageTest, ASearchThatFindsManyAnswersAsOneThatFindsFew) {
-    app.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1001)"
-        " INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'Ștefan & fiii ' || i FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1001)"
-        " INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) SELECT 2, 'FCT', 1000 + i, '2025-03-01', 1"
-        " FROM n;");
-    expect_filter_cases();
+// A search's found invoices, read by their ids and sorted, or the whole list read in its order when they are many:
+// in every band the same rows, order and counts, for every order and with a filter. The bands are made of another
+// company's books, which never show.
+TEST_F(InvoiceListPageTest, ASearchAnswersAlikeWhateverItFinds) {
+    const auto up_to = [](std::int64_t n) {
+        return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ")";
+    };
+    const std::pair<const char*, std::string> bands[] = {
+        {"few", ""},
+        {"many names", up_to(kInvoiceSearchSortedByClient + 1) +
+                           " INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'Ștefan & fiii ' || i FROM n;"},
+        {"many numbers", up_to(kInvoiceSearchSortedFound + 1) +
+                             " INSERT INTO facturi (firma_id, seria, numar, data_emitere, total) SELECT 2, 'FCT', "
+                             "1000 + i, '2025-03-01', 1 FROM n;"},
+        {"numbers far apart", up_to(kInvoiceSearchSortedSpread + 1) +
+                                  " INSERT INTO facturi (id, firma_id, seria, numar, data_emitere, total) SELECT "
+                                  "1000 + 64 * i, 2, 'FCT', 1000 + i, '2025-03-01', 1 FROM n;"},
+        {"one name with a long history",
+         "INSERT INTO parteneri (id, firma_id, denumire) VALUES (20, 2, 'Ștefan & fiii de demult');" +
+             up_to(kInvoiceSearchSortedByClient + 1) +
+             " INSERT INTO facturi (firma_id, partener_id, seria, numar, data_emitere, total) SELECT 2, 20, 'Y', i, "
+             "'2025-03-01', 1 FROM n;"},
+    };
+    // Each search's invoices, as the table of filter cases finds them in the list's order.
+    const std::pair<const char*, std::set<std::int64_t>> searches[] = {
+        {"fct", {1, 2, 4, 7, 8}}, {"ștefan", {6, 2}}, {"12", {3, 1, 8, 5}}};
+    for (const auto& [band, rows] : bands) {
+        SCOPED_TRACE(band);
+        app.exec("DELETE FROM facturi WHERE firma_id = 2 AND id <> 9; DELETE FROM parteneri WHERE firma_id = 2;" +
+                 rows);
+        expect_filter_cases();
+        const Json whole = whole_list();
+        for (const auto& [search, found] : searches) {
+            for (const bool filtered : {false, true}) {
+                Json kept = Json::array();
+                for (const auto& r : whole)
+                    if (found.count(r["id"].get<std::int64_t>()) && (!filtered || r["data_emitere"] >= "2025-02-28"))
+                        kept.push_back(r);
+                for (const std::string key : {"data_emitere", "numar", "data_scadenta", "total"}) {
+                    for (const std::string dir : {"asc", "desc"}) {
+                        Json query = {{"search", search}, {"sort", key}, {"direction", dir}};
+                        if (filtered) query["de_la"] = "2025-02-28";
+                        const Json got = all_pages(query, 2, static_cast<std::int64_t>(kept.size()));
+                        EXPECT_EQ(ids(got), ids(stable_sorted(kept, key, dir))) << query.dump();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A submission made in the test environment never counts while the company works in production: the filters
