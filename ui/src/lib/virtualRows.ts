@@ -113,6 +113,13 @@ export function sizedWindow(scrollTop: number, viewport: number, tops: Float64Ar
   return { start, end, before: tops[start]!, after: Math.max(0, tops[count]! - tops[end]!) };
 }
 
+/** An element's laid-out width and height, as one comparable text. */
+function sizeOf(el: Element | null | undefined): string {
+  if (!el) return '';
+  const r = el.getBoundingClientRect();
+  return `${r.width}x${r.height}`;
+}
+
 /** Measuring passes run in one commit before the next waits for a frame (React allows about fifty). */
 const kSyncPasses = 8;
 /** Times one row's height is taken again after its first measure. */
@@ -142,6 +149,8 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   /** The index each drawn element was last handed to: an element React moves to another index leaves its old one. */
   const indexOf = useRef(new WeakMap<HTMLElement, number>());
   const [layoutTick, setLayoutTick] = useState(0);
+  /** The size of the box's content as the last render left it. */
+  const renderedSize = useRef('');
 
   useLayoutEffect(() => {
     const el = box.current;
@@ -164,9 +173,14 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
     el.addEventListener('scroll', onScroll, { passive: true });
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(read);
     resize?.observe(el);
-    // Rows that change height without a render of the list (a new text size) are measured again.
+    // Rows that change height without a render of the list (a new text size) are measured again; a size the last
+    // render left (a search's answer of another length) was measured by that render already.
     const content =
-      typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => setLayoutTick((t) => t + 1));
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => {
+            if (sizeOf(el.firstElementChild) !== renderedSize.current) setLayoutTick((t) => t + 1);
+          });
     if (el.firstElementChild) content?.observe(el.firstElementChild);
     return () => {
       el.removeEventListener('scroll', onScroll);
@@ -235,6 +249,7 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
 
   // After every render: the drawn rows' heights; a change draws the list again with them.
   useLayoutEffect(() => {
+    renderedSize.current = sizeOf(box.current?.firstElementChild);
     const { heights } = sizes.current;
     let changed = false;
     for (const [index, elements] of drawn.current) {

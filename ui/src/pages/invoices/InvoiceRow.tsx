@@ -1,6 +1,6 @@
 import { DateField } from '../../lib/DateField';
 import { NumberField } from '../../lib/NumberField';
-import { memo, useEffect, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { Link } from 'react-router-dom';
 import type { Invoice, Serie } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
@@ -73,8 +73,16 @@ function PaidLabel({ invoice }: { invoice: Invoice }) {
  */
 export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
   const { invoice, index, onAction } = props;
-  const detail = `/factura/${invoice.id}`;
-  const flags = rowFlags(invoice);
+  // A search's answer that moves the rows up or down gives each row another place: the row is drawn again for it,
+  // its cells (and their links) only when the invoice changed.
+  const place = useRef(index);
+  useLayoutEffect(() => {
+    place.current = index;
+  });
+  const onMenuAction = useCallback(
+    (action: MenuAction, row: Invoice) => onAction(action, row, place.current),
+    [onAction],
+  );
   return (
     <>
       <tr
@@ -82,54 +90,7 @@ export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
         data-testid={`invoice-row-${invoice.id}`}
         className="border-b border-gray-100 hover:bg-gray-50"
       >
-        <td className="px-3 py-2 font-medium">
-          <Link to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</Link>
-        </td>
-        <td className="px-3 py-2">
-          <Link to={detail} className="hover:underline">
-            {formatDateRo(invoice.data_emitere)}
-          </Link>
-        </td>
-        <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
-        <td
-          className="max-w-[16rem] truncate px-3 py-2"
-          title={flags.needsClient ? NEEDS_CLIENT_HINT : (invoice.partener_denumire ?? undefined)}
-        >
-          {flags.needsClient && flags.editable ? (
-            <Link
-              to={`/factura/${invoice.id}/editare`}
-              data-testid="needs-client"
-              className="font-medium text-amber-700 hover:underline"
-            >
-              {NEEDS_CLIENT_LABEL}
-            </Link>
-          ) : (
-            <Link to={detail} className="hover:underline">
-              {invoice.partener_denumire || '-'}
-            </Link>
-          )}
-        </td>
-        <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
-        <td className="px-3 py-2">
-          {flags.cancelled ? (
-            <Label tone="red">Anulată</Label>
-          ) : (
-            <>
-              <StatusBadge status={invoice.status_depunere} />
-              <UploadMark invoice={invoice} />
-            </>
-          )}
-        </td>
-        <td className="px-3 py-2">
-          <PaidLabel invoice={invoice} />
-        </td>
-        <td className="px-3 py-2 text-right">
-          <InvoiceMenu
-            invoice={invoice}
-            receiptFormOpen={props.receiptFormOpen}
-            onAction={(action, row) => onAction(action, row, index)}
-          />
-        </td>
+        <InvoiceCells invoice={invoice} receiptFormOpen={props.receiptFormOpen} onAction={onMenuAction} />
       </tr>
       {props.receiptFormOpen && (
         <tr ref={props.formRowRef} className="border-b border-gray-200 bg-blue-50/40">
@@ -138,6 +99,67 @@ export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
           </td>
         </tr>
       )}
+    </>
+  );
+});
+
+const InvoiceCells = memo(function InvoiceCells({
+  invoice,
+  receiptFormOpen,
+  onAction,
+}: {
+  invoice: Invoice;
+  receiptFormOpen: boolean;
+  onAction: (action: MenuAction, invoice: Invoice) => void;
+}) {
+  const detail = `/factura/${invoice.id}`;
+  const flags = rowFlags(invoice);
+  return (
+    <>
+      <td className="px-3 py-2 font-medium">
+        <Link to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</Link>
+      </td>
+      <td className="px-3 py-2">
+        <Link to={detail} className="hover:underline">
+          {formatDateRo(invoice.data_emitere)}
+        </Link>
+      </td>
+      <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
+      <td
+        className="max-w-[16rem] truncate px-3 py-2"
+        title={flags.needsClient ? NEEDS_CLIENT_HINT : (invoice.partener_denumire ?? undefined)}
+      >
+        {flags.needsClient && flags.editable ? (
+          <Link
+            to={`/factura/${invoice.id}/editare`}
+            data-testid="needs-client"
+            className="font-medium text-amber-700 hover:underline"
+          >
+            {NEEDS_CLIENT_LABEL}
+          </Link>
+        ) : (
+          <Link to={detail} className="hover:underline">
+            {invoice.partener_denumire || '-'}
+          </Link>
+        )}
+      </td>
+      <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
+      <td className="px-3 py-2">
+        {flags.cancelled ? (
+          <Label tone="red">Anulată</Label>
+        ) : (
+          <>
+            <StatusBadge status={invoice.status_depunere} />
+            <UploadMark invoice={invoice} />
+          </>
+        )}
+      </td>
+      <td className="px-3 py-2">
+        <PaidLabel invoice={invoice} />
+      </td>
+      <td className="px-3 py-2 text-right">
+        <InvoiceMenu invoice={invoice} receiptFormOpen={receiptFormOpen} onAction={onAction} />
+      </td>
     </>
   );
 });
