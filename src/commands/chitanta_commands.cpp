@@ -177,13 +177,9 @@ JsonText receipt_page(db::Connection& conn, std::int64_t firma_id, const Receipt
         all.bind(1, firma_id);
         count_all = all.step() ? all.get_int64(0) : 0;
     }
-    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
-        for (const std::int64_t id : ids) {
-            auto row = conn.prepare(with_suffix(CHITANTA_SELECT, " WHERE c.id = ?1"));
-            row.bind(1, id);
-            if (row.step()) write_value(w, map_chitanta_row(row));
-        }
-    });
+    static const std::string by_id = with_suffix(CHITANTA_SELECT, " WHERE c.id = ?1");
+    return page_of_ids(conn, count_all, count_matching, ids, by_id,
+                       [](const db::Statement& row) { return map_chitanta_row(row); });
 }
 
 }  // namespace

@@ -474,13 +474,8 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         }
     }
 
-    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
-        for (const std::int64_t id : ids) {
-            auto row = conn.prepare(invoice_by_id_sql());
-            row.bind(1, id);
-            if (row.step()) write_value(w, map_invoice_row_view(row));
-        }
-    });
+    return page_of_ids(conn, count_all, count_matching, ids, invoice_by_id_sql(),
+                       [](const db::Statement& row) { return map_invoice_row_view(row); });
 }
 
 }  // namespace

@@ -94,6 +94,20 @@ JsonText counted_page(std::int64_t count_all, std::int64_t count_matching, Rows&
     return JsonText{std::move(w).str()};
 }
 
+// A counted page whose rows are read whole one by one in the order of `ids`: `by_id` reads one row by its id from ?1,
+// `map` turns it into the record written.
+template <class Map>
+JsonText page_of_ids(db::Connection& conn, std::int64_t count_all, std::int64_t count_matching,
+                     const std::vector<std::int64_t>& ids, const std::string& by_id, Map&& map) {
+    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
+        for (const std::int64_t id : ids) {
+            auto row = conn.prepare(by_id);
+            row.bind(1, id);
+            if (row.step()) write_value(w, map(row));
+        }
+    });
+}
+
 // Reads a list in its own order (the statement of the whole list, so a page never orders rows otherwise) and
 // writes the rows of the window among those `keep` lets through, counting all rows and the kept ones.
 class PageWriter {

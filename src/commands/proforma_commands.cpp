@@ -211,13 +211,8 @@ JsonText proforma_page(db::Connection& conn, std::int64_t firma_id, const Profor
             ++count_matching;
         }
     }
-    return counted_page(count_all, count_matching, [&](JsonWriter& w) {
-        for (const std::int64_t id : ids) {
-            auto row = conn.prepare(proforma_by_id_sql());
-            row.bind(1, id);
-            if (row.step()) write_value(w, map_proforma_row(row));
-        }
-    });
+    return page_of_ids(conn, count_all, count_matching, ids, proforma_by_id_sql(),
+                       [](const db::Statement& row) { return map_proforma_row(row); });
 }
 
 }  // namespace

@@ -103,15 +103,14 @@ export const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
   );
 });
 
-const InvoiceCells = memo(function InvoiceCells({
-  invoice,
-  receiptFormOpen,
-  onAction,
-}: {
+/** What a row's cells and its menu draw from. */
+interface RowContent {
   invoice: Invoice;
   receiptFormOpen: boolean;
   onAction: (action: MenuAction, invoice: Invoice) => void;
-}) {
+}
+
+const InvoiceCells = memo(function InvoiceCells({ invoice, receiptFormOpen, onAction }: RowContent) {
   const detail = `/factura/${invoice.id}`;
   const flags = rowFlags(invoice);
   return (
@@ -164,15 +163,7 @@ const InvoiceCells = memo(function InvoiceCells({
   );
 });
 
-function InvoiceMenu({
-  invoice,
-  receiptFormOpen,
-  onAction,
-}: {
-  invoice: Invoice;
-  receiptFormOpen: boolean;
-  onAction: (action: MenuAction, invoice: Invoice) => void;
-}) {
+function InvoiceMenu({ invoice, receiptFormOpen, onAction }: RowContent) {
   const sending = isSending(invoice, useSendingIds());
   useRefreshWhileSending(Boolean(invoice.incarcare_in_curs));
   return (
