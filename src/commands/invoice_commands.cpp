@@ -468,7 +468,7 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         }
         while (stmt.step()) {
             const std::int64_t id = stmt.get_int64(0);
-            if (!sorted && !numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
+            if (!sorted && !found_by_number_or_client(stmt, numbers, clients)) continue;
             if (count_matching >= offset && count_matching - offset < limit) ids.push_back(id);
             ++count_matching;
         }

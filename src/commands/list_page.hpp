@@ -94,6 +94,11 @@ JsonText counted_page(std::int64_t count_all, std::int64_t count_matching, Rows&
     return JsonText{std::move(w).str()};
 }
 
+// Whether a row read as (id, customer id) is one a search found: by its number or by its customer.
+inline bool found_by_number_or_client(const db::Statement& row, const IdSet& numbers, const IdSet& clients) {
+    return numbers.contains(row.get_int64(0)) || (!row.is_null(1) && clients.contains(row.get_int64(1)));
+}
+
 // A counted page whose rows are read whole one by one in the order of `ids`: `by_id` reads one row by its id from ?1,
 // `map` turns it into the record written.
 template <class Map>

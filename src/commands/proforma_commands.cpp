@@ -206,7 +206,7 @@ JsonText proforma_page(db::Connection& conn, std::int64_t firma_id, const Profor
         stmt.bind(1, firma_id);
         while (stmt.step()) {
             const std::int64_t id = stmt.get_int64(0);
-            if (!numbers.contains(id) && (stmt.is_null(1) || !clients.contains(stmt.get_int64(1)))) continue;
+            if (!found_by_number_or_client(stmt, numbers, clients)) continue;
             if (window.holds(count_matching)) ids.push_back(id);
             ++count_matching;
         }
