@@ -15,4 +15,8 @@ export default {
     },
   },
   plugins: [],
+  // The utilities' variables (shadows, rings, transforms, filters) set on the elements that use them, not on every
+  // element and its ::before and ::after: the web view resolved those forty variables for each element a screen drew,
+  // about half of the style work of a list's first rows.
+  experimental: { optimizeUniversalDefaults: true },
 } satisfies Config;

@@ -4,6 +4,7 @@
 
 #include "core/fair_mutex.hpp"
 #include "core/pin_attempts.hpp"
+#include "db/pairs_cache.hpp"
 #include "db/sqlite.hpp"
 
 namespace quorvane {
@@ -18,6 +19,9 @@ struct AppState {
     // The rule and the clock of wrong PIN entries (their counts are kept in the database); shared by every copy
     // of the state.
     std::shared_ptr<PinAttempts> pin_attempts = std::make_shared<PinAttempts>();
+    // A company's invoices in the list's own order (id, client id), read once for the keys of a search typed into
+    // the list instead of on every key; read again after any write. Used under the database lock.
+    std::shared_ptr<db::PairsCache> invoice_order = std::make_shared<db::PairsCache>();
 };
 
 inline AppState make_app_state(db::Connection conn) {

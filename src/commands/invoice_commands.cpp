@@ -413,7 +413,8 @@ bool client_invoices_at_most(db::Connection& conn, const std::string& client_ids
     return stmt.step() && stmt.get_int64(0) <= limit;
 }
 
-JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const InvoiceListQuery& q) {
+JsonText list_invoice_page(db::Connection& conn, db::PairsCache& order_cache, std::int64_t firma_id,
+                           const InvoiceListQuery& q) {
     const auto [offset, limit] = page_window(q.offset, q.limit, kInvoiceListBadPage);
     const PageSql page = page_sql(q, company_in_test_mode(conn, firma_id));
     const TextSearch search(q.search);
@@ -424,11 +425,29 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
     const std::int64_t count_all = all.step() ? all.get_int64(0) : 0;
     std::int64_t count_matching = 0;
     std::vector<std::int64_t> ids;
-    if (search.empty()) {
+
+    // The whole list in its own order, (id, client id): read once for the pages scrolled through and for the keys of
+    // a search typed into it, instead of up to the page's place on every page and key; read again after any write.
+    constexpr std::int64_t kNoClient = std::numeric_limits<std::int64_t>::min();
+    const bool own_order = page.where.empty() && page.order == invoice_list_order("data_emitere", "desc");
+    const auto company_order = [&]() -> const db::PairsCache::Rows& {
+        return order_cache.get(conn, firma_id, [&](db::PairsCache::Rows& out) {
+            auto stmt = conn.prepare("SELECT f.id, f.partener_id FROM facturi f WHERE f.firma_id = ?1 ORDER BY " +
+                                     std::string(page.order));
+            stmt.bind(1, firma_id);
+            while (stmt.step()) out.emplace_back(stmt.get_int64(0), stmt.is_null(1) ? kNoClient : stmt.get_int64(1));
+        });
+    };
+
+    if (search.empty() && own_order) {
+        count_matching = count_all;
+        const auto& rows = company_order();
+        for (auto i = static_cast<std::size_t>(std::min<std::int64_t>(offset, std::ssize(rows)));
+             i < rows.size() && ids.size() < static_cast<std::size_t>(limit); ++i)
+            ids.push_back(rows[i].first);
+    } else if (search.empty()) {
         count_matching =
-            page.where.empty()
-                ? count_all
-                : count_rows(conn, "SELECT COUNT(*) FROM facturi f WHERE f.firma_id = ?1" + page.where, page, firma_id);
+            count_rows(conn, "SELECT COUNT(*) FROM facturi f WHERE f.firma_id = ?1" + page.where, page, firma_id);
         const int next = page.first_free();
         auto stmt = conn.prepare("SELECT f.id FROM facturi f WHERE f.firma_id = ?1" + page.where + " ORDER BY " +
                                  std::string(page.order) + " LIMIT ?" + std::to_string(next) + " OFFSET ?" +
@@ -441,8 +460,7 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
         // Found in the invoice's number (the series, the number, and both written together, bare, with a dash or
         // with a space) or in its client's name. The found numbers and clients are read first. Numbers that lie close
         // together and the invoices of a few clients are read by their ids and sorted by the engine; otherwise the list
-        // is read once in its order from its index, each row asked of the found ones in memory: counted, and those of
-        // the page kept.
+        // is read once in its order, each row asked of the found ones in memory: counted, and those of the page kept.
         const IdSet numbers = search.found(conn, "cautare_facturi", {"numar"});
         const IdSet clients = search.found(conn, "cautare_parteneri", {"denumire"});
         const bool small = static_cast<std::int64_t>(numbers.size()) <= kInvoiceSearchSortedFound &&
@@ -460,17 +478,22 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
                   "(SELECT value FROM json_each(?" + std::to_string(next) +
                   ")) OR f.partener_id IN (SELECT value FROM json_each(?" + std::to_string(next + 1) + ")))";
         }
-        auto stmt = conn.prepare(sql + " ORDER BY " + std::string(page.order));
-        page.bind_filters(stmt, firma_id);
-        if (sorted) {
-            stmt.bind(next, json_ids(numbers));
-            stmt.bind(next + 1, client_ids);
-        }
-        while (stmt.step()) {
-            const std::int64_t id = stmt.get_int64(0);
-            if (!sorted && !found_by_number_or_client(stmt, numbers, clients)) continue;
+        const auto keep = [&](std::int64_t id) {
             if (count_matching >= offset && count_matching - offset < limit) ids.push_back(id);
             ++count_matching;
+        };
+        if (!sorted && own_order) {
+            for (const auto& [id, client] : company_order())
+                if (numbers.contains(id) || (client != kNoClient && clients.contains(client))) keep(id);
+        } else {
+            auto stmt = conn.prepare(sql + " ORDER BY " + std::string(page.order));
+            page.bind_filters(stmt, firma_id);
+            if (sorted) {
+                stmt.bind(next, json_ids(numbers));
+                stmt.bind(next + 1, client_ids);
+            }
+            while (stmt.step())
+                if (sorted || found_by_number_or_client(stmt, numbers, clients)) keep(stmt.get_int64(0));
         }
     }
 
@@ -482,7 +505,7 @@ JsonText list_invoice_page(db::Connection& conn, std::int64_t firma_id, const In
 
 JsonText list_invoices(AppState& state, std::int64_t firma_id, std::optional<InvoiceListQuery> query) {
     auto db = state.db->lock();
-    if (query) return list_invoice_page(*db, firma_id, *query);
+    if (query) return list_invoice_page(*db, *state.invoice_order, firma_id, *query);
     static const std::string sql =
         with_suffix(INVOICE_SELECT, "\nWHERE f.firma_id = ?1\nORDER BY f.data_emitere DESC, f.numar DESC");
     auto stmt = db->prepare(sql);

@@ -3,6 +3,7 @@
 // the pages must give exactly its rows, reordered only as a stable sort by the asked key would.
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "commands/invoice_commands.hpp"
@@ -199,6 +200,50 @@ TEST_F(InvoiceListPageTest, ASearchAnswersAlikeWhateverItFinds) {
                 }
             }
         }
+    }
+}
+
+// The list in its own order is read once for its pages and for a search that finds many clients; what is written
+// after a page or a key, through the program or by another connection to the file, shows in the next: a new date,
+// a new client, a new invoice, a deleted one.
+TEST_F(InvoiceListPageTest, ASearchSeesWhatWasWrittenSinceTheLastKey) {
+    // Another company's clients, found by both searches and never shown, so that they read the whole list.
+    app.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(kInvoiceSearchSortedByClient + 1) +
+             ") INSERT INTO parteneri (firma_id, denumire) SELECT 2, 'FCT Ștefan ' || i FROM n");
+    const auto found = [&](const char* search) {
+        const Json p = page({{"search", search}, {"limit", 100}});
+        EXPECT_EQ(p["count_matching"], p["rows"].size());
+        return ids(p["rows"]);
+    };
+    db::Connection other((app.db.dir.path() / "quorvane.db").string(), SQLITE_OPEN_READWRITE);
+    const auto by_other = [&](const std::string& sql) { other.execute_batch(sql); };
+    struct Step {
+        std::function<void()> write;
+        const char* search;
+        std::vector<std::int64_t> ids;
+    };
+    const Step steps[] = {
+        {[] {}, "fct", {1, 2, 4, 8, 7}},
+        {[] {}, "", {6, 3, 1, 2, 4, 8, 5, 7}},
+        {[&] { app.exec("UPDATE facturi SET data_emitere = '2025-05-01' WHERE id = 7"); }, "fct", {7, 1, 2, 4, 8}},
+        {[] {}, "", {7, 6, 3, 1, 2, 4, 8, 5}},
+        {[&] { app.exec("UPDATE facturi SET partener_id = 11 WHERE id = 5"); }, "ștefan", {6, 2, 5}},
+        {[&] { by_other("UPDATE facturi SET partener_id = 10 WHERE id = 6"); }, "ștefan", {2, 5}},
+        {[&] {
+             by_other(
+                 "INSERT INTO facturi (id, firma_id, partener_id, seria, numar, data_emitere) "
+                 "VALUES (20, 1, 11, 'Q', 1, '2025-06-01')");
+         },
+         "ștefan",
+         {20, 2, 5}},
+        {[] {}, "", {20, 7, 6, 3, 1, 2, 4, 8, 5}},
+        {[&] { app.exec("DELETE FROM facturi WHERE id = 20"); }, "ștefan", {2, 5}},
+        {[] {}, "", {7, 6, 3, 1, 2, 4, 8, 5}},
+    };
+    for (const auto& step : steps) {
+        step.write();
+        EXPECT_EQ(found(step.search), step.ids) << step.search;
     }
 }
 

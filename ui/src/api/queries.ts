@@ -382,11 +382,11 @@ export function useWholeReport(firmaId: Id, id: number, enabled: boolean) {
  * The submission-deadline banner's figures for the company, counted by the core. They depend on the company's
  * TEST/PROD mode (a test submission does not count in production), so the mode is part of the key.
  */
-export function useSubmissionDeadline(firmaId: Id, modTest: boolean) {
+export function useSubmissionDeadline(firmaId: Id, modTest: boolean, ask = true) {
   return useQuery({
     queryKey: queryKeys.submissionDeadline(firmaId, modTest),
     queryFn: () => anafApi.getDashboardStats(firmaId as number, true),
-    enabled: isSet(firmaId),
+    enabled: ask && isSet(firmaId),
   });
 }
 

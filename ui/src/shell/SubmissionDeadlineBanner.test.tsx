@@ -98,6 +98,14 @@ describe('banner', () => {
     expect(invoke).toHaveBeenCalledWith('get_dashboard_stats', { firmaId: 7, termenDepunere: true });
   });
 
+  it("is asked for after the screen's own figures", async () => {
+    const { invoke } = installFakeCore({ invoices: { 7: [invoice({ data_emitere: '2025-03-29' })] } });
+    await renderAt('/');
+    await screen.findByRole('link', { name: /factură netransmisă/ });
+    const asked = invoke.mock.calls.filter(([name]) => name === 'get_dashboard_stats').map(([, args]) => args);
+    expect(asked).toEqual([{ firmaId: 7 }, { firmaId: 7, termenDepunere: true }]);
+  });
+
   it('is absent when the figures cannot be read', async () => {
     const { state } = installFakeCore({
       invoices: { 7: [invoice()] },

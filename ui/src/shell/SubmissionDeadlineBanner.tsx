@@ -1,4 +1,4 @@
-import { useMemo } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { Link } from 'react-router-dom';
 import { useSubmissionDeadline } from '../api/queries';
 import type { SubmissionDeadline } from '../api/types';
@@ -30,10 +30,24 @@ export function deadlineState(figures: SubmissionDeadline | undefined, today: st
   return { text: `${waiting} — ${term}`, urgent: remaining <= 1 };
 }
 
+/**
+ * False until the commit that drew the caller is over: the screen drawn with it has asked for its own rows by then.
+ */
+function useAfterScreen() {
+  const [after, setAfter] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setAfter(true), 0);
+    return () => clearTimeout(timer);
+  }, []);
+  return after;
+}
+
 export function SubmissionDeadlineBanner({ firmaId }: { firmaId: number }) {
   // Two figures, not the invoice list: the banner is on every screen, and a company may have years of invoices.
   const modTest = useAppStore((s) => s.activeCompany?.mod_test ?? false);
-  const figures = useSubmissionDeadline(firmaId, modTest);
+  // Asked after the screen's own figures: the core answers one call at a time, and counting a large company's
+  // waiting invoices would hold the screen's first rows behind the banner.
+  const figures = useSubmissionDeadline(firmaId, modTest, useAfterScreen());
   // Worked out again when the figures change, not when the date does.
   const state = useMemo(() => deadlineState(figures.data, todayIso()), [figures.data]);
   if (!state) return null;

@@ -8,6 +8,7 @@ import { confirmAction } from '../../lib/confirm';
 import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
+import { RowLink, useRowLinks } from '../../lib/rowLinks';
 import { StatusBadge } from '../../lib/StatusBadge';
 import { LIST_BOX_STYLE, PagedBody } from '../../lib/VirtualBody';
 import { usePagedRows } from '../../lib/virtualRows';
@@ -45,6 +46,7 @@ export function TransmitPage() {
   const company = useAppStore((s) => s.activeCompany);
   const firmaId = company?.id;
   const box = useRef<HTMLDivElement>(null);
+  const rowLinks = useRowLinks();
   const {
     view,
     pages: invoices,
@@ -201,7 +203,7 @@ export function TransmitPage() {
         style={LIST_BOX_STYLE}
         className="overflow-auto"
       >
-        <table className="w-full text-sm" aria-rowcount={matching}>
+        <table className="w-full text-sm" aria-rowcount={matching} onClick={rowLinks}>
           <thead className="sticky top-0 z-10 bg-gray-50">
             <tr className="border-b text-left">
               <th className="py-2">Serie/Nr</th>
@@ -260,10 +262,10 @@ function TransmitRow({
   return (
     <tr ref={rowRef} className="border-b" data-invoice-id={invoice.id}>
       <td className="py-2">
-        <Link to={`/factura/${invoice.id}`} className="text-blue-600 hover:underline">
+        <RowLink to={`/factura/${invoice.id}`} className="text-blue-600 hover:underline">
           {invoice.seria}
           {invoice.numar}
-        </Link>
+        </RowLink>
       </td>
       <td>{formatDateRo(invoice.data_emitere)}</td>
       <td className="max-w-[16rem] truncate" title={invoice.partener_denumire ?? undefined}>

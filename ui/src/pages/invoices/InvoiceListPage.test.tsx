@@ -201,6 +201,19 @@ describe('invoice list', () => {
     expect(within(row(1)).queryByTestId('needs-client')).toBeNull();
   });
 
+  it("opens an invoice's screens from its row's links by a plain click only", async () => {
+    await openList([issued, invoice({ id: 3, numar: 14, partener_id: null, partener_denumire: null })]);
+    const needs = await within(row(3)).findByTestId('needs-client');
+    const list = () => screen.queryByRole('heading', { name: 'Facturi emise' });
+    // A click with a modifier key is the window's own: the list stays.
+    expect(fireEvent.click(needs, { ctrlKey: true })).toBe(true);
+    expect(list()).toBeTruthy();
+    // A plain one opens the editor in the window, instead of loading the page anew.
+    expect(fireEvent.click(needs)).toBe(false);
+    await waitFor(() => expect(list()).toBeNull());
+    await screen.findByText('Se încarcă...');
+  });
+
   it('proposes the unpaid remainder as the receipt and shows the invoice paid afterwards', async () => {
     const { invoke } = await openList([issued]);
     choose(1, 'Emite chitanță');

@@ -21,6 +21,7 @@ import { useAppStore } from '../../shell/store';
 import { useVirtualRows } from '../../lib/virtualRows';
 import { useCompanySwitch } from '../../lib/companySwitch';
 import { useUnsavedChanges } from '../../lib/unsavedChanges';
+import { useRowLinks } from '../../lib/rowLinks';
 import { InvoiceRow, LIST_COLUMNS } from './InvoiceRow';
 import {
   emptyReceiptForm,
@@ -99,6 +100,7 @@ export function InvoiceListPage() {
   // The core filters, sorts and counts the whole list; the page asks only for the rows in the table's box.
   const query = useMemo(() => listQuery(filters, sort), [filters, sort]);
   const box = useRef<HTMLDivElement>(null);
+  const rowLinks = useRowLinks();
   const [receiptIndex, setReceiptIndex] = useState<number | null>(null);
   const [formHeight, setFormHeight] = useState(0);
   const [count, setCount] = useState(0);
@@ -385,7 +387,7 @@ export function InvoiceListPage() {
         style={{ maxHeight: 'max(16rem, calc(100vh - 20rem))' }}
         className="overflow-auto rounded-lg border border-gray-200 bg-white shadow-sm"
       >
-        <table className="w-full text-left text-sm" aria-rowcount={matching}>
+        <table className="w-full text-left text-sm" aria-rowcount={matching} onClick={rowLinks}>
           <thead className="sticky top-0 z-10 border-b border-gray-200 bg-gray-50 text-xs uppercase text-gray-500">
             <tr>
               {COLUMNS.map((c) => (

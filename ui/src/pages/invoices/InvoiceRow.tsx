@@ -6,6 +6,7 @@ import type { Invoice, Serie } from '../../api/types';
 import { formatDateRo } from '../../lib/dates';
 import { formatMoney } from '../../lib/money';
 import { RowMenu } from '../../lib/RowMenu';
+import { RowLink } from '../../lib/rowLinks';
 import { receiptPaymentModes } from '../../lib/options';
 import { StatusBadge } from '../../lib/StatusBadge';
 import {
@@ -116,12 +117,12 @@ const InvoiceCells = memo(function InvoiceCells({ invoice, receiptFormOpen, onAc
   return (
     <>
       <td className="px-3 py-2 font-medium">
-        <Link to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</Link>
+        <RowLink to={detail} className="text-blue-700 hover:underline">{`${invoice.seria}${invoice.numar}`}</RowLink>
       </td>
       <td className="px-3 py-2">
-        <Link to={detail} className="hover:underline">
+        <RowLink to={detail} className="hover:underline">
           {formatDateRo(invoice.data_emitere)}
-        </Link>
+        </RowLink>
       </td>
       <td className="px-3 py-2">{formatDateRo(invoice.data_scadenta)}</td>
       <td
@@ -129,17 +130,17 @@ const InvoiceCells = memo(function InvoiceCells({ invoice, receiptFormOpen, onAc
         title={flags.needsClient ? NEEDS_CLIENT_HINT : (invoice.partener_denumire ?? undefined)}
       >
         {flags.needsClient && flags.editable ? (
-          <Link
+          <RowLink
             to={`/factura/${invoice.id}/editare`}
             data-testid="needs-client"
             className="font-medium text-amber-700 hover:underline"
           >
             {NEEDS_CLIENT_LABEL}
-          </Link>
+          </RowLink>
         ) : (
-          <Link to={detail} className="hover:underline">
+          <RowLink to={detail} className="hover:underline">
             {invoice.partener_denumire || '-'}
-          </Link>
+          </RowLink>
         )}
       </td>
       <td className="px-3 py-2 text-right whitespace-nowrap">{formatMoney(invoice.total, invoice.moneda)}</td>
