@@ -80,28 +80,55 @@ export function steadyRange(
   return { start: fresh.start, end: fresh.end };
 }
 
-/**
- * The top of every row of a list whose row `i` is `heightOf(i)` high (and the block of `extra` under its row): entry
- * `i` is the offset of row `i` from the top of the rows, entry `count` the height of them all.
- */
-export function rowTops(count: number, heightOf: (index: number) => number, extra: Extra = null): Float64Array {
-  const tops = new Float64Array(count + 1);
-  for (let i = 0; i < count; i++) {
-    tops[i + 1] = tops[i]! + heightOf(i) + (extra !== null && extra.index === i ? extra.height : 0);
-  }
-  return tops;
+/** The offsets of a list's rows from the top of its first row. */
+export interface RowOffsets {
+  count: number;
+  /** Row `i`'s offset; `top(count)` is the height of all the rows. */
+  top: (index: number) => number;
 }
 
-/** The window of rows whose tops are `tops` (from rowTops). */
-export function sizedWindow(scrollTop: number, viewport: number, tops: Float64Array, overscan: number): VirtualWindow {
-  const count = tops.length - 1;
+/**
+ * The offsets of `count` rows whose measured heights are `heights` (by index), the rows not measured `average` high,
+ * and the block of `extra` under its row. Worked out from the measured rows alone: a list of 100,000 rows is drawn,
+ * measured and searched at the cost of one of a hundred, instead of adding up every row's height on each drawing.
+ */
+export function rowOffsets(
+  count: number,
+  heights: ReadonlyMap<number, number>,
+  average: number,
+  extra: Extra = null,
+): RowOffsets {
+  const measured: number[] = [];
+  for (const index of heights.keys()) if (index >= 0 && index < count) measured.push(index);
+  measured.sort((a, b) => a - b);
+  // How far the first k measured rows are from the average, together.
+  const apart = new Float64Array(measured.length + 1);
+  for (let k = 0; k < measured.length; k++) apart[k + 1] = apart[k]! + heights.get(measured[k]!)! - average;
+  const block = extra !== null && extra.index >= 0 && extra.index < count ? extra : null;
+  const top = (index: number) => {
+    // The measured rows above the row.
+    let lo = 0;
+    let hi = measured.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (measured[mid]! < index) lo = mid + 1;
+      else hi = mid;
+    }
+    return index * average + apart[lo]! + (block !== null && block.index < index ? block.height : 0);
+  };
+  return { count, top };
+}
+
+/** The window of rows at the offsets `rows` (from rowOffsets). */
+export function sizedWindow(scrollTop: number, viewport: number, rows: RowOffsets, overscan: number): VirtualWindow {
+  const { count, top } = rows;
   // The last row whose top is at or above the offset.
   const indexAt = (offset: number) => {
     let lo = 0;
     let hi = count;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
-      if (tops[mid]! <= offset) lo = mid;
+      if (top(mid) <= offset) lo = mid;
       else hi = mid - 1;
     }
     return lo;
@@ -110,7 +137,7 @@ export function sizedWindow(scrollTop: number, viewport: number, tops: Float64Ar
   const last = Math.min(count, indexAt(scrollTop + viewport) + 1);
   const start = Math.max(0, first - overscan);
   const end = Math.min(count, Math.max(last, first) + overscan);
-  return { start, end, before: tops[start]!, after: Math.max(0, tops[count]! - tops[end]!) };
+  return { start, end, before: top(start), after: Math.max(0, top(count) - top(end)) };
 }
 
 /** An element's laid-out width and height, as one comparable text. */
@@ -313,8 +340,7 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const average = measuredCount > 0 ? sizes.current.sum / measuredCount : rowHeight;
   const tops = useMemo(() => {
     if (measuredCount === 0) return null;
-    const { heights } = sizes.current;
-    return rowTops(count, (i) => heights.get(i) ?? average, extra);
+    return rowOffsets(count, sizes.current.heights, average, extra);
     // `version` and `layoutTick` stand for the measured heights, which live in a ref.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [count, version, layoutTick, average, extra?.index, extra?.height, measuredCount]);
@@ -329,7 +355,7 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, options: Virt
   const { start, end } = steadyRange(previous, windowOf(overscan), windowOf(Math.floor(overscan / 2)), overscan);
   drawnRange.current = { start, end, count };
   const topOf = (i: number) =>
-    tops !== null ? tops[i]! : i * rowHeight + (extra && extra.index >= 0 && i > extra.index ? extra.height : 0);
+    tops !== null ? tops.top(i) : i * rowHeight + (extra && extra.index >= 0 && i > extra.index ? extra.height : 0);
   const window: VirtualWindow = { start, end, before: topOf(start), after: Math.max(0, topOf(count) - topOf(end)) };
   return { ...window, rowHeight: average, measure, measureRow, scrollToTop };
 }
